@@ -1,0 +1,7 @@
+#include "calculator/calculator.hpp"
+
+namespace quadcalc {
+
+CalculatorVariables variables;
+
+}  // namespace quadcalc
