@@ -1,6 +1,8 @@
 // The calculator's variables and its calculation pass.
 #pragma once
 
+#include <string>
+
 #include "runtime/extended.hpp"
 
 namespace quadcalc {
@@ -23,6 +25,9 @@ struct CalculatorVariables {
 };
 
 extern CalculatorVariables variables;
+
+// The last key polled at the calculator's key waits; empty while none has been taken.
+extern std::string answer;
 
 // One pass of the form and the result table.
 void run_calculation_pass();
