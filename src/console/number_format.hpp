@@ -8,7 +8,9 @@
 namespace quadcalc {
 
 struct NumberText {
-  static constexpr int capacity = 24;  // the longest text any finite value gives
+  // Every text with a three-digit exponent has at most 24 characters; only Extended
+  // magnitudes beyond 10^999 or below 10^-999 need a fourth exponent digit.
+  static constexpr int capacity = 25;
   char characters[capacity];
   int length = 0;
   std::string_view view() const { return {characters, static_cast<std::size_t>(length)}; }
