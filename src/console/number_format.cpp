@@ -9,6 +9,8 @@ namespace quadcalc {
 namespace {
 
 constexpr int significant_digits = 16;
+// A rounding that carries up to 10^16 gives one digit more.
+constexpr int longest_digit_string = significant_digits + 1;
 constexpr int exponent_digits = 3;
 // The fixed form covers q from -16 to 0; beyond, the exponent form is used.
 constexpr int lowest_fixed_exponent = -16;
@@ -140,7 +142,7 @@ NumberText format_number(const Extended& value, int position) {
     decimal = decimal_of(magnitude);
   }
 
-  char digits[20];
+  char digits[longest_digit_string];
   const int n = digit_count(decimal.digits);
   std::uint64_t rest = decimal.digits;
   for (int i = n - 1; i >= 0; --i) {

@@ -20,6 +20,9 @@ constexpr std::uint8_t cursor_up = 30;
 constexpr std::uint8_t cursor_down = 31;
 
 constexpr int tab_width = 8;
+constexpr int foreground_colours = 16;
+constexpr int background_colours = 8;
+constexpr int background_shift = 4;
 constexpr int highest_foreground = 31;
 constexpr int first_blinking_foreground = 16;
 constexpr int highest_background = 15;
@@ -144,7 +147,7 @@ void clear_screen() {
 void set_color(std::optional<int> foreground, std::optional<int> background, int position) {
   if (foreground) {
     if (*foreground < 0 || *foreground > highest_foreground) raise_error(5, position);
-    const int colour = *foreground % 16;
+    const int colour = *foreground % foreground_colours;
     const TextAttribute blink = *foreground >= first_blinking_foreground ? blink_bit : 0;
     screen.current_attribute =
         static_cast<TextAttribute>((screen.current_attribute & background_bits) | colour | blink);
@@ -152,9 +155,9 @@ void set_color(std::optional<int> foreground, std::optional<int> background, int
   // A foreground given in the same call has already taken effect when the background fails.
   if (background) {
     if (*background < 0 || *background > highest_background) raise_error(5, position);
-    const int colour = *background % 8;
+    const int colour = *background % background_colours;
     screen.current_attribute = static_cast<TextAttribute>(
-        (screen.current_attribute & (foreground_bits | blink_bit)) | (colour << 4));
+        (screen.current_attribute & (foreground_bits | blink_bit)) | (colour << background_shift));
   }
 }
 
