@@ -20,14 +20,8 @@ constexpr int cyan = 3;
 constexpr int yellow = 14;
 constexpr auto keep = std::nullopt;
 
-constexpr int reflector_factor = 320;
-constexpr int wavelength_factor = 300;
-constexpr int first_director_factor = 296;
+// The directors' rows follow the driver's, row 8.
 constexpr int first_table_row = 8;
-
-// The double nearest to 0.2, and 0.25, loaded exactly.
-const Extended first_spacing_fraction = Extended::from_double_bits(0x3FC999999999999A);
-const Extended director_spacing_fraction = Extended::from_double_bits(0x3FD0000000000000);
 
 constexpr const char* title = "Quad Calculation by ZORVEK";
 constexpr const char* unit = "cm.";
@@ -79,13 +73,11 @@ void run_calculation_pass() {
   print_line("Space on boom");
   set_color(yellow, keep, 118);
 
-  // Each quotient is formed anew in Extended: the spacings never see a stored 300 / F.
-  assign(v.reflector_loop, reflector_factor / v.frequency_mhz, 119);
-  assign(v.driver_loop, wavelength_factor / v.frequency_mhz, 120);
-  assign(v.director_loop, first_director_factor / v.frequency_mhz, 121);
-  assign(v.first_spacing, first_spacing_fraction * (wavelength_factor / v.frequency_mhz), 122);
-  assign(v.director_spacing, director_spacing_fraction * (wavelength_factor / v.frequency_mhz),
-         123);
+  assign(v.reflector_loop, reflector_metres(v.frequency_mhz), 119);
+  assign(v.driver_loop, driver_metres(v.frequency_mhz), 120);
+  assign(v.director_loop, first_director_metres(v.frequency_mhz), 121);
+  assign(v.first_spacing, first_spacing_metres(v.frequency_mhz), 122);
+  assign(v.director_spacing, director_spacing_metres(v.frequency_mhz), 123);
   assign(v.reflector_loop, whole_cm(v.reflector_loop), 124);
   assign(v.driver_loop, whole_cm(v.driver_loop), 125);
 
@@ -108,11 +100,7 @@ void run_calculation_pass() {
   // above; the rows are placed with locate, so director 18 on row 26 is refused.
   assign(v.table_row, first_table_row, 152);
   assign(v.director_loop, whole_cm(v.director_loop), 153);
-  // The loop's set-up is one statement with one check.
-  store_single(v.director_limit, v.element_count - 2);
-  store_single(v.director_step, 1);
-  store_single(v.director_index, 1);
-  statement_check(154);
+  set_up_director_loop(154);
   if (director_loop_test(155)) {
     do {
       assign(v.table_row, 1 + v.table_row, 156);
