@@ -1,4 +1,26 @@
-#include "calculator/calculator.hpp"
-#include "runtime/run_control.hpp"
+#include <unistd.h>
 
-int main() { return quadcalc::run_program(quadcalc::run_calculator); }
+#include <cstdlib>
+
+#include "calculator/calculator.hpp"
+#include "console/headless_host.hpp"
+#include "console/terminal_host.hpp"
+
+namespace {
+
+// "87" forced the use or non-use of a numeric coprocessor and "CGASNOWCHK" the snow check of
+// colour adapters. This platform has neither choice: both are read once and change nothing.
+void read_platform_switches() {
+  static_cast<void>(std::getenv("87"));
+  static_cast<void>(std::getenv("CGASNOWCHK"));
+}
+
+}  // namespace
+
+int main() {
+  read_platform_switches();
+  // Without a terminal to show it on, the screen is written out as text at the end.
+  if (isatty(STDOUT_FILENO) == 1)
+    return quadcalc::run_on_terminal(quadcalc::run_calculator, STDIN_FILENO, STDOUT_FILENO);
+  return quadcalc::run_headless(quadcalc::run_calculator, STDIN_FILENO, STDOUT_FILENO);
+}

@@ -1,0 +1,42 @@
+#include "console/headless_host.hpp"
+
+#include <unistd.h>
+
+#include "console/code_page_437.hpp"
+#include "console/key_reader.hpp"
+#include "console/terminal_host.hpp"
+#include "runtime/run_control.hpp"
+
+namespace quadcalc {
+
+std::string screen_dump(const TextScreen& model) {
+  std::string dump;
+  for (const auto& row : model.cells) {
+    std::size_t length = row.size();
+    while (length > 0 && code_page_437_character(row[length - 1].character) == U' ') --length;
+    for (std::size_t column = 0; column < length; ++column)
+      append_code_page_437(dump, row[column].character);
+    dump += '\n';
+  }
+  return dump;
+}
+
+int run_headless(void (*calculator)(), int input_fd, int output_fd) {
+  const bool keys_from_terminal = isatty(input_fd) == 1;
+  KeyReader reader(input_fd, keys_from_terminal ? DecoderMode::terminal : DecoderMode::headless);
+  // Without a terminal in raw mode there is nothing to restore, and signals keep their
+  // default actions.
+  if (keys_from_terminal) {
+    take_terminal(input_fd, -1);
+    reader.wake_fd = wake_descriptor();
+  }
+  set_input_source(&reader);
+  const int status = run_program(calculator);
+  set_input_source(nullptr);
+  if (keys_from_terminal) give_back_terminal();
+  const std::string dump = screen_dump(screen);
+  write_all(output_fd, dump.data(), dump.size());
+  return status;
+}
+
+}  // namespace quadcalc
