@@ -195,8 +195,9 @@ ParsedNumber parse_decimal_number(std::string_view text, int position) {
 
 InputLine read_line() {
   InputLine line;
+  // The cursor shows where the next typed character goes, and only while a line is edited.
   const bool cursor_was_visible = screen.cursor_visible;
-  if (!cursor_was_visible) set_cursor_visible(true);
+  set_cursor_visible(true);
   for (;;) {
     const KeyEvent key = wait_key();
     const std::uint8_t code = key.character_code;
