@@ -23,8 +23,8 @@ struct ParsedNumber {
   int end_position = 0;  // just after the last character that belongs to the number
 };
 
-// Converts the number that starts at start (0-based) in text; what does not fit the syntax
-// ends it, and text that is no number reads as 0.
+// Converts the number that starts at start (0-based) in text, after any blanks; what does not
+// fit the syntax ends it, and text that is no number reads as 0.
 ParsedNumber parse_number(std::string_view text, int start);
 
 // read_line, the new line after Enter, leading blanks skipped, parse_number.
