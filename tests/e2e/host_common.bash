@@ -1,0 +1,88 @@
+# Helpers for the end-to-end scripts that run quadcalc in a pane of a private tmux server and
+# look at it from outside: the pane's cells and colours, its cursor, its terminal settings.
+# Sourced with the binary's path as $1.
+
+set -euo pipefail
+
+binary=$(realpath "$1")
+work=$(mktemp -d)
+socket="quadcalc-$(basename "$0" .sh)-$$"
+export TERM=${TERM:-xterm}
+unset COLORTERM
+
+t() { tmux -L "$socket" -f /dev/null "$@"; }
+
+cleanup() {
+  t kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- pane:" >&2
+  t capture-pane -p -t quadcalc >&2 2>/dev/null || true
+  exit 1
+}
+
+# start_session WIDTH HEIGHT [COMMAND]: a pane of that size whose shell records the terminal
+# settings, runs quadcalc (with its pid in $work/pid), then writes status=N where the cursor
+# was left and records the settings again.
+start_session() {
+  local width=$1 height=$2 command=${3:-'"$binary"'}
+  rm -f "$work"/pid "$work"/status "$work"/before "$work"/after
+  cat >"$work/run.sh" <<SCRIPT
+cd "$work"
+ulimit -c 0
+binary="$binary"
+stty -g >before
+sh -c 'echo \$\$ >pid; exec "\$@"' sh $command
+echo "status=\$?" | tee status | tr -d '\n'
+stty -g >after
+exec sleep 600
+SCRIPT
+  t new-session -d -s quadcalc -x "$width" -y "$height" "sh $work/run.sh"
+  t set -g status off
+  wait_until test -s "$work/pid"
+  pane_tty=$(t display -p -t quadcalc '#{pane_tty}')
+}
+
+# poll_until COMMAND...: retries for up to five seconds.
+poll_until() {
+  local tries
+  for tries in $(seq 100); do
+    if "$@" 2>/dev/null; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+wait_until() { poll_until "$@" || fail "gave up waiting for: $*"; }
+
+screen() { t capture-pane -p -t quadcalc; }
+screen_colours() { t capture-pane -p -e -t quadcalc; }
+shows() { screen | grep -qF -- "$1"; }
+wait_for_text() { wait_until shows "$1"; }
+# Row N (1-based) of the pane, trailing blanks removed.
+row() { screen | sed -n "${1}p"; }
+cursor() { t display -p -t quadcalc '#{cursor_x} #{cursor_y} #{cursor_flag}'; }
+cursor_is() { [ "$(cursor)" = "$1" ]; }
+cursor_hidden() { [ "$(cursor | cut -d' ' -f3)" = 0 ]; }
+expect_cursor() { poll_until cursor_is "$1" || fail "cursor $(cursor), expected $1"; }
+settings_now() { stty -g <"$pane_tty"; }
+in_raw_mode() { stty -a <"$pane_tty" | grep -q -- '-icanon' && stty -a <"$pane_tty" | grep -q -- '-echo '; }
+settings_restored() { [ "$(settings_now)" = "$(cat "$work/before")" ]; }
+ended() { test -s "$work/status"; }
+status_is() { [ "$(cat "$work/status")" = "status=$1" ] || fail "$(cat "$work/status"), expected status=$1"; }
+quadcalc_pid() { cat "$work/pid"; }
+keys() { t send-keys -t quadcalc "$@"; }
+# Literal text, each character one key press.
+type_text() { t send-keys -t quadcalc -l -- "$1"; }
+
+# The screen that a headless run of the same keys ends with, as the pane should show it.
+headless_screen() { printf '%b' "$1" | "$binary" | sed -e 's/[[:space:]]*$//'; }
+expect_screen() {
+  local expected=$1 shown
+  shown=$(screen | sed -e 's/[[:space:]]*$//')
+  [ "$shown" = "$expected" ] || fail "screen differs:
+$(diff <(echo "$expected") <(echo "$shown") || true)"
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Signals from outside: the ending ones restore the terminal and end quadcalc by the same
+# signal; SIGTSTP restores it and stops, SIGCONT takes it back and redraws.
+source "$(dirname "$0")/host_common.bash"
+
+# While waiting at the introduction and while a number is typed (cursor shown).
+for case in "TERM 143 intro" "INT 130 typing" "QUIT 131 intro" "HUP 129 typing"; do
+  read -r signal expected_status moment <<<"$case"
+  start_session 80 25
+  wait_for_text "Hit any key"
+  if [ "$moment" = typing ]; then
+    keys x
+    wait_for_text "Type the frequensy"
+    type_text "14"
+    expect_cursor "57 4 1"
+  fi
+  in_raw_mode || fail "not in raw mode before SIG$signal"
+  kill -"$signal" "$(quadcalc_pid)"
+  wait_until ended
+  status_is "$expected_status"
+  settings_restored || fail "terminal settings differ after SIG$signal"
+  poll_until cursor_is "$(cursor | cut -d' ' -f1-2) 1" || fail "cursor hidden after SIG$signal"
+  t kill-server
+done
+
+# Stopped while a number is typed, the shell draws on the terminal, then continued.
+start_session 80 25
+wait_for_text "Hit any key"
+keys x
+wait_for_text "Type the frequensy"
+type_text "14"
+expect_cursor "57 4 1"
+kill -TSTP "$(quadcalc_pid)"
+wait_until settings_restored
+expect_cursor "57 4 1"
+printf '\033[H\033[2J$ jobs\r\n[1]+  Stopped  quadcalc\r\n' >"$pane_tty"
+wait_for_text "Stopped"
+kill -CONT "$(quadcalc_pid)"
+wait_until in_raw_mode
+wait_until shows "Type the frequensy in MHz   : 14"
+shows "Stopped" && fail "the screen was not redrawn after SIGCONT"
+expect_cursor "57 4 1"
+type_text "4.3"
+keys Enter
+wait_for_text "Type the number of elements"
+type_text "5"
+keys Enter
+wait_for_text "New Calculation (Y/N) :"
+expect_screen "$(headless_screen 'x144.3\r5\r')"
+type_text "n"
+wait_until ended
+status_is 0
+settings_restored || fail "terminal settings differ after SIGTSTP and SIGCONT"
+t kill-server
+
+# A stop and continue while waiting for a key, twice, with no change in between.
+start_session 80 25
+wait_for_text "Hit any key"
+for round in 1 2; do
+  kill -TSTP "$(quadcalc_pid)"
+  wait_until settings_restored
+  kill -CONT "$(quadcalc_pid)"
+  wait_until in_raw_mode
+done
+wait_until cursor_hidden
+keys x
+wait_for_text "Type the frequensy"
+expect_cursor "55 4 1"
+echo "host_signals: ok"
