@@ -13,8 +13,8 @@ namespace {
 constexpr mpfr_exp_t extended_emin = -16444;
 constexpr mpfr_exp_t extended_emax = 16384;
 
-// The range must be in force before the first operation, including those of static
-// initialisers in tests.
+// The start reset sets the range; setting it as the program is loaded as well lets code that
+// computes without a start reset, as unit tests do, rely on it too.
 [[maybe_unused]] const bool mode_set_at_load = (set_arithmetic_mode(), true);
 
 // Every result is rounded once to 64 bits and then brought to the precision that a denormal

@@ -50,7 +50,8 @@ class Extended {
 };
 
 // The arithmetic mode: 64-bit significand, ties to even, the x87 exponent range with gradual
-// underflow. Set at start and again by the error report.
+// underflow. Set at start and again by the error report. MPFR keeps the exponent range per
+// thread, so the calculator computes on the thread that set it.
 void set_arithmetic_mode();
 
 // Each result is rounded once to 64 bits. Overflow records 6; division by zero (also 0/0) 11.
