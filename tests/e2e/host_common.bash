@@ -27,11 +27,12 @@ fail() {
 
 # start_session WIDTH HEIGHT [COMMAND]: a pane of that size whose shell records the terminal
 # settings, runs quadcalc (with its pid in $work/pid), then writes status=N where the cursor
-# was left and records the settings again.
+# was left and records the settings again. With ignore_hangup set, SIGHUP is ignored in it.
 start_session() {
   local width=$1 height=$2 command=${3:-'"$binary"'}
   rm -f "$work"/pid "$work"/status "$work"/before "$work"/after
   cat >"$work/run.sh" <<SCRIPT
+${ignore_hangup:+trap '' HUP}
 cd "$work"
 ulimit -c 0
 binary="$binary"

@@ -46,7 +46,11 @@ cmp -s "$work/session.out" "$work/switches.out" || fail "87 and CGASNOWCHK chang
 
 # Without a terminal in raw mode a signal keeps its default action, with no dump.
 status=0
-sleep 5 | { "$binary" >"$work/killed.out" & pid=$!; sleep 0.3; kill -TERM "$pid"; wait "$pid"; } || status=$?
+"$binary" < <(sleep 5) >"$work/killed.out" &
+pid=$!
+sleep 0.3
+kill -TERM "$pid"
+wait "$pid" || status=$?
 [ "$status" -eq 143 ] || fail "SIGTERM headless: status $status"
 [ ! -s "$work/killed.out" ] || fail "SIGTERM headless wrote a dump"
 

@@ -66,4 +66,13 @@ wait_until cursor_hidden
 keys x
 wait_for_text "Type the frequensy"
 expect_cursor "55 4 1"
+t kill-server
+
+# A terminal that goes away while SIGHUP is ignored: the failing read ends the run as the
+# program's own end does, without spinning on the dead terminal.
+ignore_hangup=1 start_session 80 25
+wait_for_text "Hit any key"
+t kill-server
+wait_until ended
+status_is 0
 echo "host_signals: ok"

@@ -12,6 +12,10 @@ cursor_hidden || fail "cursor shown during the introduction"
 # The introduction is light grey on black.
 screen_colours | head -1 | grep -qF $'\e[37m\e[40m' || fail "introduction not light grey on black"
 
+# Waiting for a key costs no processor time.
+sleep 1
+[ "$(ps -o time= -p "$(quadcalc_pid)" | tr -d ' ')" = "00:00:00" ] || fail "busy while waiting"
+
 keys x
 wait_for_text "Type the frequensy in MHz"
 expect_cursor "55 4 1"
