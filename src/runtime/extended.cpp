@@ -30,15 +30,21 @@ void finish(Extended& result, int ternary) {
 
 }  // namespace
 
-std::uint32_t single_bits(Single x) { return std::bit_cast<std::uint32_t>(x.value); }
-Single single_from_bits(std::uint32_t bits) { return Single{std::bit_cast<float>(bits)}; }
+std::uint32_t single_bits(Single x) {
+  return std::bit_cast<std::uint32_t>(x.value);
+}
+Single single_from_bits(std::uint32_t bits) {
+  return Single{std::bit_cast<float>(bits)};
+}
 
 void Extended::init() noexcept {
   mpfr_custom_init(limbs_, precision);
   mpfr_custom_init_set(value_, MPFR_ZERO_KIND, 0, precision, limbs_);
 }
 
-Extended::Extended() noexcept { init(); }
+Extended::Extended() noexcept {
+  init();
+}
 
 Extended::Extended(int constant) noexcept {
   init();

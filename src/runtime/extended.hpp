@@ -6,9 +6,9 @@
 // with record_error (run_control.hpp) and give no usable result.
 #pragma once
 
-#include <cstdint>
-
 #include <gmp.h>
+
+#include <cstdint>
 // Declares MPFR's intmax_t functions (mpfr_set_uj_2exp among them).
 #define MPFR_USE_INTMAX_T 1
 #include <mpfr.h>
@@ -28,9 +28,9 @@ class Extended {
  public:
   static constexpr mpfr_prec_t precision = 64;
 
-  Extended() noexcept;                // +0
-  Extended(int constant) noexcept;    // a 16-bit integer constant, loaded exactly
-  Extended(Single variable) noexcept; // widened exactly
+  Extended() noexcept;                 // +0
+  Extended(int constant) noexcept;     // a 16-bit integer constant, loaded exactly
+  Extended(Single variable) noexcept;  // widened exactly
   Extended(const Extended& other) noexcept;
   Extended& operator=(const Extended& other) noexcept;
   ~Extended() = default;

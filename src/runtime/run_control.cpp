@@ -17,7 +17,9 @@ void statement_check(int position) {
   if (pending_error != 0) throw RunTimeError{pending_error, position};
 }
 
-void raise_error(int number, int position) { throw RunTimeError{number, position}; }
+void raise_error(int number, int position) {
+  throw RunTimeError{number, position};
+}
 
 void assign(Single& variable, const Extended& value, int position) {
   store_single(variable, value);
