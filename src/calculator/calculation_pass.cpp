@@ -20,9 +20,6 @@ constexpr int cyan = 3;
 constexpr int yellow = 14;
 constexpr auto keep = std::nullopt;
 
-// The directors' rows follow the driver's, row 8.
-constexpr int first_table_row = 8;
-
 constexpr const char* title = "Quad Calculation by ZORVEK";
 constexpr const char* unit = "cm.";
 constexpr const char* boom_length_label =

@@ -19,8 +19,6 @@ constexpr int equal_squares = 2;
 // The reflector and the driven element come before the directors.
 constexpr int non_director_elements = 2;
 constexpr int director_step_size = 1;
-// The directors' rows follow the driver's, row 8.
-constexpr int first_table_row = 8;
 constexpr int row_step = 1;
 
 // The doubles nearest to 0.2 and 0.9975, and 0.25, loaded with every bit they have.

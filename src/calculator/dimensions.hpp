@@ -24,6 +24,9 @@ Extended first_director_metres(Single frequency_mhz);
 Extended first_spacing_metres(Single frequency_mhz);
 Extended director_spacing_metres(Single frequency_mhz);
 
+// The directors' rows follow the driver's, row 8.
+inline constexpr int first_table_row = 8;
+
 // 100 x a length in metres, to the nearest whole centimetre (ties to even) through to_int16.
 Extended whole_cm(Single metres);
 
