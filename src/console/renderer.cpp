@@ -269,8 +269,11 @@ std::string render_end(Renderer& renderer, TextScreen& model) {
 }
 
 std::string interrupted_end(const Renderer& renderer) {
-  return "\x18\x1b[0m" + cursor_position(renderer.model_cursor_row, renderer.model_cursor_column) +
-         "\x1b[?25h";
+  // Before the first frame the terminal still shows what it showed before the program.
+  const std::string cursor = renderer.shown.empty() ? std::string()
+                                                    : cursor_position(renderer.model_cursor_row,
+                                                                      renderer.model_cursor_column);
+  return "\x18\x1b[0m" + cursor + "\x1b[?25h";
 }
 
 }  // namespace quadcalc

@@ -68,7 +68,7 @@ std::string render_end(Renderer& renderer, TextScreen& model);
 
 // What to send when the program is ended or stopped from outside in the middle of anything:
 // a cancel for a sequence that may have been cut off, default colours and the shown cursor at
-// the model's cursor as the last frame drew it.
+// the model's cursor as the last frame drew it (left where it is before the first frame).
 std::string interrupted_end(const Renderer& renderer);
 
 }  // namespace quadcalc

@@ -46,7 +46,7 @@ cmp -s "$work/session.out" "$work/switches.out" || fail "87 and CGASNOWCHK chang
 
 # Without a terminal in raw mode a signal keeps its default action, with no dump.
 status=0
-"$binary" < <(sleep 5) >"$work/killed.out" &
+"$binary" < <(sleep 5 2>/dev/null) >"$work/killed.out" &
 pid=$!
 sleep 0.3
 kill -TERM "$pid"

@@ -83,6 +83,17 @@ case "$line" in
   *$'\e[38;2;255;255;85m'*$'\e[48;2;0;170;170m'* | *$'\e[48;2;0;170;170m'*$'\e[38;2;255;255;85m'*) ;;
   *) fail "no RGB colours: $(echo "$line" | cat -v)" ;;
 esac
-keys Escape
-type_text "n"
+t kill-server
+
+# Keys from a file, the screen on the terminal: the run ends when they are used up, showing
+# the last screen, and leaves the terminal's settings as they were.
+printf 'x144.3\r5\r' >"$work/keys.txt"
+start_session 80 25 '"$binary" <keys.txt'
+wait_until ended
+status_is 0
+settings_restored || fail "terminal settings differ after a run with keys from a file"
+# The shell's status=0 follows on the row below the prompt.
+[ "$(screen | sed -n 1,15p | sed -e 's/[[:space:]]*$//')" = "$(headless_screen 'x144.3\r5\r' | sed -n 1,15p)" ] ||
+  fail "the last screen is not shown"
+[ "$(row 16)" = "status=0" ] || fail "the shell did not continue below the prompt"
 echo "host_terminal: ok"
