@@ -1,6 +1,6 @@
 #include "console/key_reader.hpp"
 
-#include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +20,21 @@ void drain(int fd) {
   std::array<char, 64> sink;
   while (read(fd, sink.data(), sink.size()) > 0) {
   }
+}
+
+// select() rather than poll(): on macOS poll() does not work on terminal devices.
+// Returns false on an error other than an interruption.
+bool wait_readable(int fd, int wake_fd, int timeout_ms, bool& fd_ready, bool& wake_ready) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  if (wake_fd >= 0) FD_SET(wake_fd, &readable);
+  timeval timeout{timeout_ms / 1000, static_cast<suseconds_t>(timeout_ms % 1000) * 1000};
+  const int ready = select(std::max(fd, wake_fd) + 1, &readable, nullptr, nullptr,
+                           timeout_ms < 0 ? nullptr : &timeout);
+  fd_ready = ready > 0 && FD_ISSET(fd, &readable);
+  wake_ready = ready > 0 && wake_fd >= 0 && FD_ISSET(wake_fd, &readable);
+  return ready >= 0 || errno == EINTR;
 }
 
 int milliseconds_until(std::chrono::steady_clock::time_point moment) {
@@ -71,15 +86,14 @@ bool KeyReader::fetch_keys(int timeout_ms) {
       wait_ms = wait_ms < 0 ? pause_left : std::min(wait_ms, pause_left);
     }
 
-    std::array<pollfd, 2> watched = {pollfd{fd_, POLLIN, 0}, pollfd{wake_fd, POLLIN, 0}};
-    const nfds_t count = wake_fd >= 0 ? 2 : 1;
-    if (poll(watched.data(), count, wait_ms) < 0) {
-      if (errno == EINTR) continue;
+    bool fd_ready = false;
+    bool wake_ready = false;
+    if (!wait_readable(fd_, wake_fd, wait_ms, fd_ready, wake_ready)) {
       end_of_input(events);
       return push_all(events);
     }
-    if (count == 2 && watched[1].revents != 0) drain(wake_fd);
-    if (watched[0].revents != 0) read_available(events);
+    if (wake_ready) drain(wake_fd);
+    if (fd_ready) read_available(events);
     if (push_all(events)) return true;
     if (ended_) return false;
     if (timeout_ms >= 0 && Clock::now() >= deadline) return true;

@@ -1,8 +1,8 @@
 #include "console/terminal_host.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -184,8 +184,10 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Someone made the descriptor non-blocking: wait until it takes more, without spinning.
-      pollfd writable{fd, POLLOUT, 0};
-      if (poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
+      fd_set writable;
+      FD_ZERO(&writable);
+      FD_SET(fd, &writable);
+      if (select(fd + 1, nullptr, &writable, nullptr, nullptr) < 0 && errno != EINTR) return false;
     } else {
       return false;
     }
