@@ -102,8 +102,6 @@ void on_ending_signal(int number) {
   raise_with_default_action(number);
 }
 
-void on_stop_signal(int number);
-
 void install(int number, void (*handler)(int), struct sigaction* previous) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -112,19 +110,25 @@ void install(int number, void (*handler)(int), struct sigaction* previous) {
   sigaction(number, &action, previous);
 }
 
-void on_stop_signal(int number) {
-  hand_back_from_signal();
-  raise_with_default_action(number);
-  // Stopped until continued; the continue handler has taken the terminal again by now.
-  install(number, on_stop_signal, nullptr);
-}
-
-void on_continue(int) {
+void take_back_from_signal() {
   const int saved_errno = errno;
   if (raw_mode_active) tcsetattr(host.input_fd, TCSANOW, &host.raw_settings);
   redraw_pending = 1;
   wake();
   errno = saved_errno;
+}
+
+void on_stop_signal(int number) {
+  hand_back_from_signal();
+  raise_with_default_action(number);
+  // Stopped until continued. The system discards the stop in an orphaned process group, and
+  // then no SIGCONT follows: the terminal is taken back here as well.
+  install(number, on_stop_signal, nullptr);
+  take_back_from_signal();
+}
+
+void on_continue(int) {
+  take_back_from_signal();
 }
 
 void on_resize(int) {

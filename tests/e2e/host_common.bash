@@ -27,17 +27,32 @@ fail() {
 
 # start_session WIDTH HEIGHT [COMMAND]: a pane of that size whose shell records the terminal
 # settings, runs quadcalc (with its pid in $work/pid), then writes status=N where the cursor
-# was left and records the settings again. With ignore_hangup set, SIGHUP is ignored in it.
+# was left and records the settings again. With ignore_hangup set, SIGHUP is ignored in it;
+# with in_shell_group set, quadcalc stays in the shell's process group.
 start_session() {
-  local width=$1 height=$2 command=${3:-'"$binary"'}
+  local width=$1 height=$2 command=${3:-'"$binary"'} wrapper="perl foreground.pl"
+  [ -z "${in_shell_group:-}" ] || wrapper=""
   rm -f "$work"/pid "$work"/status "$work"/before "$work"/after
+  # quadcalc runs as a shell with job control runs it: in a process group of its own, in the
+  # terminal's foreground. (In the shell's own group it would be orphaned, and SIGTSTP would
+  # not stop it.)
+  cat >"$work/foreground.pl" <<'PERL'
+use POSIX;
+setpgid(0, 0);
+open(my $tty, "+<", "/dev/tty") or die "no terminal: $!";
+$SIG{TTOU} = "IGNORE";
+tcsetpgrp(fileno($tty), getpgrp()) or die "tcsetpgrp: $!";
+$SIG{TTOU} = "DEFAULT";
+close($tty);
+exec @ARGV or die "exec: $!";
+PERL
   cat >"$work/run.sh" <<SCRIPT
 ${ignore_hangup:+trap '' HUP}
 cd "$work"
 ulimit -c 0
 binary="$binary"
 stty -g >before
-sh -c 'echo \$\$ >pid; exec "\$@"' sh $command
+sh -c 'echo \$\$ >pid; exec "\$@"' sh $wrapper $command
 echo "status=\$?" | tee status | tr -d '\n'
 stty -g >after
 exec sleep 600
@@ -75,6 +90,7 @@ settings_restored() { [ "$(settings_now)" = "$(cat "$work/before")" ]; }
 ended() { test -s "$work/status"; }
 status_is() { [ "$(cat "$work/status")" = "status=$1" ] || fail "$(cat "$work/status"), expected status=$1"; }
 quadcalc_pid() { cat "$work/pid"; }
+stopped() { ps -o stat= -p "$(quadcalc_pid)" | grep -q '^T'; }
 keys() { t send-keys -t quadcalc "$@"; }
 # Literal text, each character one key press.
 type_text() { t send-keys -t quadcalc -l -- "$1"; }

@@ -31,7 +31,8 @@ wait_for_text "Type the frequensy"
 type_text "14"
 expect_cursor "57 4 1"
 kill -TSTP "$(quadcalc_pid)"
-wait_until settings_restored
+wait_until stopped
+settings_restored || fail "terminal settings differ while stopped"
 expect_cursor "57 4 1"
 printf '\033[H\033[2J$ jobs\r\n[1]+  Stopped  quadcalc\r\n' >"$pane_tty"
 wait_for_text "Stopped"
@@ -58,10 +59,25 @@ start_session 80 25
 wait_for_text "Hit any key"
 for round in 1 2; do
   kill -TSTP "$(quadcalc_pid)"
-  wait_until settings_restored
+  wait_until stopped
+  settings_restored || fail "terminal settings differ while stopped"
   kill -CONT "$(quadcalc_pid)"
   wait_until in_raw_mode
 done
+wait_until cursor_hidden
+keys x
+wait_for_text "Type the frequensy"
+expect_cursor "55 4 1"
+t kill-server
+
+# In an orphaned process group the system does not stop the process: it goes on at once, with
+# the terminal in raw mode again and the screen redrawn.
+in_shell_group=1 start_session 80 25
+wait_for_text "Hit any key"
+kill -TSTP "$(quadcalc_pid)"
+sleep 0.2
+stopped && fail "an orphaned process group was stopped"
+in_raw_mode || fail "the terminal was left in its saved settings after a stop that did not happen"
 wait_until cursor_hidden
 keys x
 wait_for_text "Type the frequensy"
