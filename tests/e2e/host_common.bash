@@ -83,6 +83,7 @@ row() { screen | sed -n "${1}p"; }
 cursor() { t display -p -t quadcalc '#{cursor_x} #{cursor_y} #{cursor_flag}'; }
 cursor_is() { [ "$(cursor)" = "$1" ]; }
 cursor_hidden() { [ "$(cursor | cut -d' ' -f3)" = 0 ]; }
+cursor_shown() { [ "$(cursor | cut -d' ' -f3)" = 1 ]; }
 expect_cursor() { poll_until cursor_is "$1" || fail "cursor $(cursor), expected $1"; }
 settings_now() { stty -g <"$pane_tty"; }
 in_raw_mode() { stty -a <"$pane_tty" | grep -q -- '-icanon' && stty -a <"$pane_tty" | grep -q -- '-echo '; }

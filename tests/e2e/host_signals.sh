@@ -19,7 +19,7 @@ for case in "TERM 143 intro" "INT 130 typing" "QUIT 131 intro" "HUP 129 typing";
   wait_until ended
   status_is "$expected_status"
   settings_restored || fail "terminal settings differ after SIG$signal"
-  poll_until cursor_is "$(cursor | cut -d' ' -f1-2) 1" || fail "cursor hidden after SIG$signal"
+  poll_until cursor_shown || fail "cursor hidden after SIG$signal"
   t kill-server
 done
 
