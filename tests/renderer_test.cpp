@@ -331,6 +331,20 @@ TEST_F(RendererTest, OneChangedCellSendsOnlyThatCell) {
   EXPECT_LE(bytes.size(), std::string_view("\x1b[12;40H\x1b[0;5;37;40m*").size());
 }
 
+TEST_F(RendererTest, CellsBetweenNearbyChangesKeepTheirCharacters) {
+  put(2, 1,
+      "a\x01"
+      "b\xB0"
+      "c",
+      0x07);
+  flush();
+  put(2, 1, "A", 0x07);
+  put(2, 3, "B", 0x07);
+  put(2, 5, "C", 0x07);
+  flush();
+  expect_shows_model();
+}
+
 TEST_F(RendererTest, ChangesAcrossAScrolledScreenAreDrawnWhereTheyLand) {
   put(1, 1, "first line", 0x07);
   put(24, 1, "last line", 0x3E);

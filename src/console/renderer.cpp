@@ -147,6 +147,22 @@ TerminalCell wanted_cell(const TextScreen& model, int top_row, int left_column, 
 // since that costs fewer bytes than a cursor movement.
 constexpr int rewrite_gap_limit = 3;
 
+void rewrite_gap(Renderer& renderer, std::string& out, const std::vector<TerminalCell>& wanted,
+                 int row, int column) {
+  if (renderer.pen_row != row || renderer.pen_column <= 0 || renderer.pen_column >= column ||
+      column - renderer.pen_column > rewrite_gap_limit)
+    return;
+  const auto first = static_cast<std::size_t>(renderer.pen_column - 1);
+  const auto end = static_cast<std::size_t>(column - 1);
+  for (std::size_t index = first; index < end; ++index)
+    if (wanted[index].attribute != renderer.pen_attribute ||
+        code_page_437_character(wanted[index].character) >= 0x80)
+      return;
+  for (std::size_t index = first; index < end; ++index)
+    out += static_cast<char>(code_page_437_character(wanted[index].character));
+  renderer.pen_column = column;
+}
+
 void draw_row(Renderer& renderer, std::string& out, const TextScreen& model, int row) {
   TerminalCell* const shown_row =
       renderer.shown.data() + static_cast<std::size_t>(row - 1) * renderer.width;
@@ -158,19 +174,7 @@ void draw_row(Renderer& renderer, std::string& out, const TextScreen& model, int
   for (int column = 1; column <= renderer.width; ++column) {
     const std::size_t index = static_cast<std::size_t>(column - 1);
     if (shown_row[index] == wanted[index]) continue;
-    if (renderer.pen_row == row && renderer.pen_column > 0 && renderer.pen_column < column &&
-        column - renderer.pen_column <= rewrite_gap_limit) {
-      const auto first = static_cast<std::size_t>(renderer.pen_column - 1);
-      const bool same_pen = std::all_of(
-          wanted.begin() + static_cast<std::ptrdiff_t>(first),
-          wanted.begin() + static_cast<std::ptrdiff_t>(index), [&](const TerminalCell& cell) {
-            return cell.attribute == renderer.pen_attribute && cell.character < 0x80;
-          });
-      if (same_pen)
-        for (std::size_t gap = first; gap < index; ++gap)
-          out += static_cast<char>(code_page_437_character(wanted[gap].character));
-      if (same_pen) renderer.pen_column = column;
-    }
+    rewrite_gap(renderer, out, wanted, row, column);
     move_pen(renderer, out, row, column);
     set_pen(renderer, out, wanted[index].attribute);
     append_code_page_437(out, wanted[index].character);
