@@ -1,5 +1,5 @@
 // The renderer's bytes are applied to a small terminal of the test's own, which understands just
-// the sequences a VT100-like terminal would, and refuses anything else.
+// the sequences a VT100-like terminal would, erases as xterm does, and refuses anything else.
 #include "console/renderer.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "calculator_session.hpp"
 #include "console/code_page_437.hpp"
+#include "console/terminal_abilities.hpp"
 
 namespace quadcalc {
 namespace {
@@ -72,8 +74,17 @@ class Terminal {
   bool cursor_visible = true;
   int bells = 0;
   Colours pen;
+  // Erased cells take the pen's background (bce), or the default one.
+  bool background_colour_erase = true;
 
  private:
+  // An erased cell holds no character and takes no colour but a background.
+  void erase(int row, int first, int last) {
+    for (int column = first; column <= last; ++column)
+      cell(row, column) =
+          ShownCell{U' ', {"default", background_colour_erase ? pen.background : "default", false}};
+  }
+
   ShownCell& cell(int row, int column) {
     return cells_[static_cast<std::size_t>((row - 1) * width_ + column - 1)];
   }
@@ -131,9 +142,21 @@ class Terminal {
       case 'C':
         column_ = std::min(width_, column_ + first_or(1));
         return;
+      case 'D':
+        column_ = std::max(1, column_ - first_or(1));
+        return;
       case 'J':
-        ASSERT_EQ(p[0], 2) << "only whole-screen erase is expected";
-        for (auto& c : cells_) c = ShownCell{U' ', {"default", pen.background, false}};
+        ASSERT_TRUE(p[0] == 0 || p[0] == 2) << "erase above the cursor";
+        if (p[0] == 0) erase(row_, column_, width_);
+        for (int row = p[0] == 2 ? 1 : row_ + 1; row <= height_; ++row) erase(row, 1, width_);
+        if (p[0] == 2) erase(row_, 1, width_);
+        return;
+      case 'K':
+        ASSERT_EQ(p[0], 0) << "only the erase to the end of the row is expected";
+        erase(row_, column_, width_);
+        return;
+      case 'X':
+        erase(row_, column_, std::min(width_, column_ + first_or(1) - 1));
         return;
       case 'm':
         graphic_rendition(p);
@@ -191,6 +214,21 @@ class Terminal {
   std::vector<ShownCell> cells_;
 };
 
+// The final bytes of the control sequences in the bytes, in order: "HmX" for a jump, a colour
+// change and an erase of characters.
+std::string sequence_finals(std::string_view bytes) {
+  std::string finals;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] != 0x1b || bytes[i + 1] != '[') continue;
+    i += 2;
+    while (i < bytes.size() &&
+           (bytes[i] == '?' || bytes[i] == ';' || (bytes[i] >= '0' && bytes[i] <= '9')))
+      ++i;
+    if (i < bytes.size()) finals += bytes[i];
+  }
+  return finals;
+}
+
 // What the renderer should show for an attribute, written out independently of its tables.
 Colours expected_colours(TextAttribute attribute, ColourDepth depth) {
   static const char* const ansi16[16] = {
@@ -204,7 +242,7 @@ Colours expected_colours(TextAttribute attribute, ColourDepth depth) {
   return {names[attribute & 0x0F], names[(attribute >> 4) & 0x07], (attribute & 0x80) != 0};
 }
 
-class RendererTest : public testing::Test {
+class RendererTest : public ::testing::Test {
  protected:
   // Writes straight into the model's cells and marks the row, as the screen's operations do.
   void put(int row, int column, std::string_view text, TextAttribute attribute) {
@@ -237,7 +275,7 @@ class RendererTest : public testing::Test {
   }
 
   // The terminal shows the model from (top_row, left_column) on, blank in default colours
-  // beyond the model's edges.
+  // beyond the model's edges. A blank shows no foreground, except under the shown cursor.
   void expect_shows_model(int top_row = 1, int left_column = 1) {
     for (int row = 1; row <= terminal.height(); ++row) {
       for (int column = 1; column <= terminal.width(); ++column) {
@@ -252,8 +290,15 @@ class RendererTest : public testing::Test {
         const Cell& cell = model.cells[static_cast<std::size_t>(model_row - 1)]
                                       [static_cast<std::size_t>(model_column - 1)];
         ASSERT_EQ(shown.character, code_page_437_character(cell.character)) << row << ',' << column;
-        ASSERT_EQ(shown.colours, expected_colours(cell.attribute, renderer.colour_depth))
-            << row << ',' << column;
+        const Colours expected = expected_colours(cell.attribute, renderer.colour_depth);
+        const bool under_cursor =
+            terminal.cursor_visible && row == terminal.row_ && column == terminal.column_;
+        if (shown.character == U' ' && !expected.blink && !under_cursor) {
+          ASSERT_EQ(shown.colours.background, expected.background) << row << ',' << column;
+          ASSERT_FALSE(shown.colours.blink) << row << ',' << column;
+        } else {
+          ASSERT_EQ(shown.colours, expected) << row << ',' << column;
+        }
       }
     }
   }
@@ -300,7 +345,7 @@ TEST_F(RendererTest, ColoursOfEveryKindOfAttribute) {
       {0xF9, ColourDepth::truecolor, {"rgb:5555FF", "rgb:AAAAAA", true}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "attribute " << int{c.attribute});
+    SCOPED_TRACE(::testing::Message() << "attribute " << int{c.attribute});
     renderer = Renderer{};
     renderer.colour_depth = c.depth;
     terminal.resize(25, 80);
@@ -412,8 +457,8 @@ TEST_F(RendererTest, SmallerTerminalsShowThePartWithTheCursor) {
   };
   fill_with_pattern();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.height << 'x' << c.width << " cursor " << c.cursor_row
-                                    << ',' << c.cursor_column);
+    SCOPED_TRACE(::testing::Message() << c.height << 'x' << c.width << " cursor " << c.cursor_row
+                                      << ',' << c.cursor_column);
     EXPECT_EQ(viewport_top_row(c.cursor_row, c.height), c.top_row);
     EXPECT_EQ(viewport_left_column(c.cursor_column, c.width), c.left_column);
     use_terminal(c.height, c.width);
@@ -514,6 +559,175 @@ TEST_F(RendererTest, CellsAreCodePage437) {
   flush();
   column = 1;
   for (const auto& c : cases) EXPECT_EQ(terminal.at(1, column++).character, c.shown);
+}
+
+TEST(TerminalAbilitiesTest, FromTheTerminfoEntryOrTmux) {
+  struct Case {
+    const char* term;
+    bool inside_tmux;
+    TerminalAbilities expected;
+  };
+  const Case cases[] = {
+      {"xterm-256color", false, {true, true}},
+      {"linux", false, {true, true}},
+      {"vt100", false, {false, false}},  // neither bce nor ech
+      {"quadcalc-no-such-terminal", false, {false, false}},
+      {"", false, {false, false}},
+      {nullptr, false, {false, false}},
+      {"vt100", true, {true, true}},
+      {nullptr, true, {true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << (c.term ? c.term : "(no TERM)") << " tmux " << c.inside_tmux);
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const TerminalAbilities found = terminal_abilities(c.term, c.inside_tmux);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(found.background_colour_erase, c.expected.background_colour_erase);
+    EXPECT_EQ(found.erase_characters, c.expected.erase_characters);
+  }
+}
+
+// The screens of a reference session, as the terminal host flushes them at every key wait.
+std::vector<TextScreen> session_screens() {
+  using namespace quadcalc::testing;
+  screen = TextScreen{};
+  clear_key_queue();
+  variables = CalculatorVariables{};
+  answer.clear();
+  std::vector<std::vector<KeyEvent>> batches;
+  for (const char key : std::string_view("x14.2\r5\ry144\r12\rN"))
+    batches.push_back(keys(std::string_view(&key, 1)));
+  ScriptedKeyboard keyboard(std::move(batches));
+  set_input_source(&keyboard);
+  run_program(run_calculator);
+  set_input_source(nullptr);
+  keyboard.screens_at_waits.push_back(screen);
+  screen = TextScreen{};
+  return keyboard.screens_at_waits;
+}
+
+class ErasingRendererTest : public RendererTest {
+ protected:
+  // Every screen of the session drawn in turn; the terminal must show each one. Returns the
+  // bytes sent.
+  std::string play_session(int height, int width, TerminalAbilities abilities) {
+    renderer = Renderer{};
+    renderer.abilities = abilities;
+    use_terminal(height, width);
+    terminal.background_colour_erase = abilities.background_colour_erase;
+    std::string bytes;
+    for (const TextScreen& shown : session_screens()) {
+      model = shown;
+      bytes += flush();
+      expect_shows_model(viewport_top_row(model.cursor_row, height),
+                         viewport_left_column(model.cursor_column, width));
+      if (HasFatalFailure()) break;
+    }
+    return bytes;
+  }
+
+  // The model as clear_screen leaves it in the form's colours, blue on cyan.
+  void clear_in_cyan() {
+    for (auto& row : model.cells) row.fill(Cell{' ', 0x31});
+    model.changed_rows.set();
+  }
+};
+
+constexpr TerminalAbilities xterm_like{true, true};
+
+TEST_F(ErasingRendererTest, AClearedScreenIsOneEraseInItsBackground) {
+  renderer.abilities = xterm_like;
+  clear_in_cyan();
+  EXPECT_EQ(flush(), "\x1b[?25l\x1b[0;34;46m\x1b[2J");
+  expect_shows_model();
+
+  // From a drawn screen as well, as when the introduction gives way to the form.
+  fill_with_pattern();
+  flush();
+  clear_in_cyan();
+  put(3, 20, "Type the frequensy in MHz :", 0x3E);
+  const std::string bytes = flush();
+  expect_shows_model();
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_LE(bytes.size(), 60u);
+}
+
+TEST_F(ErasingRendererTest, ErasesStayInsideTheModelOnAnyTerminal) {
+  struct Case {
+    int height, width;
+    TerminalAbilities abilities;
+    std::size_t most_bytes;
+  };
+  const Case cases[] = {
+      {25, 80, xterm_like, 30},    {30, 100, xterm_like, 400}, {24, 80, xterm_like, 30},
+      {10, 40, xterm_like, 30},    {25, 81, xterm_like, 400},  {30, 100, {true, false}, 400},
+      {25, 80, {true, false}, 30}, {1, 1, xterm_like, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.height << 'x' << c.width << " ech " << c.abilities.erase_characters);
+    renderer = Renderer{};
+    renderer.abilities = c.abilities;
+    use_terminal(c.height, c.width);
+    clear_in_cyan();
+    model.cursor_row = 25;
+    model.cursor_column = 80;
+    const std::string bytes = flush();
+    expect_shows_model(viewport_top_row(25, c.height), viewport_left_column(80, c.width));
+    EXPECT_LE(bytes.size(), c.most_bytes);
+    if (!c.abilities.erase_characters) {
+      EXPECT_EQ(sequence_finals(bytes).find('X'), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ErasingRendererTest, AWholeSessionShowsEveryScreenAndCostsLessThanWritingBlanks) {
+  struct Case {
+    int height, width;
+  };
+  const Case cases[] = {{25, 80}, {30, 100}, {24, 80}, {20, 60}, {25, 81}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.height << 'x' << c.width);
+    const std::size_t written = play_session(c.height, c.width, {}).size();
+    const std::size_t erased = play_session(c.height, c.width, xterm_like).size();
+    const std::size_t erased_without_ech = play_session(c.height, c.width, {true, false}).size();
+    EXPECT_LT(2 * erased, written);
+    EXPECT_LE(erased, erased_without_ech);
+    std::printf("%dx%d: %zu bytes written, %zu erased, %zu without ECH\n", c.height, c.width,
+                written, erased, erased_without_ech);
+  }
+}
+
+TEST_F(ErasingRendererTest, WithoutBackgroundColourEraseNothingButTheFirstClearErases) {
+  for (const TerminalAbilities abilities : {TerminalAbilities{}, TerminalAbilities{false, true}}) {
+    const std::string bytes = play_session(25, 80, abilities);
+    const std::string finals = sequence_finals(bytes);
+    EXPECT_EQ(finals.find_first_of("KX"), std::string::npos);
+    EXPECT_EQ(finals.find('J'), finals.rfind('J'));
+    EXPECT_NE(bytes.find("\x1b[0m\x1b[2J"), std::string::npos);
+  }
+}
+
+TEST_F(ErasingRendererTest, TheCellUnderTheShownCursorKeepsItsForeground) {
+  renderer.abilities = xterm_like;
+  clear_in_cyan();
+  put(5, 26, "Type the frequensy in MHz :", 0x3E);
+  put(5, 53, "   ", 0x3E);
+  flush();
+  for (int column = 56; column <= 60; ++column) {
+    model.cursor_row = 5;
+    model.cursor_column = column;
+    model.cursor_visible = true;
+    flush();
+    ASSERT_TRUE(terminal.cursor_visible);
+    EXPECT_EQ(terminal.at(5, column).colours, expected_colours(0x31, ColourDepth::ansi16));
+    put(5, column, "7", 0x31);
+  }
+  flush();
+  expect_shows_model();
 }
 
 }  // namespace

@@ -77,36 +77,47 @@ void append_background(std::string& out, ColourDepth depth, int colour) {
   }
 }
 
-// Sends only the parts of the colours that differ from the pen's, or resets and sends them
-// all when the pen's colours are not known to be the model's.
-void set_pen(Renderer& renderer, std::string& out, std::int16_t attribute) {
-  if (renderer.pen_attribute == attribute) return;
+// The SGR sequence that takes the pen from `from` to `to`: only the parts of the colours that
+// differ, or a reset and all of them when the pen's colours are not known to be the model's.
+void append_pen_change(std::string& out, ColourDepth depth, std::optional<std::int16_t> from,
+                       std::int16_t to) {
+  if (from == to) return;
   out += "\x1b[";
-  if (attribute == TerminalCell::default_colours) {
+  if (to == TerminalCell::default_colours) {
     out += "0m";
-  } else if (!renderer.pen_attribute || *renderer.pen_attribute == TerminalCell::default_colours) {
+  } else if (!from || *from == TerminalCell::default_colours) {
     out += "0;";
-    if (blinks(attribute)) out += "5;";
-    append_foreground(out, renderer.colour_depth, foreground_of(attribute));
+    if (blinks(to)) out += "5;";
+    append_foreground(out, depth, foreground_of(to));
     out += ';';
-    append_background(out, renderer.colour_depth, background_of(attribute));
+    append_background(out, depth, background_of(to));
     out += 'm';
   } else {
-    const int old = *renderer.pen_attribute;
+    const int old = *from;
     std::string parts;
-    if (blinks(old) != blinks(attribute)) parts += blinks(attribute) ? "5;" : "25;";
-    if (foreground_of(old) != foreground_of(attribute)) {
-      append_foreground(parts, renderer.colour_depth, foreground_of(attribute));
+    if (blinks(old) != blinks(to)) parts += blinks(to) ? "5;" : "25;";
+    if (foreground_of(old) != foreground_of(to)) {
+      append_foreground(parts, depth, foreground_of(to));
       parts += ';';
     }
-    if (background_of(old) != background_of(attribute)) {
-      append_background(parts, renderer.colour_depth, background_of(attribute));
+    if (background_of(old) != background_of(to)) {
+      append_background(parts, depth, background_of(to));
       parts += ';';
     }
     parts.back() = 'm';
     out += parts;
   }
+}
+
+void set_pen(Renderer& renderer, std::string& out, std::int16_t attribute) {
+  append_pen_change(out, renderer.colour_depth, renderer.pen_attribute, attribute);
   renderer.pen_attribute = attribute;
+}
+
+std::size_t pen_change_size(const Renderer& renderer, std::int16_t attribute) {
+  std::string bytes;
+  append_pen_change(bytes, renderer.colour_depth, renderer.pen_attribute, attribute);
+  return bytes.size();
 }
 
 std::string cursor_position(int row, int column) {
@@ -114,12 +125,17 @@ std::string cursor_position(int row, int column) {
   return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
 }
 
-// The shortest of: nothing, a step forward on the same row, an absolute position.
+std::string cursor_steps(int steps, char direction) {
+  return steps == 1 ? std::string("\x1b[") + direction
+                    : "\x1b[" + std::to_string(steps) + direction;
+}
+
+// The shortest of: nothing, a step forward or back on the same row, an absolute position.
 void move_pen(Renderer& renderer, std::string& out, int row, int column) {
   if (renderer.pen_row == row && renderer.pen_column == column) return;
-  if (renderer.pen_row == row && renderer.pen_column > 0 && renderer.pen_column < column) {
-    const int steps = column - renderer.pen_column;
-    out += steps == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(steps) + 'C';
+  if (renderer.pen_row == row && renderer.pen_column > 0) {
+    out += renderer.pen_column < column ? cursor_steps(column - renderer.pen_column, 'C')
+                                        : cursor_steps(renderer.pen_column - column, 'D');
   } else {
     out += cursor_position(row, column);
   }
@@ -133,6 +149,55 @@ void set_cursor_shown(Renderer& renderer, std::string& out, bool shown) {
   renderer.cursor_shown = shown;
 }
 
+// The background that a blank cell shows: a palette colour, or -1 for the terminal's default.
+int background_key(std::int16_t attribute) {
+  return attribute == TerminalCell::default_colours ? -1 : background_of(attribute);
+}
+
+// A cell with no visible character and no blink shows nothing but its background, so any blank
+// of that background looks the same, an erased one included.
+bool is_plain_blank(const TerminalCell& cell) {
+  return code_page_437_character(cell.character) == U' ' &&
+         (cell.attribute == TerminalCell::default_colours || !blinks(cell.attribute));
+}
+
+TerminalCell erased_cell(int background) {
+  if (background < 0) return {};
+  return {' ', static_cast<std::int16_t>(TerminalCell::default_foreground | background << 4)};
+}
+
+// Under the shown cursor the foreground shows as well (a block cursor takes it), so there only
+// the very same cell will do.
+bool looks_same(const TerminalCell& shown, const TerminalCell& wanted, bool exact) {
+  if (shown == wanted) return true;
+  return !exact && is_plain_blank(shown) && is_plain_blank(wanted) &&
+         background_key(shown.attribute) == background_key(wanted.attribute);
+}
+
+// Where the model's cursor will stand on the terminal once the frame is drawn, if it is shown.
+struct CursorCell {
+  int row = 0;
+  int column = 0;
+};
+
+// How a row is drawn: what the terminal should show there, and which cells must be exactly that.
+struct RowDrawing {
+  TerminalCell* shown;
+  std::vector<TerminalCell> wanted;
+  int row;
+  int exact_column;  // the shown cursor's column on this row, or 0; every column without erasing
+  bool loose;        // blanks of one background count as the same
+
+  const TerminalCell& wanted_at(int column) const {
+    return wanted[static_cast<std::size_t>(column - 1)];
+  }
+  TerminalCell& shown_at(int column) const { return shown[column - 1]; }
+  bool exact_at(int column) const { return !loose || column == exact_column; }
+  bool differs_at(int column) const {
+    return !looks_same(shown_at(column), wanted_at(column), exact_at(column));
+  }
+};
+
 TerminalCell wanted_cell(const TextScreen& model, int top_row, int left_column, int row,
                          int column) {
   const int model_row = top_row + row - 1;
@@ -143,51 +208,204 @@ TerminalCell wanted_cell(const TextScreen& model, int top_row, int left_column, 
   return {cell.character, cell.attribute};
 }
 
-// Short runs of unchanged cells in the pen's colours are written again rather than jumped,
-// since that costs fewer bytes than a cursor movement.
+// What writing the wanted cell in the pen's present colours shows, when that looks the same as
+// the wanted cell, which saves a change of colours for a blank.
+std::optional<TerminalCell> written_in_pen(const Renderer& renderer, const RowDrawing& drawing,
+                                           int column) {
+  const TerminalCell& wanted = drawing.wanted_at(column);
+  if (renderer.pen_attribute == wanted.attribute) return wanted;
+  if (!renderer.pen_attribute) return std::nullopt;
+  const TerminalCell written{wanted.character, *renderer.pen_attribute};
+  if (looks_same(written, wanted, drawing.exact_at(column))) return written;
+  return std::nullopt;
+}
+
+// Short runs of unchanged cells that the pen can write as they are shown are written again
+// rather than jumped, since that costs fewer bytes than a cursor movement.
 constexpr int rewrite_gap_limit = 3;
 
-void rewrite_gap(Renderer& renderer, std::string& out, const std::vector<TerminalCell>& wanted,
-                 int row, int column) {
-  if (renderer.pen_row != row || renderer.pen_column <= 0 || renderer.pen_column >= column ||
-      column - renderer.pen_column > rewrite_gap_limit)
+void rewrite_gap(Renderer& renderer, std::string& out, const RowDrawing& drawing, int column) {
+  if (renderer.pen_row != drawing.row || renderer.pen_column <= 0 ||
+      renderer.pen_column >= column || column - renderer.pen_column > rewrite_gap_limit)
     return;
-  const auto first = static_cast<std::size_t>(renderer.pen_column - 1);
-  const auto end = static_cast<std::size_t>(column - 1);
-  for (std::size_t index = first; index < end; ++index)
-    if (wanted[index].attribute != renderer.pen_attribute ||
-        code_page_437_character(wanted[index].character) >= 0x80)
+  for (int gap = renderer.pen_column; gap < column; ++gap)
+    if (!written_in_pen(renderer, drawing, gap) ||
+        code_page_437_character(drawing.wanted_at(gap).character) >= 0x80)
       return;
-  for (std::size_t index = first; index < end; ++index)
-    out += static_cast<char>(code_page_437_character(wanted[index].character));
+  for (int gap = renderer.pen_column; gap < column; ++gap) {
+    drawing.shown_at(gap) = *written_in_pen(renderer, drawing, gap);
+    out += static_cast<char>(code_page_437_character(drawing.wanted_at(gap).character));
+  }
   renderer.pen_column = column;
 }
 
-void draw_row(Renderer& renderer, std::string& out, const TextScreen& model, int row) {
-  TerminalCell* const shown_row =
-      renderer.shown.data() + static_cast<std::size_t>(row - 1) * renderer.width;
-  std::vector<TerminalCell> wanted(static_cast<std::size_t>(renderer.width));
+void write_cell(Renderer& renderer, std::string& out, const RowDrawing& drawing, int column) {
+  rewrite_gap(renderer, out, drawing, column);
+  move_pen(renderer, out, drawing.row, column);
+  const std::optional<TerminalCell> in_pen = written_in_pen(renderer, drawing, column);
+  if (!in_pen) set_pen(renderer, out, drawing.wanted_at(column).attribute);
+  const TerminalCell written = in_pen ? *in_pen : drawing.wanted_at(column);
+  append_code_page_437(out, written.character);
+  drawing.shown_at(column) = written;
+  // In the last column the terminal keeps the cursor there with a wrap pending, or wraps at
+  // once on some terminals: either way only an absolute position is safe next.
+  if (column == renderer.width) {
+    renderer.pen_row = 0;
+    renderer.pen_column = 0;
+  } else {
+    ++renderer.pen_column;
+  }
+}
+
+// Erases the run of blanks of one background that starts at `first`, when that costs fewer bytes
+// than writing its changed cells: to the row's end (EL) when the run reaches it, else just the
+// run's changed part (ECH), which also keeps a model's background off a wider terminal's cells
+// beyond it. Returns the run's last erased column, or 0 when the cells are better written.
+int erase_run(Renderer& renderer, std::string& out, const RowDrawing& drawing, int first) {
+  const int background = background_key(drawing.wanted_at(first).attribute);
+  const auto in_run = [&](int column) {
+    return !drawing.exact_at(column) && is_plain_blank(drawing.wanted_at(column)) &&
+           background_key(drawing.wanted_at(column).attribute) == background;
+  };
+  int end = first;
+  while (end < renderer.width && in_run(end + 1)) ++end;
+  int last_changed = first;
+  for (int column = first; column <= end; ++column)
+    if (drawing.differs_at(column)) last_changed = column;
+
+  const bool to_row_end = end == renderer.width;
+  if (!to_row_end && !renderer.abilities.erase_characters) return 0;
+  const int count = last_changed - first + 1;
+  const std::string erase = to_row_end ? std::string("\x1b[K") : cursor_steps(count, 'X');
+  const int last_erased = to_row_end ? renderer.width : last_changed;
+
+  // An erase leaves the pen where it was: a change after it needs a jump, about four bytes.
+  bool more_changes = false;
+  for (int column = last_erased + 1; column <= renderer.width && !more_changes; ++column)
+    more_changes = drawing.differs_at(column);
+  const bool pen_fits =
+      renderer.pen_attribute && background_key(*renderer.pen_attribute) == background;
+  const std::int16_t erase_pen =
+      background < 0 ? TerminalCell::default_colours : drawing.wanted_at(first).attribute;
+  const std::size_t erase_cost =
+      (pen_fits ? 0 : pen_change_size(renderer, erase_pen)) + erase.size() + (more_changes ? 4 : 0);
+  const std::size_t write_cost =
+      static_cast<std::size_t>(count) +
+      (written_in_pen(renderer, drawing, first)
+           ? 0
+           : pen_change_size(renderer, drawing.wanted_at(first).attribute));
+  if (erase_cost >= write_cost) return 0;
+
+  move_pen(renderer, out, drawing.row, first);
+  if (!pen_fits) set_pen(renderer, out, erase_pen);
+  out += erase;
+  for (int column = first; column <= last_erased; ++column)
+    drawing.shown_at(column) = erased_cell(background);
+  return last_erased;
+}
+
+void draw_row(Renderer& renderer, std::string& out, const TextScreen& model, int row,
+              const CursorCell& cursor) {
+  RowDrawing drawing{renderer.shown.data() + static_cast<std::size_t>(row - 1) * renderer.width,
+                     std::vector<TerminalCell>(static_cast<std::size_t>(renderer.width)), row,
+                     cursor.row == row ? cursor.column : 0,
+                     renderer.abilities.background_colour_erase};
   for (int column = 1; column <= renderer.width; ++column)
-    wanted[static_cast<std::size_t>(column - 1)] =
+    drawing.wanted[static_cast<std::size_t>(column - 1)] =
         wanted_cell(model, renderer.top_row, renderer.left_column, row, column);
 
   for (int column = 1; column <= renderer.width; ++column) {
-    const std::size_t index = static_cast<std::size_t>(column - 1);
-    if (shown_row[index] == wanted[index]) continue;
-    rewrite_gap(renderer, out, wanted, row, column);
-    move_pen(renderer, out, row, column);
-    set_pen(renderer, out, wanted[index].attribute);
-    append_code_page_437(out, wanted[index].character);
-    shown_row[index] = wanted[index];
-    // In the last column the terminal keeps the cursor there with a wrap pending, or wraps at
-    // once on some terminals: either way only an absolute position is safe next.
-    if (column == renderer.width) {
-      renderer.pen_row = 0;
-      renderer.pen_column = 0;
-    } else {
-      ++renderer.pen_column;
+    if (!drawing.differs_at(column)) continue;
+    if (drawing.loose && !drawing.exact_at(column) && is_plain_blank(drawing.wanted_at(column))) {
+      const int last_erased = erase_run(renderer, out, drawing, column);
+      if (last_erased > 0) {
+        column = last_erased;
+        continue;
+      }
+    }
+    write_cell(renderer, out, drawing, column);
+  }
+}
+
+void draw_rows(Renderer& renderer, std::string& out, const TextScreen& model, bool every_row,
+               const CursorCell& cursor) {
+  const int model_rows_shown = std::min(renderer.height, TextScreen::rows - renderer.top_row + 1);
+  for (int row = 1; row <= model_rows_shown; ++row) {
+    if (every_row || row == cursor.row ||
+        model.changed_rows.test(static_cast<std::size_t>(renderer.top_row + row - 2)))
+      draw_row(renderer, out, model, row, cursor);
+  }
+  // Rows below the model only change when the viewport moves.
+  if (every_row)
+    for (int row = model_rows_shown + 1; row <= renderer.height; ++row)
+      draw_row(renderer, out, model, row, cursor);
+}
+
+void clear_terminal(Renderer& renderer, std::string& out, std::int16_t attribute) {
+  set_pen(renderer, out, attribute);
+  out += "\x1b[2J";
+  renderer.shown.assign(static_cast<std::size_t>(renderer.height) * renderer.width,
+                        erased_cell(background_key(attribute)));
+}
+
+// The colours of the most blanks the terminal should show, other than its default ones: the
+// background to clear the terminal in.
+std::optional<std::int16_t> commonest_blank_attribute(const Renderer& renderer,
+                                                      const TextScreen& model) {
+  std::array<int, 256> counts{};
+  for (int row = 1; row <= renderer.height; ++row)
+    for (int column = 1; column <= renderer.width; ++column) {
+      const TerminalCell cell =
+          wanted_cell(model, renderer.top_row, renderer.left_column, row, column);
+      if (cell.attribute != TerminalCell::default_colours && is_plain_blank(cell))
+        ++counts[static_cast<std::size_t>(cell.attribute)];
+    }
+  const auto commonest = std::max_element(counts.begin(), counts.end());
+  if (*commonest == 0) return std::nullopt;
+  return static_cast<std::int16_t>(commonest - counts.begin());
+}
+
+// Draws the frame's rows, after clearing the whole terminal where that comes out shorter: the
+// terminal's content is unknown, or most of the screen changes on a terminal whose erase paints
+// the background.
+void draw_frame(Renderer& renderer, std::string& out, const TextScreen& model, bool every_row,
+                const CursorCell& cursor) {
+  const bool content_known = !renderer.shown.empty();
+  const bool erasing = renderer.abilities.background_colour_erase;
+  int rows_to_draw = renderer.height;
+  if (!every_row) {
+    rows_to_draw = 0;
+    for (int row = 1; row <= std::min(renderer.height, TextScreen::rows - renderer.top_row + 1);
+         ++row)
+      if (model.changed_rows.test(static_cast<std::size_t>(renderer.top_row + row - 2)))
+        ++rows_to_draw;
+  }
+  if (content_known && (!erasing || 2 * rows_to_draw <= renderer.height)) {
+    draw_rows(renderer, out, model, every_row, cursor);
+    return;
+  }
+
+  std::vector<std::optional<std::int16_t>> clears;
+  if (content_known) clears.emplace_back();
+  clears.emplace_back(TerminalCell::default_colours);
+  if (erasing) {
+    if (const auto attribute = commonest_blank_attribute(renderer, model))
+      clears.emplace_back(*attribute);
+  }
+  std::optional<Renderer> best;
+  std::string best_bytes;
+  for (const auto& clear : clears) {
+    Renderer trial = renderer;
+    std::string bytes;
+    if (clear) clear_terminal(trial, bytes, *clear);
+    draw_rows(trial, bytes, model, every_row || clear.has_value(), cursor);
+    if (!best || bytes.size() < best_bytes.size()) {
+      best = std::move(trial);
+      best_bytes = std::move(bytes);
     }
   }
+  renderer = std::move(*best);
+  out += best_bytes;
 }
 
 }  // namespace
@@ -225,31 +443,16 @@ std::string render_frame(Renderer& renderer, TextScreen& model) {
   std::string out;
   const int top_row = viewport_top_row(model.cursor_row, renderer.height);
   const int left_column = viewport_left_column(model.cursor_column, renderer.width);
-  bool every_row = top_row != renderer.top_row || left_column != renderer.left_column;
+  const bool every_row = top_row != renderer.top_row || left_column != renderer.left_column;
   renderer.top_row = top_row;
   renderer.left_column = left_column;
+  // The cursor is hidden first, so that it is not seen running across the screen.
+  if (renderer.shown.empty()) set_cursor_shown(renderer, out, false);
 
-  if (renderer.shown.empty()) {
-    // The cursor is hidden first, so that it is not seen running across the screen.
-    set_cursor_shown(renderer, out, false);
-    set_pen(renderer, out, TerminalCell::default_colours);
-    out += "\x1b[H\x1b[2J";
-    renderer.pen_row = 1;
-    renderer.pen_column = 1;
-    renderer.shown.assign(static_cast<std::size_t>(renderer.height) * renderer.width,
-                          TerminalCell{});
-    every_row = true;
-  }
-
-  const int model_rows_shown = std::min(renderer.height, TextScreen::rows - top_row + 1);
-  for (int row = 1; row <= model_rows_shown; ++row) {
-    if (every_row || model.changed_rows.test(static_cast<std::size_t>(top_row + row - 2)))
-      draw_row(renderer, out, model, row);
-  }
-  // Rows below the model only change when the viewport moves.
-  if (every_row)
-    for (int row = model_rows_shown + 1; row <= renderer.height; ++row)
-      draw_row(renderer, out, model, row);
+  CursorCell cursor;
+  if (model.cursor_visible)
+    cursor = {model.cursor_row - top_row + 1, model.cursor_column - left_column + 1};
+  draw_frame(renderer, out, model, every_row, cursor);
   model.changed_rows.reset();
 
   renderer.model_cursor_row = model.cursor_row - top_row + 1;

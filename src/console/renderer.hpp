@@ -17,10 +17,22 @@ enum class ColourDepth { ansi16, truecolor };
 // COLORTERM=truecolor or 24bit announces a terminal that takes RGB colours.
 ColourDepth colour_depth_from(const char* colorterm);
 
+// What a terminal can do beyond writing text, moving the cursor and erasing the whole screen in
+// its default colours.
+struct TerminalAbilities {
+  // Erasing paints the pen's background (background colour erase), so erasing a row's blanks
+  // can stand in for writing them.
+  bool background_colour_erase = false;
+  bool erase_characters = false;  // ECH, the erase of a run of cells
+};
+
 // One cell as the terminal shows it.
 struct TerminalCell {
   // Cells outside the model's 80 x 25 are blank in the terminal's own default colours.
   static constexpr std::int16_t default_colours = -1;
+  // An erased cell takes the pen's background and the terminal's default foreground: this bit
+  // joins its background.
+  static constexpr std::int16_t default_foreground = 0x100;
   std::uint8_t character = ' ';              // code page 437
   std::int16_t attribute = default_colours;  // a TextAttribute, or default_colours
   bool operator==(const TerminalCell&) const = default;
@@ -30,6 +42,7 @@ struct TerminalCell {
 // far have set them.
 struct Renderer {
   ColourDepth colour_depth = ColourDepth::ansi16;
+  TerminalAbilities abilities;
   int height = TextScreen::rows;  // the terminal's size
   int width = TextScreen::columns;
   // height x width cells, row by row; empty while the terminal's content is unknown, which makes

@@ -16,6 +16,7 @@
 
 #include "console/key_reader.hpp"
 #include "console/renderer.hpp"
+#include "console/terminal_abilities.hpp"
 #include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"
 
@@ -215,6 +216,9 @@ void take_terminal(int raw_input_fd, int display_fd) {
   if (display_fd >= 0) {
     host.renderer = Renderer{};
     host.renderer.colour_depth = colour_depth_from(std::getenv("COLORTERM"));
+    const char* const tmux = std::getenv("TMUX");
+    host.renderer.abilities =
+        terminal_abilities(std::getenv("TERM"), tmux != nullptr && *tmux != '\0');
     read_terminal_size();
     prepare_handback();
     display_active = 1;

@@ -10,7 +10,10 @@ in_raw_mode || fail "the terminal is not in raw mode while the program runs"
 cursor_hidden || fail "cursor shown during the introduction"
 [ "$(screen | wc -l)" -eq 25 ] || fail "the pane does not show 25 rows"
 # The introduction is light grey on black.
-screen_colours | head -1 | grep -qF $'\e[37m\e[40m' || fail "introduction not light grey on black"
+# (A row's blanks may be erased in its background rather than written, so a blank shows only
+# its background.)
+intro_row=$(screen_colours | head -1)
+[[ $intro_row == $'\e[40m'*$'\e[37mThis program'* ]] || fail "introduction not light grey on black"
 
 # Waiting for a key costs no processor time.
 sleep 1
@@ -21,7 +24,7 @@ wait_for_text "Type the frequensy in MHz"
 expect_cursor "55 4 1"
 # The form: yellow texts on cyan.
 screen_colours | grep -qF $'\e[93mType the frequensy' || fail "form text not yellow"
-screen_colours | head -1 | grep -qF $'\e[46m' || fail "form background not cyan"
+screen_colours | grep -qF $'\e[46m' || fail "form background not cyan"
 type_text "144.3"
 expect_cursor "60 4 1"
 keys BSpace

@@ -1,0 +1,28 @@
+#include "console/terminal_abilities.hpp"
+
+// The terminfo headers define a macro for every capability name; they come last.
+#include <curses.h>
+#include <term.h>
+
+namespace quadcalc {
+
+TerminalAbilities terminal_abilities(const char* term, bool inside_tmux) {
+  if (inside_tmux) return {true, true};
+  if (term == nullptr || *term == '\0') return {};
+  // With a place for the error, setupterm reports a missing entry there instead of printing it
+  // and ending the program. No descriptor: the size and modes of a terminal are not wanted here.
+  int error = 0;
+  if (setupterm(term, -1, &error) != OK) return {};
+  TerminalAbilities abilities;
+  // Some systems' headers take the names as char*.
+  char bce[] = "bce";
+  char ech[] = "ech";
+  abilities.background_colour_erase = tigetflag(bce) > 0;
+  const char* const erase_characters = tigetstr(ech);
+  abilities.erase_characters =
+      erase_characters != nullptr && erase_characters != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return abilities;
+}
+
+}  // namespace quadcalc
