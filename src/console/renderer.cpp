@@ -125,17 +125,17 @@ std::string cursor_position(int row, int column) {
   return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
 }
 
-std::string cursor_steps(int steps, char direction) {
-  return steps == 1 ? std::string("\x1b[") + direction
-                    : "\x1b[" + std::to_string(steps) + direction;
+// A control sequence with a count, which is left out when it is 1.
+std::string counted_sequence(int count, char final) {
+  return count == 1 ? std::string("\x1b[") + final : "\x1b[" + std::to_string(count) + final;
 }
 
 // The shortest of: nothing, a step forward or back on the same row, an absolute position.
 void move_pen(Renderer& renderer, std::string& out, int row, int column) {
   if (renderer.pen_row == row && renderer.pen_column == column) return;
   if (renderer.pen_row == row && renderer.pen_column > 0) {
-    out += renderer.pen_column < column ? cursor_steps(column - renderer.pen_column, 'C')
-                                        : cursor_steps(renderer.pen_column - column, 'D');
+    out += renderer.pen_column < column ? counted_sequence(column - renderer.pen_column, 'C')
+                                        : counted_sequence(renderer.pen_column - column, 'D');
   } else {
     out += cursor_position(row, column);
   }
@@ -276,7 +276,7 @@ int erase_run(Renderer& renderer, std::string& out, const RowDrawing& drawing, i
   const bool to_row_end = end == renderer.width;
   if (!to_row_end && !renderer.abilities.erase_characters) return 0;
   const int count = last_changed - first + 1;
-  const std::string erase = to_row_end ? std::string("\x1b[K") : cursor_steps(count, 'X');
+  const std::string erase = to_row_end ? std::string("\x1b[K") : counted_sequence(count, 'X');
   const int last_erased = to_row_end ? renderer.width : last_changed;
 
   // An erase leaves the pen where it was: a change after it needs a jump, about four bytes.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The colours that a terminal shows after quadcalc erases rows and runs of blanks in a
 # background colour: the form and the table are cyan exactly on the model's 80 x 25 cells, and
-# a larger pane keeps its default colours beyond them.
+# a larger pane keeps its default colours beyond them, a smaller one is cyan throughout.
 #
 # capture-pane leaves out the cells of a row beyond its last written one, although tmux shows
 # them in the colour they were erased with. So quadcalc runs in an inner tmux whose client draws
@@ -51,7 +51,7 @@ for number in range(1, height + 1):
             position += 1
     backgrounds += [None] * (width - len(backgrounds))
     for column in range(1, width + 1):
-        wanted = "46" if number <= 25 and column <= 80 else None
+        wanted = "46" if number <= 25 and column <= 80 else None  # the model's cells
         if backgrounds[column - 1] != wanted:
             print(f"row {number} column {column}: background {backgrounds[column - 1]},"
                   f" expected {wanted}", file=sys.stderr)
@@ -87,4 +87,5 @@ check_pane() {
 
 check_pane 80 25
 check_pane 100 30
+check_pane 80 24
 echo "renderer_erase: ok"
