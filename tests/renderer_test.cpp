@@ -696,8 +696,6 @@ TEST_F(ErasingRendererTest, AWholeSessionShowsEveryScreenAndCostsLessThanWriting
     const std::size_t erased_without_ech = play_session(c.height, c.width, {true, false}).size();
     EXPECT_LT(2 * erased, written);
     EXPECT_LE(erased, erased_without_ech);
-    std::printf("%dx%d: %zu bytes written, %zu erased, %zu without ECH\n", c.height, c.width,
-                written, erased, erased_without_ech);
   }
 }
 
