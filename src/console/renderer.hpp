@@ -34,7 +34,8 @@ struct TerminalCell {
   // joins its background.
   static constexpr std::int16_t default_foreground = 0x100;
   std::uint8_t character = ' ';              // code page 437
-  std::int16_t attribute = default_colours;  // a TextAttribute, or default_colours
+  // A TextAttribute, default_colours, or an erased cell's background with default_foreground.
+  std::int16_t attribute = default_colours;
   bool operator==(const TerminalCell&) const = default;
 };
 
