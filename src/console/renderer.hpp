@@ -33,7 +33,7 @@ struct TerminalCell {
   // An erased cell takes the pen's background and the terminal's default foreground: this bit
   // joins its background.
   static constexpr std::int16_t default_foreground = 0x100;
-  std::uint8_t character = ' ';              // code page 437
+  std::uint8_t character = ' ';  // code page 437
   // A TextAttribute, default_colours, or an erased cell's background with default_foreground.
   std::int16_t attribute = default_colours;
   bool operator==(const TerminalCell&) const = default;
