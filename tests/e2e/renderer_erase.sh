@@ -64,6 +64,9 @@ backgrounds_right() {
 
 check_pane() {
   local width=$1 height=$2
+  # A server that was just killed may still answer on its socket, so each pane has new ones.
+  inner="quadcalc-erase-inner-$$-${width}x${height}"
+  socket="quadcalc-erase-$$-${width}x${height}"
   ti new-session -d -s inner -x "$width" -y "$height" "$binary"
   ti set -g status off
   t new-session -d -s quadcalc -x "$width" -y "$height" \
