@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct TableCase {
   const char* typed;
   std::vector<std::string> rows_from_7;  // up to the boom-length line
 };
+
+// Test output names a case by its label, not by its bytes.
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.label; }
 
 class TableRows : public CalculatorSession, public ::testing::WithParamInterface<TableCase> {};
 
@@ -193,6 +197,9 @@ struct LongTableCase {
   const char* typed;
   std::array<std::string_view, TextScreen::rows> text;
 };
+
+// Test output names a case by its label, not by its bytes.
+void PrintTo(const LongTableCase& c, std::ostream* os) { *os << c.label; }
 
 class LongTables : public CalculatorSession, public ::testing::WithParamInterface<LongTableCase> {};
 
@@ -350,6 +357,9 @@ struct ErrorCase {
   std::string_view report;
   std::string_view rest_of_row;  // what the report does not reach
 };
+
+// Test output names a case by its label, not by its bytes.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
 
 class ErrorReports : public CalculatorSession, public ::testing::WithParamInterface<ErrorCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ struct AnswerCase {
   char answer;
   bool new_pass;
 };
+
+// Test output names a case by its label, not by its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.label; }
 
 class Answers : public CalculatorSession, public ::testing::WithParamInterface<AnswerCase> {};
 
