@@ -87,7 +87,9 @@ struct TableCase {
 };
 
 // Test output names a case by its label, not by its bytes.
-void PrintTo(const TableCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const TableCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class TableRows : public CalculatorSession, public ::testing::WithParamInterface<TableCase> {};
 
@@ -199,7 +201,9 @@ struct LongTableCase {
 };
 
 // Test output names a case by its label, not by its bytes.
-void PrintTo(const LongTableCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const LongTableCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class LongTables : public CalculatorSession, public ::testing::WithParamInterface<LongTableCase> {};
 
@@ -359,7 +363,9 @@ struct ErrorCase {
 };
 
 // Test output names a case by its label, not by its bytes.
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class ErrorReports : public CalculatorSession, public ::testing::WithParamInterface<ErrorCase> {};
 

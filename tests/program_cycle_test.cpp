@@ -117,7 +117,9 @@ struct AnswerCase {
 };
 
 // Test output names a case by its label, not by its bytes.
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class Answers : public CalculatorSession, public ::testing::WithParamInterface<AnswerCase> {};
 
