@@ -2,20 +2,24 @@
 # Drives the built program through a pipe and compares the whole final screen it writes out.
 set -u
 binary="$1"
+here="$(dirname "$0")"
 failures=0
 
 # expect_dump NAME KEYS: the expected 25 lines come on standard input; KEYS is a printf format.
 expect_dump() {
   local name="$1" keys="$2" expected actual status
   expected="$(cat)"
-  actual="$(printf "$keys" | "$binary")"
+  local dump lines
+  dump="$(mktemp)"
+  printf "$keys" | "$binary" >"$dump"
   status=$?
   if [[ $status -ne 0 ]]; then
     echo "FAIL $name: exit status $status"
     failures=$((failures + 1))
   fi
-  local lines
-  lines="$(printf "$keys" | "$binary" | wc -l)"
+  actual="$(cat "$dump")"
+  lines="$(wc -l <"$dump")"
+  rm -f "$dump"
   if [[ $lines -ne 25 ]]; then
     echo "FAIL $name: $lines lines written"
     failures=$((failures + 1))
@@ -27,33 +31,7 @@ expect_dump() {
   fi
 }
 
-expect_dump "worked example, ended with n" 'x144.3\r5\rn' <<'SCREEN'
-
-                         Quad Calculation by ZORVEK
-
-
-         Element          Loop      Center to Corner       Space on boom
-
-         Reflector    =  222 cm.        39 cm.              42 cm.
-         Driver       =  208 cm.        37 cm.              52 cm.
-         Director 1   =  205 cm.        36 cm.              52 cm.
-         Director 2   =  204 cm.        36 cm.              52 cm.
-         Director 3   =  203 cm.        36 cm.
-                                              Boomlength =  198 cm.
-
-
-                         New Calculation (Y/N) :
-
-
-
-
-
-
-
-
-
-
-SCREEN
+expect_dump "worked example, ended with n" 'x144.3\r5\rn' <"$here/worked_example.screen"
 
 # Line feeds end the numbers as well as carriage returns do; the second pass replaces the first.
 expect_dump "two passes, ended with N" 'x14.15\n3\ny432\n6\nN' <<'SCREEN'

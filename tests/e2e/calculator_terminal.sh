@@ -100,33 +100,7 @@ tm send-keys -t run -l 5
 tm send-keys -t run Enter
 wait_for "New Calculation (Y/N) :"
 wait_for_cursor 0
-expect_screen "worked example" <<'SCREEN'
-
-                         Quad Calculation by ZORVEK
-
-
-         Element          Loop      Center to Corner       Space on boom
-
-         Reflector    =  222 cm.        39 cm.              42 cm.
-         Driver       =  208 cm.        37 cm.              52 cm.
-         Director 1   =  205 cm.        36 cm.              52 cm.
-         Director 2   =  204 cm.        36 cm.              52 cm.
-         Director 3   =  203 cm.        36 cm.
-                                              Boomlength =  198 cm.
-
-
-                         New Calculation (Y/N) :
-
-
-
-
-
-
-
-
-
-
-SCREEN
+expect_screen "worked example" <"$(dirname "$0")/worked_example.screen"
 # Blue, yellow and red on cyan in the terminal's 16 colours.
 colours="$(tm capture-pane -p -e -t run)"
 for sequence in '[34m' '[46m' '[93m' '[31m'; do
