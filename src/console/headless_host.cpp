@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "console/code_page_437.hpp"
 #include "console/key_reader.hpp"
 #include "console/terminal_host.hpp"
@@ -34,8 +37,12 @@ int run_headless(void (*calculator)(), int input_fd, int output_fd) {
   const int status = run_program(calculator);
   set_input_source(nullptr);
   if (keys_from_terminal) give_back_terminal();
+  // The dump is the run's only result: losing it is a failure, whatever the calculator did.
   const std::string dump = screen_dump(screen);
-  write_all(output_fd, dump.data(), dump.size());
+  if (!write_all(output_fd, dump.data(), dump.size())) {
+    report_failure(std::string("cannot write the screen: ") + std::strerror(errno));
+    return failure_status;
+  }
   return status;
 }
 

@@ -200,6 +200,13 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
+void report_failure(std::string_view message) {
+  std::string line = "quadcalc: ";
+  line += message;
+  line += '\n';
+  static_cast<void>(write_all(STDERR_FILENO, line.data(), line.size()));
+}
+
 void take_terminal(int raw_input_fd, int display_fd) {
   host.display_fd = display_fd;
   host.display_failed = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace quadcalc {
 
@@ -24,7 +25,14 @@ void show_screen();
 int wake_descriptor();
 
 // Writes every byte, through partial writes and interruptions; false when the descriptor
-// fails. Safe in a signal handler.
+// fails, with errno telling why. Safe in a signal handler.
 bool write_all(int fd, const char* bytes, std::size_t size);
+
+// The exit status of a run that the program could not carry out to its end, whatever the
+// calculator did: its result was lost or the program itself failed.
+inline constexpr int failure_status = 1;
+
+// One line on standard error: "quadcalc: " and the message.
+void report_failure(std::string_view message);
 
 }  // namespace quadcalc

@@ -40,6 +40,35 @@ timeout 10 "$binary" </dev/null >"$work/empty.out" || status=$?
 [ "$status" -eq 0 ] || fail "empty input: exit status $status"
 grep -q "Hit any key to start the program" "$work/empty.out" || fail "empty input: no introduction"
 
+# A dump that cannot be written is the run's failure: one line on standard error, status 1.
+# A reader that has gone away ends quadcalc by SIGPIPE, as any filter, unless it is ignored.
+# unwritable KIND: runs a whole session with its output a full device, closed, or a pipe
+# whose reader has gone (with SIGPIPE ignored, or not for "gone_default").
+unwritable() {
+  local kind=$1 keys='x144.3\r5\rn'
+  case $kind in
+    full) printf "$keys" | timeout 10 "$binary" >/dev/full ;;
+    closed) printf "$keys" | timeout 10 "$binary" >&- ;;
+    gone | gone_default)
+      printf "$keys" | perl -e '
+        pipe(my $reader, my $writer) or die; close($reader);
+        open(STDOUT, ">&", $writer) or die; close($writer);
+        $SIG{PIPE} = "IGNORE" if $ARGV[0] eq "gone";
+        shift; exec @ARGV or die' "$kind" timeout 10 "$binary" ;;
+  esac
+}
+for case in "full|1|quadcalc: cannot write the screen: No space left on device" \
+  "closed|1|quadcalc: cannot write the screen: Bad file descriptor" \
+  "gone|1|quadcalc: cannot write the screen: Broken pipe" \
+  "gone_default|141|"; do
+  IFS='|' read -r kind expected_status expected_message <<<"$case"
+  status=0
+  unwritable "$kind" 2>"$work/unwritable.err" || status=$?
+  [ "$status" -eq "$expected_status" ] || fail "dump to $kind: status $status"
+  [ "$(cat "$work/unwritable.err")" = "$expected_message" ] ||
+    fail "dump to $kind: standard error says '$(cat "$work/unwritable.err")'"
+done
+
 # The switches of the old platform change nothing.
 printf 'x144.3\r5\rn' | env 87=N CGASNOWCHK=Y timeout 10 "$binary" >"$work/switches.out"
 cmp -s "$work/session.out" "$work/switches.out" || fail "87 and CGASNOWCHK changed the screen"
