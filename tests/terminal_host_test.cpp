@@ -180,6 +180,30 @@ TEST_F(TerminalHostTest, AHangUpEndsTheInputAtOnce) {
   give_back_terminal();
 }
 
+// Started with its standard input closed, the program must neither read keys from a descriptor
+// of its own that took the place of that input, nor wait on one.
+TEST_F(TerminalHostTest, AClosedStandardInputStaysClosedAndEndsTheInput) {
+  const int saved_input = dup(STDIN_FILENO);
+  ASSERT_GE(saved_input, 0);
+  close(STDIN_FILENO);
+  take_terminal(-1, -1);
+  const bool input_still_closed = fcntl(STDIN_FILENO, F_GETFD) < 0;
+  const int wake_fd = wake_descriptor();
+  KeyReader reader(STDIN_FILENO, DecoderMode::headless);
+  reader.wake_fd = wake_fd;
+  // A wait that does not end at once is cut short, so that it fails here rather than hangs.
+  const auto start = Clock::now();
+  const bool more_keys = reader.fetch_keys(2000);
+  const auto waited = Clock::now() - start;
+  give_back_terminal();
+  dup2(saved_input, STDIN_FILENO);
+  close(saved_input);
+  EXPECT_TRUE(input_still_closed);
+  EXPECT_GT(wake_fd, STDERR_FILENO);
+  EXPECT_FALSE(more_keys);
+  EXPECT_LT(waited, 1s);
+}
+
 TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   clear_screen();
   write_text("Hit any key");

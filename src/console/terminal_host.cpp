@@ -171,6 +171,21 @@ void send(const std::string& bytes) {
   prepare_handback();
 }
 
+// A standard descriptor that was closed at start must stay closed: taken by the wake pipe, it
+// would have the program read its keys from its own pipe, or write its screen into it.
+int above_standard_descriptors(int fd) {
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
+void close_wake_pipe() {
+  for (int& fd : host.wake_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
 bool ignored_at_start(int number) {
   struct sigaction current {};
   sigaction(number, nullptr, &current);
@@ -211,10 +226,11 @@ void take_terminal(int raw_input_fd, int display_fd) {
   host.display_fd = display_fd;
   host.display_failed = false;
   if (pipe(host.wake_pipe.data()) == 0) {
-    for (const int fd : host.wake_pipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    for (int& fd : host.wake_pipe) {
+      fd = above_standard_descriptors(fd);
+      if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
+    if (host.wake_pipe[0] < 0 || host.wake_pipe[1] < 0) close_wake_pipe();
   }
   if (raw_input_fd >= 0 && tcgetattr(raw_input_fd, &host.saved_settings) == 0) {
     host.input_fd = raw_input_fd;
@@ -261,10 +277,7 @@ void give_back_terminal() {
   sigaction(SIGCONT, &host.previous_continue, nullptr);
   if (host.display_fd >= 0) sigaction(SIGWINCH, &host.previous_resize, nullptr);
 
-  for (int& fd : host.wake_pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  close_wake_pipe();
   host.input_fd = -1;
   host.display_fd = -1;
 }
