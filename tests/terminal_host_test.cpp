@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +79,51 @@ class PseudoTerminal {
 
   int controller = -1;
   int terminal = -1;
+};
+
+// A process of its own for a run that a signal ends: `body` runs in a child, which then waits
+// for signals; start returns once body has run. The child leaves no core file.
+class ChildRun {
+ public:
+  explicit ChildRun(const std::function<void()>& body) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    pid = fork();
+    if (pid == 0) {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      close(ready[0]);
+      body();
+      static_cast<void>(write(ready[1], "r", 1));
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+  }
+  ~ChildRun() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  // The child's wait status once it has ended, or nothing when it still runs after `limit`.
+  std::optional<int> end_within(Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+  }
+
+  pid_t pid = -1;
 };
 
 std::vector<KeyEvent> take_queued_keys() {
@@ -202,6 +252,73 @@ TEST_F(TerminalHostTest, AClosedStandardInputStaysClosedAndEndsTheInput) {
   EXPECT_GT(wake_fd, STDERR_FILENO);
   EXPECT_FALSE(more_keys);
   EXPECT_LT(waited, 1s);
+}
+
+// Every signal whose default action ends the process hands the terminal back and then ends it
+// by that signal; one that was ignored at the start stays ignored.
+TEST_F(TerminalHostTest, EveryEndingSignalHandsTheTerminalBackFirst) {
+  const struct {
+    int number;
+    bool ignored_at_start;
+  } cases[] = {
+      {SIGTERM, false}, {SIGINT, false},  {SIGQUIT, false}, {SIGHUP, false},    {SIGUSR1, false},
+      {SIGUSR2, false}, {SIGALRM, false}, {SIGPIPE, false}, {SIGVTALRM, false}, {SIGXCPU, false},
+      {SIGXFSZ, false}, {SIGPROF, false}, {SIGABRT, false}, {SIGSEGV, false},   {SIGBUS, false},
+      {SIGFPE, false},  {SIGILL, false},  {SIGSYS, false},  {SIGTRAP, false},   {SIGUSR1, true},
+      {SIGPIPE, true},  {SIGALRM, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << strsignal(c.number) << (c.ignored_at_start ? ", ignored at the start" : ""));
+    clear_screen();
+    write_text("Hit any key");
+    ChildRun child([&] {
+      if (c.ignored_at_start) signal(c.number, SIG_IGN);
+      take_terminal(pty.terminal, pty.terminal);
+      show_screen();
+    });
+    ASSERT_EQ(kill(child.pid, c.number), 0);
+    if (c.ignored_at_start) {
+      EXPECT_FALSE(child.end_within(200ms)) << "ended by an ignored signal";
+      kill(child.pid, SIGTERM);
+    }
+    const std::optional<int> status = child.end_within(10s);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WTERMSIG(*status), c.ignored_at_start ? SIGTERM : c.number);
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.terminal, &after), 0);
+    EXPECT_TRUE(same_settings(before, after));
+    // The frame hid the cursor; the hand-back shows it again.
+    const std::string shown = pty.output();
+    const auto hidden_at = shown.rfind("\x1b[?25l");
+    ASSERT_NE(hidden_at, std::string::npos);
+    EXPECT_NE(shown.find("\x1b[?25h", hidden_at), std::string::npos) << "cursor still hidden";
+    tcsetattr(pty.terminal, TCSANOW, &before);
+  }
+}
+
+// A terminal that does not read its output (its emulator is stopped) cannot keep a signal from
+// ending the process: what does not fit is dropped.
+TEST_F(TerminalHostTest, AnEndingSignalDoesNotWaitForATerminalThatDoesNotRead) {
+  ChildRun child([&] { take_terminal(pty.terminal, pty.terminal); });
+  // Fill the terminal's output through a description of the test's own, which alone does not
+  // wait.
+  const int filler = open(ptsname(pty.controller), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  while (write(filler, block.data(), block.size()) > 0) {
+  }
+  EXPECT_EQ(errno, EAGAIN);
+  ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+  const std::optional<int> status = child.end_within(5s);
+  close(filler);
+  ASSERT_TRUE(status) << "blocked on the full terminal";
+  EXPECT_TRUE(WIFSIGNALED(*status));
+  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.terminal, &after), 0);
+  EXPECT_TRUE(same_settings(before, after));
 }
 
 TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {

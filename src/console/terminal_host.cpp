@@ -27,7 +27,26 @@ namespace {
 constexpr int fallback_height = 24;
 constexpr int fallback_width = 80;
 
-constexpr std::array<int, 4> ending_signals = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
+// The signals whose default action ends the process, the faults among them; each one hands the
+// terminal back first. SIGKILL cannot be caught.
+constexpr std::array ending_signals = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+#ifdef __linux__
+// Elsewhere SIGIO is ignored by default, and the other two do not exist.
+constexpr std::array linux_ending_signals = {SIGIO, SIGPWR, SIGSTKFLT};
+#endif
+
+template <typename Action>
+void for_each_ending_signal(Action action) {
+  for (const int number : ending_signals) action(number);
+#ifdef __linux__
+  for (const int number : linux_ending_signals) action(number);
+#endif
+#ifdef SIGRTMIN
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) action(number);
+#endif
+}
 
 struct TerminalHost {
   int input_fd = -1;  // in raw mode, or -1
@@ -37,12 +56,9 @@ struct TerminalHost {
   Renderer renderer;
   bool display_failed = false;
   std::array<int, 2> wake_pipe = {-1, -1};
-  std::array<struct sigaction, ending_signals.size()> previous_ending{};
-  std::array<bool, ending_signals.size()> ending_handled{};
-  struct sigaction previous_stop {};
-  bool stop_handled = false;
-  struct sigaction previous_continue {};
-  struct sigaction previous_resize {};
+  // By signal number: the actions that the host's handlers replaced, to put back at the end.
+  std::array<struct sigaction, NSIG> previous_actions{};
+  std::array<bool, NSIG> handled{};
 };
 
 TerminalHost host;
@@ -75,12 +91,34 @@ void wake() {
 }
 
 // Only async-signal-safe calls from here to the handlers' end.
+
+// Sends what the display takes at once and drops the rest: a terminal that is not reading (its
+// emulator stopped, its output full) must not keep a signal from ending the process. The
+// descriptor's description is shared with the shell, so it is made blocking again at once.
+void send_without_waiting(int fd, const char* bytes, std::size_t size) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (size > 0) {
+    const ssize_t written = write(fd, bytes, size);
+    if (written > 0) {
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags);
+}
+
 void hand_back_from_signal() {
   const int saved_errno = errno;
   if (display_active) {
     const auto index = static_cast<std::size_t>(handback_index);
-    write_all(host.display_fd, handback_bytes[index].data(),
-              static_cast<std::size_t>(handback_size[index]));
+    send_without_waiting(host.display_fd, handback_bytes[index].data(),
+                         static_cast<std::size_t>(handback_size[index]));
   }
   if (raw_mode_active) tcsetattr(host.input_fd, TCSANOW, &host.saved_settings);
   errno = saved_errno;
@@ -103,12 +141,32 @@ void on_ending_signal(int number) {
   raise_with_default_action(number);
 }
 
-void install(int number, void (*handler)(int), struct sigaction* previous) {
+bool ignored_at_start(int number) {
+  struct sigaction current {};
+  sigaction(number, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+// With block_others, no other signal interrupts the handler halfway through its hand-back.
+void install(int number, void (*handler)(int), struct sigaction* previous,
+             bool block_others = false) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  if (block_others)
+    sigfillset(&action.sa_mask);
+  else
+    sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(number, &action, previous);
+}
+
+// Installs the handler until give_back_terminal. A signal that the shell has set to be ignored
+// (nohup, a background job) stays ignored when ignoring_stays is set.
+void take_over(int number, void (*handler)(int), bool ignoring_stays, bool block_others = false) {
+  if (ignoring_stays && ignored_at_start(number)) return;
+  const auto index = static_cast<std::size_t>(number);
+  install(number, handler, &host.previous_actions[index], block_others);
+  host.handled[index] = true;
 }
 
 void take_back_from_signal() {
@@ -186,12 +244,6 @@ void close_wake_pipe() {
   }
 }
 
-bool ignored_at_start(int number) {
-  struct sigaction current {};
-  sigaction(number, nullptr, &current);
-  return current.sa_handler == SIG_IGN;
-}
-
 }  // namespace
 
 bool write_all(int fd, const char* bytes, std::size_t size) {
@@ -248,16 +300,10 @@ void take_terminal(int raw_input_fd, int display_fd) {
   }
   raw_mode_active = host.input_fd >= 0 ? 1 : 0;
 
-  // A signal that the shell has set to be ignored (nohup, a background job) stays ignored.
-  for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-    host.ending_handled[i] = !ignored_at_start(ending_signals[i]);
-    if (host.ending_handled[i])
-      install(ending_signals[i], on_ending_signal, &host.previous_ending[i]);
-  }
-  host.stop_handled = !ignored_at_start(SIGTSTP);
-  if (host.stop_handled) install(SIGTSTP, on_stop_signal, &host.previous_stop);
-  install(SIGCONT, on_continue, &host.previous_continue);
-  if (display_fd >= 0) install(SIGWINCH, on_resize, &host.previous_resize);
+  for_each_ending_signal([](int number) { take_over(number, on_ending_signal, true, true); });
+  take_over(SIGTSTP, on_stop_signal, true);
+  take_over(SIGCONT, on_continue, false);
+  if (display_fd >= 0) take_over(SIGWINCH, on_resize, false);
 
   if (raw_mode_active) tcsetattr(host.input_fd, TCSANOW, &host.raw_settings);
 }
@@ -271,11 +317,11 @@ void give_back_terminal() {
   raw_mode_active = 0;
   display_active = 0;
 
-  for (std::size_t i = 0; i < ending_signals.size(); ++i)
-    if (host.ending_handled[i]) sigaction(ending_signals[i], &host.previous_ending[i], nullptr);
-  if (host.stop_handled) sigaction(SIGTSTP, &host.previous_stop, nullptr);
-  sigaction(SIGCONT, &host.previous_continue, nullptr);
-  if (host.display_fd >= 0) sigaction(SIGWINCH, &host.previous_resize, nullptr);
+  for (std::size_t number = 1; number < host.handled.size(); ++number) {
+    if (host.handled[number])
+      sigaction(static_cast<int>(number), &host.previous_actions[number], nullptr);
+    host.handled[number] = false;
+  }
 
   close_wake_pipe();
   host.input_fd = -1;
