@@ -27,8 +27,8 @@ fail() {
 
 # start_session WIDTH HEIGHT [COMMAND]: a pane of that size whose shell records the terminal
 # settings, runs quadcalc (with its pid in $work/pid), then writes status=N where the cursor
-# was left and records the settings again. With ignore_hangup set, SIGHUP is ignored in it;
-# with in_shell_group set, quadcalc stays in the shell's process group.
+# was left and records the settings again. The signals named in ignore_signals are ignored in
+# it; with in_shell_group set, quadcalc stays in the shell's process group.
 start_session() {
   local width=$1 height=$2 command=${3:-'"$binary"'} wrapper="perl foreground.pl"
   [ -z "${in_shell_group:-}" ] || wrapper=""
@@ -47,7 +47,7 @@ close($tty);
 exec @ARGV or die "exec: $!";
 PERL
   cat >"$work/run.sh" <<SCRIPT
-${ignore_hangup:+trap '' HUP}
+${ignore_signals:+trap '' $ignore_signals}
 cd "$work"
 ulimit -c 0
 binary="$binary"

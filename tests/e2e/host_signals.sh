@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Signals from outside: the ending ones restore the terminal and end quadcalc by the same
-# signal; SIGTSTP restores it and stops, SIGCONT takes it back and redraws.
+# signal; SIGTSTP restores it and stops, SIGCONT takes it back and redraws. The shell in the
+# pane is sh, which on Debian is dash: it does not repair the terminal after its child.
 source "$(dirname "$0")/host_common.bash"
 
-# While waiting at the introduction and while a number is typed (cursor shown).
-for case in "TERM 143 intro" "INT 130 typing" "QUIT 131 intro" "HUP 129 typing"; do
-  read -r signal expected_status moment <<<"$case"
+# While waiting at the introduction and while a number is typed (cursor shown); the faults too.
+for case in "TERM intro" "INT typing" "QUIT intro" "HUP typing" "USR1 intro" "USR2 typing" \
+  "ALRM intro" "PIPE typing" "VTALRM intro" "XCPU typing" "XFSZ intro" "PROF typing" \
+  "ABRT intro" "SEGV typing" "BUS intro" "FPE typing" "ILL intro"; do
+  read -r signal moment <<<"$case"
+  expected_status=$((128 + $(kill -l "$signal")))
   start_session 80 25
   wait_for_text "Hit any key"
   if [ "$moment" = typing ]; then
@@ -84,9 +88,20 @@ wait_for_text "Type the frequensy"
 expect_cursor "55 4 1"
 t kill-server
 
+# A signal that the shell set to be ignored stays ignored.
+ignore_signals="USR1 PIPE" start_session 80 25
+wait_for_text "Hit any key"
+kill -USR1 "$(quadcalc_pid)"
+kill -PIPE "$(quadcalc_pid)"
+sleep 0.2
+ended && fail "an ignored signal ended quadcalc"
+keys x
+wait_for_text "Type the frequensy"
+t kill-server
+
 # A terminal that goes away while SIGHUP is ignored: the failing read ends the run as the
 # program's own end does, without spinning on the dead terminal.
-ignore_hangup=1 start_session 80 25
+ignore_signals=HUP start_session 80 25
 wait_for_text "Hit any key"
 t kill-server
 wait_until ended
