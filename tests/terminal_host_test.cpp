@@ -17,11 +17,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "console/headless_host.hpp"
 #include "console/key_reader.hpp"
 #include "console/keys.hpp"
 #include "console/text_screen.hpp"
@@ -319,6 +322,52 @@ TEST_F(TerminalHostTest, AnEndingSignalDoesNotWaitForATerminalThatDoesNotRead) {
   termios after{};
   ASSERT_EQ(tcgetattr(pty.terminal, &after), 0);
   EXPECT_TRUE(same_settings(before, after));
+}
+
+// Whatever is thrown out of the program, in a terminal or headless with keys from one, the
+// terminal is handed back, standard error says what happened, and the status says it failed.
+TEST_F(TerminalHostTest, AnythingThrownOutOfTheProgramIsReportedAfterTheHandBack) {
+  const struct {
+    void (*calculator)();
+    const char* message;
+  } cases[] = {
+      {+[] {
+         poll_key();
+         throw std::bad_alloc();
+       },
+       "quadcalc: out of memory\n"},
+      {+[] {
+         poll_key();
+         throw std::runtime_error("a broken promise");
+       },
+       "quadcalc: internal error: a broken promise\n"},
+      {+[] {
+         poll_key();
+         throw 42;
+       },
+       "quadcalc: internal error of an unknown kind\n"},
+  };
+  for (const bool shown : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.message << (shown ? "shown" : "headless"));
+      pty.type("x");
+      testing::internal::CaptureStderr();
+      const int status = shown ? run_on_terminal(c.calculator, pty.terminal, pty.terminal)
+                               : run_headless(c.calculator, pty.terminal, -1);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+      EXPECT_EQ(status, failure_status);
+      termios after{};
+      ASSERT_EQ(tcgetattr(pty.terminal, &after), 0);
+      EXPECT_TRUE(same_settings(before, after));
+      if (shown) {
+        const std::string output = pty.output();
+        const auto hidden_at = output.rfind("\x1b[?25l");
+        ASSERT_NE(hidden_at, std::string::npos);
+        EXPECT_NE(output.find("\x1b[?25h", hidden_at), std::string::npos) << "cursor still hidden";
+      }
+      clear_key_queue();
+    }
+  }
 }
 
 TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {

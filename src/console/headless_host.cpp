@@ -34,7 +34,15 @@ int run_headless(void (*calculator)(), int input_fd, int output_fd) {
     reader.wake_fd = wake_descriptor();
   }
   set_input_source(&reader);
-  const int status = run_program(calculator);
+  int status = 0;
+  try {
+    status = run_program(calculator);
+  } catch (...) {
+    set_input_source(nullptr);
+    if (keys_from_terminal) give_back_terminal_after_failure();
+    report_exception();
+    return failure_status;
+  }
   set_input_source(nullptr);
   if (keys_from_terminal) give_back_terminal();
   // The dump is the run's only result: losing it is a failure, whatever the calculator did.

@@ -10,7 +10,8 @@ namespace quadcalc {
 // Runs the program without showing anything. Keys come from input_fd, in raw mode when it is
 // a terminal; when the input is used up and the program waits for a key, the run ends. Then the
 // final screen is written on output_fd. Returns the exit status: the calculator's, or
-// failure_status when the screen could not be written.
+// failure_status when the screen could not be written or something was thrown out of the
+// program (which is reported on standard error instead of the screen).
 int run_headless(void (*calculator)(), int input_fd, int output_fd);
 
 // The screen as text: 25 lines, each a row's characters as UTF-8 with its trailing blanks

@@ -10,8 +10,11 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "console/key_reader.hpp"
@@ -244,6 +247,24 @@ void close_wake_pipe() {
   }
 }
 
+// Puts back the saved settings and the signals' former actions, and closes what the host
+// opened.
+void release_terminal() {
+  if (raw_mode_active) tcsetattr(host.input_fd, TCSADRAIN, &host.saved_settings);
+  raw_mode_active = 0;
+  display_active = 0;
+
+  for (std::size_t number = 1; number < host.handled.size(); ++number) {
+    if (host.handled[number])
+      sigaction(static_cast<int>(number), &host.previous_actions[number], nullptr);
+    host.handled[number] = false;
+  }
+
+  close_wake_pipe();
+  host.input_fd = -1;
+  host.display_fd = -1;
+}
+
 }  // namespace
 
 bool write_all(int fd, const char* bytes, std::size_t size) {
@@ -268,10 +289,28 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
 }
 
 void report_failure(std::string_view message) {
-  std::string line = "quadcalc: ";
-  line += message;
-  line += '\n';
-  static_cast<void>(write_all(STDERR_FILENO, line.data(), line.size()));
+  // Without allocating: memory may be what ran out.
+  std::array<char, 256> line;
+  constexpr std::string_view prefix = "quadcalc: ";
+  const std::size_t message_size = std::min(message.size(), line.size() - prefix.size() - 1);
+  std::copy(prefix.begin(), prefix.end(), line.begin());
+  std::copy_n(message.begin(), message_size, line.begin() + prefix.size());
+  line[prefix.size() + message_size] = '\n';
+  static_cast<void>(write_all(STDERR_FILENO, line.data(), prefix.size() + message_size + 1));
+}
+
+void report_exception() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    report_failure("out of memory");
+  } catch (const std::exception& exception) {
+    std::array<char, 200> message{};
+    std::snprintf(message.data(), message.size(), "internal error: %s", exception.what());
+    report_failure(message.data());
+  } catch (...) {
+    report_failure("internal error of an unknown kind");
+  }
 }
 
 void take_terminal(int raw_input_fd, int display_fd) {
@@ -313,19 +352,17 @@ void give_back_terminal() {
     if (resize_pending) read_terminal_size();
     send(render_end(host.renderer, screen));
   }
-  if (raw_mode_active) tcsetattr(host.input_fd, TCSADRAIN, &host.saved_settings);
-  raw_mode_active = 0;
-  display_active = 0;
+  release_terminal();
+}
 
-  for (std::size_t number = 1; number < host.handled.size(); ++number) {
-    if (host.handled[number])
-      sigaction(static_cast<int>(number), &host.previous_actions[number], nullptr);
-    host.handled[number] = false;
+void give_back_terminal_after_failure() {
+  // The bytes that a signal would send, ready made: drawing the last frame might fail again.
+  if (display_active) {
+    const auto index = static_cast<std::size_t>(handback_index);
+    static_cast<void>(write_all(host.display_fd, handback_bytes[index].data(),
+                                static_cast<std::size_t>(handback_size[index])));
   }
-
-  close_wake_pipe();
-  host.input_fd = -1;
-  host.display_fd = -1;
+  release_terminal();
 }
 
 void show_screen() {
@@ -348,14 +385,21 @@ int wake_descriptor() {
 int run_on_terminal(void (*calculator)(), int input_fd, int output_fd) {
   const bool keys_from_terminal = isatty(input_fd) == 1;
   KeyReader reader(input_fd, keys_from_terminal ? DecoderMode::terminal : DecoderMode::headless);
-  take_terminal(keys_from_terminal ? input_fd : -1, output_fd);
-  reader.show_screen = show_screen;
-  reader.wake_fd = wake_descriptor();
-  set_input_source(&reader);
-  const int status = run_program(calculator);
-  set_input_source(nullptr);
-  give_back_terminal();
-  return status;
+  try {
+    take_terminal(keys_from_terminal ? input_fd : -1, output_fd);
+    reader.show_screen = show_screen;
+    reader.wake_fd = wake_descriptor();
+    set_input_source(&reader);
+    const int status = run_program(calculator);
+    set_input_source(nullptr);
+    give_back_terminal();
+    return status;
+  } catch (...) {
+    set_input_source(nullptr);
+    give_back_terminal_after_failure();
+    report_exception();
+    return failure_status;
+  }
 }
 
 }  // namespace quadcalc

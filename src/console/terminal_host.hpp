@@ -8,7 +8,9 @@
 namespace quadcalc {
 
 // Runs the program with the screen shown on output_fd, a terminal. Keys come from input_fd: in
-// raw mode when it is a terminal, otherwise decoded as headless input. Returns the exit status.
+// raw mode when it is a terminal, otherwise decoded as headless input. Returns the exit status;
+// anything thrown out of the program hands the terminal back, is reported on standard error
+// and gives failure_status.
 int run_on_terminal(void (*calculator)(), int input_fd, int output_fd);
 
 // Takes the terminals of a run: raw_input_fd (or -1) is put in raw mode, display_fd (or -1)
@@ -18,6 +20,8 @@ int run_on_terminal(void (*calculator)(), int input_fd, int output_fd);
 void take_terminal(int raw_input_fd, int display_fd);
 // The last frame and default colours on the display, the saved settings on the input.
 void give_back_terminal();
+// After the program has failed: the hand-back that a signal makes, which needs no drawing.
+void give_back_terminal_after_failure();
 
 // Brings the display up to date, first taking in a resize or a continuation.
 void show_screen();
@@ -34,5 +38,7 @@ inline constexpr int failure_status = 1;
 
 // One line on standard error: "quadcalc: " and the message.
 void report_failure(std::string_view message);
+// Inside a catch block: says on standard error what the caught exception was.
+void report_exception();
 
 }  // namespace quadcalc
