@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +16,39 @@
 #include "console/code_page_437.hpp"
 #include "console/terminal_abilities.hpp"
 
+namespace {
+
+// The largest block that one allocation may take while an AllocationCeiling is in force, or 0.
+std::size_t allocation_ceiling = 0;
+
+}  // namespace
+
+// Every allocation of the test program passes here, so that a test can refuse large ones
+// instead of letting the machine run out of memory. (Not inlined: the compiler would then see
+// free() meet a pointer from operator new.)
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (allocation_ceiling != 0 && size > allocation_ceiling) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+  std::free(block);
+}
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+
 namespace quadcalc {
 namespace {
+
+// While it lives, an allocation of more than `bytes` throws std::bad_alloc.
+class AllocationCeiling {
+ public:
+  explicit AllocationCeiling(std::size_t bytes) { allocation_ceiling = bytes; }
+  ~AllocationCeiling() { allocation_ceiling = 0; }
+  AllocationCeiling(const AllocationCeiling&) = delete;
+  AllocationCeiling& operator=(const AllocationCeiling&) = delete;
+};
 
 struct Colours {
   std::string foreground = "default";
@@ -696,6 +729,43 @@ TEST_F(ErasingRendererTest, AWholeSessionShowsEveryScreenAndCostsLessThanWriting
     const std::size_t erased_without_ech = play_session(c.height, c.width, {true, false}).size();
     EXPECT_LT(2 * erased, written);
     EXPECT_LE(erased, erased_without_ech);
+  }
+}
+
+// A size report may give any terminal size up to 65535 x 65535. What the renderer keeps and
+// does must not grow with it: beyond the model the terminal is blank in its default colours,
+// so a session sends what it sends on a terminal just larger than the model, and no block
+// that it allocates is larger than a small ceiling.
+TEST_F(ErasingRendererTest, ATerminalOfAnySizeCostsWhatOneJustLargerThanTheModelDoes) {
+  struct Case {
+    int height, width, reference_height, reference_width;
+  };
+  const Case cases[] = {
+      {65535, 65535, 26, 81}, {10000, 10000, 26, 81}, {65535, 81, 26, 81},
+      {26, 65535, 26, 81},    {24, 65535, 24, 81},    {65535, 40, 26, 40},
+  };
+  const std::vector<TextScreen> screens = session_screens();
+  for (const TerminalAbilities abilities :
+       {TerminalAbilities{}, xterm_like, TerminalAbilities{true, false}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message()
+                   << c.height << 'x' << c.width << " bce " << abilities.background_colour_erase
+                   << " ech " << abilities.erase_characters);
+      const std::string expected = play_session(c.reference_height, c.reference_width, abilities);
+      std::string bytes;
+      bytes.reserve(2 * expected.size());
+      renderer = Renderer{};
+      renderer.abilities = abilities;
+      {
+        const AllocationCeiling ceiling(64 * 1024);
+        resize_renderer(renderer, c.height, c.width);
+        for (const TextScreen& shown : screens) {
+          model = shown;
+          bytes += render_frame(renderer, model);
+        }
+      }
+      EXPECT_EQ(bytes, expected);
+    }
   }
 }
 

@@ -174,6 +174,20 @@ bool looks_same(const TerminalCell& shown, const TerminalCell& wanted, bool exac
          background_key(shown.attribute) == background_key(wanted.attribute);
 }
 
+// The terminal's part that shows the model, from its top-left corner: never more than the
+// model's size, so that nothing the renderer keeps or does grows with the terminal's size.
+int drawn_height(const Renderer& renderer) {
+  return std::min(renderer.height, TextScreen::rows);
+}
+int drawn_width(const Renderer& renderer) {
+  return std::min(renderer.width, TextScreen::columns);
+}
+// Beyond the drawn part the terminal is kept blank in its default colours, which the full
+// clear of a redraw leaves there.
+bool has_cells_beyond_drawn_part(const Renderer& renderer) {
+  return renderer.height > TextScreen::rows || renderer.width > TextScreen::columns;
+}
+
 // Where the model's cursor will stand on the terminal once the frame is drawn, if it is shown.
 struct CursorCell {
   int row = 0;
@@ -198,11 +212,11 @@ struct RowDrawing {
   }
 };
 
+// A cell of the drawn part, which always lies inside the model.
 TerminalCell wanted_cell(const TextScreen& model, int top_row, int left_column, int row,
                          int column) {
   const int model_row = top_row + row - 1;
   const int model_column = left_column + column - 1;
-  if (model_row > TextScreen::rows || model_column > TextScreen::columns) return {};
   const Cell& cell = model.cells[static_cast<std::size_t>(model_row - 1)]
                                 [static_cast<std::size_t>(model_column - 1)];
   return {cell.character, cell.attribute};
@@ -267,8 +281,9 @@ int erase_run(Renderer& renderer, std::string& out, const RowDrawing& drawing, i
     return !drawing.exact_at(column) && is_plain_blank(drawing.wanted_at(column)) &&
            background_key(drawing.wanted_at(column).attribute) == background;
   };
+  const int width = drawn_width(renderer);
   int end = first;
-  while (end < renderer.width && in_run(end + 1)) ++end;
+  while (end < width && in_run(end + 1)) ++end;
   int last_changed = first;
   for (int column = first; column <= end; ++column)
     if (drawing.differs_at(column)) last_changed = column;
@@ -277,11 +292,11 @@ int erase_run(Renderer& renderer, std::string& out, const RowDrawing& drawing, i
   if (!to_row_end && !renderer.abilities.erase_characters) return 0;
   const int count = last_changed - first + 1;
   const std::string erase = to_row_end ? std::string("\x1b[K") : counted_sequence(count, 'X');
-  const int last_erased = to_row_end ? renderer.width : last_changed;
+  const int last_erased = to_row_end ? end : last_changed;
 
   // An erase leaves the pen where it was: a change after it needs a jump, about four bytes.
   bool more_changes = false;
-  for (int column = last_erased + 1; column <= renderer.width && !more_changes; ++column)
+  for (int column = last_erased + 1; column <= width && !more_changes; ++column)
     more_changes = drawing.differs_at(column);
   const bool pen_fits =
       renderer.pen_attribute && background_key(*renderer.pen_attribute) == background;
@@ -306,15 +321,16 @@ int erase_run(Renderer& renderer, std::string& out, const RowDrawing& drawing, i
 
 void draw_row(Renderer& renderer, std::string& out, const TextScreen& model, int row,
               const CursorCell& cursor) {
-  RowDrawing drawing{renderer.shown.data() + static_cast<std::size_t>(row - 1) * renderer.width,
-                     std::vector<TerminalCell>(static_cast<std::size_t>(renderer.width)), row,
+  const int width = drawn_width(renderer);
+  RowDrawing drawing{renderer.shown.data() + static_cast<std::size_t>(row - 1) * width,
+                     std::vector<TerminalCell>(static_cast<std::size_t>(width)), row,
                      cursor.row == row ? cursor.column : 0,
                      renderer.abilities.background_colour_erase};
-  for (int column = 1; column <= renderer.width; ++column)
+  for (int column = 1; column <= width; ++column)
     drawing.wanted[static_cast<std::size_t>(column - 1)] =
         wanted_cell(model, renderer.top_row, renderer.left_column, row, column);
 
-  for (int column = 1; column <= renderer.width; ++column) {
+  for (int column = 1; column <= width; ++column) {
     if (!drawing.differs_at(column)) continue;
     if (drawing.loose && !drawing.exact_at(column) && is_plain_blank(drawing.wanted_at(column))) {
       const int last_erased = erase_run(renderer, out, drawing, column);
@@ -329,23 +345,32 @@ void draw_row(Renderer& renderer, std::string& out, const TextScreen& model, int
 
 void draw_rows(Renderer& renderer, std::string& out, const TextScreen& model, bool every_row,
                const CursorCell& cursor) {
-  const int model_rows_shown = std::min(renderer.height, TextScreen::rows - renderer.top_row + 1);
-  for (int row = 1; row <= model_rows_shown; ++row) {
+  for (int row = 1; row <= drawn_height(renderer); ++row) {
     if (every_row || row == cursor.row ||
         model.changed_rows.test(static_cast<std::size_t>(renderer.top_row + row - 2)))
       draw_row(renderer, out, model, row, cursor);
   }
-  // Rows below the model only change when the viewport moves.
-  if (every_row)
-    for (int row = model_rows_shown + 1; row <= renderer.height; ++row)
-      draw_row(renderer, out, model, row, cursor);
 }
 
 void clear_terminal(Renderer& renderer, std::string& out, std::int16_t attribute) {
   set_pen(renderer, out, attribute);
   out += "\x1b[2J";
-  renderer.shown.assign(static_cast<std::size_t>(renderer.height) * renderer.width,
+  renderer.shown.assign(static_cast<std::size_t>(drawn_height(renderer)) * drawn_width(renderer),
                         erased_cell(background_key(attribute)));
+  // A clear in the model's colours paints the cells beyond the drawn part as well: they go back
+  // to the default colours, the rest of each drawn row and then everything below.
+  if (attribute == TerminalCell::default_colours || !has_cells_beyond_drawn_part(renderer)) return;
+  set_pen(renderer, out, TerminalCell::default_colours);
+  if (renderer.width > TextScreen::columns) {
+    for (int row = 1; row <= drawn_height(renderer); ++row) {
+      move_pen(renderer, out, row, TextScreen::columns + 1);
+      out += "\x1b[K";
+    }
+  }
+  if (renderer.height > TextScreen::rows) {
+    move_pen(renderer, out, TextScreen::rows + 1, 1);
+    out += "\x1b[J";
+  }
 }
 
 // The colours of the most blanks the terminal should show, other than its default ones: the
@@ -353,8 +378,8 @@ void clear_terminal(Renderer& renderer, std::string& out, std::int16_t attribute
 std::optional<std::int16_t> commonest_blank_attribute(const Renderer& renderer,
                                                       const TextScreen& model) {
   std::array<int, 256> counts{};
-  for (int row = 1; row <= renderer.height; ++row)
-    for (int column = 1; column <= renderer.width; ++column) {
+  for (int row = 1; row <= drawn_height(renderer); ++row)
+    for (int column = 1; column <= drawn_width(renderer); ++column) {
       const TerminalCell cell =
           wanted_cell(model, renderer.top_row, renderer.left_column, row, column);
       if (cell.attribute != TerminalCell::default_colours && is_plain_blank(cell))
@@ -375,12 +400,11 @@ void draw_frame(Renderer& renderer, std::string& out, const TextScreen& model, b
   int rows_to_draw = renderer.height;
   if (!every_row) {
     rows_to_draw = 0;
-    for (int row = 1; row <= std::min(renderer.height, TextScreen::rows - renderer.top_row + 1);
-         ++row)
+    for (int row = 1; row <= drawn_height(renderer); ++row)
       if (model.changed_rows.test(static_cast<std::size_t>(renderer.top_row + row - 2)))
         ++rows_to_draw;
   }
-  if (content_known && (!erasing || 2 * rows_to_draw <= renderer.height)) {
+  if (content_known && (!erasing || 2 * rows_to_draw <= drawn_height(renderer))) {
     draw_rows(renderer, out, model, every_row, cursor);
     return;
   }

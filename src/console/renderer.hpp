@@ -46,8 +46,9 @@ struct Renderer {
   TerminalAbilities abilities;
   int height = TextScreen::rows;  // the terminal's size
   int width = TextScreen::columns;
-  // height x width cells, row by row; empty while the terminal's content is unknown, which makes
-  // the next frame clear it and draw everything.
+  // The cells of the terminal's part that shows the model, at most its 25 x 80 whatever the
+  // terminal's size, row by row; everything beyond is blank in the default colours. Empty while
+  // the terminal's content is unknown, which makes the next frame clear it and draw everything.
   std::vector<TerminalCell> shown;
   // The model cell at the terminal's top-left corner when the shown cells were drawn.
   int top_row = 1;
