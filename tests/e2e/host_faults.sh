@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A careless or hostile start: standard descriptors closed.
+# A careless or hostile start: standard descriptors closed, a terminal that reports the largest
+# size there is.
 source "$(dirname "$0")/host_common.bash"
 
 # With its standard input closed quadcalc has no keys: it ends at once, as headless input that
@@ -28,5 +29,37 @@ type_text "n"
 wait_until ended
 status_is 0
 settings_restored || fail "terminal settings differ after a run without standard error"
+t kill-server
+shows_screen() { [ "$(screen | sed -e 's/[[:space:]]*$//')" = "$1" ]; }
+# The peak resident memory of the running quadcalc, in KiB.
+peak_memory() { awk '/^VmHWM:/ { print $2 }' "/proc/$(quadcalc_pid)/status"; }
+# Far above what quadcalc needs, even when built with the sanitizers, and far below what
+# tracking cells beyond the model for such a size would take.
+memory_limit_kib=$((128 * 1024))
+
+# A terminal that says it is 65535 x 65535 (the pane shows its top-left 80 x 25): the model at
+# the top-left, and memory as on any other terminal. Then a resize to it while waiting at the
+# prompt, from another size.
+start_session 80 25 "sh -c 'stty rows 65535 cols 65535; exec \"\$0\"' \"\$binary\""
+wait_for_text "Hit any key"
+keys x
+wait_for_text "Type the frequensy"
+type_text "144.3"
+keys Enter
+type_text "5"
+keys Enter
+wait_for_text "New Calculation (Y/N) :"
+expect_screen "$(headless_screen 'x144.3\r5\r')"
+[ "$(peak_memory)" -lt "$memory_limit_kib" ] || fail "peak memory $(peak_memory) KiB at 65535 x 65535"
+stty -F "$pane_tty" rows 30 cols 100
+sleep 0.2
+printf '\033[H\033[2Jgarbage' >"$pane_tty"
+stty -F "$pane_tty" rows 65535 cols 65535
+wait_until shows_screen "$(headless_screen 'x144.3\r5\r')"
+[ "$(peak_memory)" -lt "$memory_limit_kib" ] || fail "peak memory $(peak_memory) KiB after a resize"
+type_text "n"
+wait_until ended
+status_is 0
+settings_restored || fail "terminal settings differ after a run at 65535 x 65535"
 t kill-server
 echo "host_faults: ok"
