@@ -623,6 +623,25 @@ TEST(TerminalAbilitiesTest, FromTheTerminfoEntryOrTmux) {
   }
 }
 
+TEST(TerminalAbilitiesTest, ATerminalTypeWithoutCursorAddressing) {
+  const struct {
+    const char* term;
+    bool lacks_addressing;
+  } cases[] = {
+      {"dumb", true},
+      {"xterm-256color", false},
+      {"vt100", false},
+      {"linux", false},
+      {"quadcalc-no-such-terminal", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term ? c.term : "(no TERM)");
+    EXPECT_EQ(lacks_cursor_addressing(c.term), c.lacks_addressing);
+  }
+}
+
 // The screens of a reference session, as the terminal host flushes them at every key wait.
 std::vector<TextScreen> session_screens() {
   using namespace quadcalc::testing;

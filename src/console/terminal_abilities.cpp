@@ -1,5 +1,7 @@
 #include "console/terminal_abilities.hpp"
 
+#include <cstring>
+
 // The terminfo headers define a macro for every capability name; they come last.
 #include <curses.h>
 #include <term.h>
@@ -23,6 +25,17 @@ TerminalAbilities terminal_abilities(const char* term, bool inside_tmux) {
       erase_characters != nullptr && erase_characters != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
   return abilities;
+}
+
+bool lacks_cursor_addressing(const char* term) {
+  if (term == nullptr || *term == '\0') return false;
+  if (std::strcmp(term, "dumb") == 0) return true;
+  int error = 0;
+  if (setupterm(term, -1, &error) != OK) return false;
+  char cup[] = "cup";
+  const char* const addressing = tigetstr(cup);
+  del_curterm(cur_term);
+  return addressing == nullptr || addressing == reinterpret_cast<char*>(-1);
 }
 
 }  // namespace quadcalc

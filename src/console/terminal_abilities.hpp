@@ -10,4 +10,9 @@ namespace quadcalc {
 // knows ECH whatever the entry of the terminal type inside it says.
 TerminalAbilities terminal_abilities(const char* term, bool inside_tmux);
 
+// Whether the terminal type says that the terminal cannot place its cursor: "dumb", or an
+// entry without cursor addressing. Without a type or an entry nothing is known, and the answer
+// is no.
+bool lacks_cursor_addressing(const char* term);
+
 }  // namespace quadcalc

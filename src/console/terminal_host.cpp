@@ -265,6 +265,23 @@ void release_terminal() {
   host.display_fd = -1;
 }
 
+// A terminal whose type says it cannot place the cursor is often more capable than its type:
+// after a warning and the user's Enter, which is no key of the program's, it is drawn on all
+// the same.
+void warn_of_a_terminal_without_addressing(int input_fd, int output_fd) {
+  const char* const term = std::getenv("TERM");
+  if (!lacks_cursor_addressing(term)) return;
+  const std::string warning = std::string("quadcalc: this terminal (TERM=") + term +
+                              ") may not show the screen - press Enter";
+  if (!write_all(output_fd, warning.data(), warning.size())) return;
+  for (;;) {
+    char byte = 0;
+    const ssize_t count = read(input_fd, &byte, 1);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0 || byte == '\n' || byte == '\r') return;
+  }
+}
+
 }  // namespace
 
 bool write_all(int fd, const char* bytes, std::size_t size) {
@@ -386,6 +403,7 @@ int run_on_terminal(void (*calculator)(), int input_fd, int output_fd) {
   const bool keys_from_terminal = isatty(input_fd) == 1;
   KeyReader reader(input_fd, keys_from_terminal ? DecoderMode::terminal : DecoderMode::headless);
   try {
+    if (keys_from_terminal) warn_of_a_terminal_without_addressing(input_fd, output_fd);
     take_terminal(keys_from_terminal ? input_fd : -1, output_fd);
     reader.show_screen = show_screen;
     reader.wake_fd = wake_descriptor();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A careless or hostile start: standard descriptors closed, a terminal that reports the largest
-# size there is.
+# size there is, a terminal type that says the terminal cannot place its cursor.
 source "$(dirname "$0")/host_common.bash"
 
 # With its standard input closed quadcalc has no keys: it ends at once, as headless input that
@@ -62,4 +62,29 @@ wait_until ended
 status_is 0
 settings_restored || fail "terminal settings differ after a run at 65535 x 65535"
 t kill-server
+# TERM=dumb, or an entry without cursor addressing: a warning, and the screen after Enter, which
+# is no key of the program's, so the introduction still waits for one. An unset or unknown TERM
+# draws at once.
+tic -o "$work/terminfo" - <<'ENTRY'
+qc-glass|a glass terminal that cannot place its cursor,
+	am, cols#80, lines#25, bel=^G, cr=\r,
+ENTRY
+for term in dumb qc-glass; do
+  start_session 80 25 "env TERM=$term TERMINFO=$work/terminfo \"\$binary\""
+  wait_for_text "quadcalc: this terminal (TERM=$term) may not show the screen - press Enter"
+  shows "Hit any key" && fail "TERM=$term: drawn before Enter"
+  keys Enter
+  wait_for_text "Hit any key"
+  sleep 0.3
+  shows "Type the frequensy" && fail "TERM=$term: Enter was passed on as a key"
+  keys x
+  wait_for_text "Type the frequensy"
+  t kill-server
+done
+for term in "env -u TERM" "env TERM=quadcalc-no-such-terminal"; do
+  start_session 80 25 "$term \"\$binary\""
+  wait_for_text "Hit any key"
+  shows "may not show the screen" && fail "$term: a warning"
+  t kill-server
+done
 echo "host_faults: ok"
