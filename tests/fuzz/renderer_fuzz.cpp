@@ -7,7 +7,8 @@
 // go to a small terminal of this file's own. After every frame that terminal must show what
 // the model shows, with the cursor where the model has it; a frame drawn again at once sends
 // nothing; and the end leaves the last screen, the terminal's own colours and the cursor shown
-// where the model has it.
+// where the model has it. Wherever the terminal is larger than the model, one of the largest
+// size that a size report can give (65535 rows or columns) must get the very same bytes.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -190,8 +191,15 @@ class EmulatedTerminal {
         wrap_pending_ = false;
         break;
       case 'J':
-        if (p[0] != 2) std::abort();
-        for (EmulatedCell& c : cells_) c = erased();
+        if (p[0] == 2) {
+          for (EmulatedCell& c : cells_) c = erased();
+        } else if (p[0] == 0) {
+          for (int column = column_; column <= width_; ++column) cell(row_, column) = erased();
+          for (int row = row_ + 1; row <= height_; ++row)
+            for (int column = 1; column <= width_; ++column) cell(row, column) = erased();
+        } else {
+          std::abort();
+        }
         break;
       case 'K':
         if (p[0] != 0) std::abort();
@@ -276,29 +284,48 @@ void expect_terminal_shows_model(const EmulatedTerminal& terminal, const Rendere
   }
 }
 
+// A size report can say up to 65535 x 65535. Beyond the model there is nothing to draw, so
+// wherever the emulated terminal is larger than the model, a terminal of the largest size must
+// get the very same bytes.
+int largest_beyond(int size, int model_size) {
+  return size > model_size ? 65535 - (size - model_size - 1) : size;
+}
+
 class FuzzedTerminal : public quadcalc::InputSource {
  public:
   FuzzedTerminal(std::vector<quadcalc::KeyEvent> keys, quadcalc::TerminalAbilities abilities)
       : terminal(abilities), keys_(std::move(keys)) {
     renderer.abilities = abilities;
+    largest.abilities = abilities;
   }
 
   void resize(int height, int width) {
     quadcalc::resize_renderer(renderer, height, width);
+    quadcalc::resize_renderer(largest, largest_beyond(height, TextScreen::rows),
+                              largest_beyond(width, TextScreen::columns));
     terminal.resize(height, width);
+  }
+
+  // The frame on both terminals: the same model, the same bytes.
+  std::string render() {
+    quadcalc::TextScreen model = quadcalc::screen;
+    const std::string bytes = quadcalc::render_frame(renderer, quadcalc::screen);
+    if (quadcalc::render_frame(largest, model) != bytes) std::abort();
+    return bytes;
   }
 
   bool fetch_keys(int) override {
     if (next_ == resize_at) resize(new_height, new_width);
-    terminal.apply(quadcalc::render_frame(renderer, quadcalc::screen));
+    terminal.apply(render());
     expect_terminal_shows_model(terminal, renderer, quadcalc::screen);
-    if (!quadcalc::render_frame(renderer, quadcalc::screen).empty()) std::abort();
+    if (!render().empty()) std::abort();
     if (next_ == keys_.size()) return false;
     quadcalc::push_key(keys_[next_++]);
     return true;
   }
 
   Renderer renderer;
+  Renderer largest;  // a terminal of the largest size wherever `terminal` is beyond the model
   EmulatedTerminal terminal;
   std::size_t resize_at = 0;
   int new_height = 0;
@@ -329,6 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedTerminal terminal(std::move(keys), abilities);
   terminal.renderer.colour_depth =
       (data[2] & 1) != 0 ? quadcalc::ColourDepth::truecolor : quadcalc::ColourDepth::ansi16;
+  terminal.largest.colour_depth = terminal.renderer.colour_depth;
   terminal.resize_at = data[2] >> 3;
   terminal.new_height = height_of(data[3]);
   terminal.new_width = width_of(data[4]);
@@ -337,7 +365,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (quadcalc::run_program(quadcalc::run_calculator) != 0) std::abort();
   quadcalc::set_input_source(nullptr);
 
-  terminal.terminal.apply(quadcalc::render_end(terminal.renderer, quadcalc::screen));
+  quadcalc::TextScreen end_model = quadcalc::screen;
+  const std::string end = quadcalc::render_end(terminal.renderer, quadcalc::screen);
+  if (quadcalc::render_end(terminal.largest, end_model) != end) std::abort();
+  terminal.terminal.apply(end);
   expect_terminal_shows_model(terminal.terminal, terminal.renderer, quadcalc::screen);
   if (terminal.terminal.pen_ != Colours{}) std::abort();
   return 0;
