@@ -309,10 +309,13 @@ TEST_F(TerminalHostTest, AnEndingSignalDoesNotWaitForATerminalThatDoesNotRead) {
   // wait.
   const int filler = open(ptsname(pty.controller), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(filler, 0);
+  // Large blocks first, then single bytes, until not one more byte fits.
   const std::string block(4096, 'x');
-  while (write(filler, block.data(), block.size()) > 0) {
+  for (const std::size_t size : {block.size(), std::size_t{1}}) {
+    while (write(filler, block.data(), size) > 0) {
+    }
+    EXPECT_EQ(errno, EAGAIN);
   }
-  EXPECT_EQ(errno, EAGAIN);
   ASSERT_EQ(kill(child.pid, SIGTERM), 0);
   const std::optional<int> status = child.end_within(5s);
   close(filler);
