@@ -1,4 +1,4 @@
-#include "console/key_reader.hpp"
+#include "host/key_reader.hpp"
 
 #include <sys/select.h>
 #include <unistd.h>

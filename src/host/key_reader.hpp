@@ -4,8 +4,8 @@
 #include <chrono>
 #include <functional>
 
-#include "console/key_decoder.hpp"
 #include "console/keys.hpp"
+#include "host/key_decoder.hpp"
 
 namespace quadcalc {
 

@@ -1,10 +1,9 @@
-#include "console/renderer.hpp"
+#include "host/renderer.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
-#include "console/code_page_437.hpp"
+#include "host/code_page_437.hpp"
 
 namespace quadcalc {
 namespace {
@@ -409,13 +408,6 @@ void draw_frame(Renderer& renderer, std::string& out, const TextScreen& model, b
 }
 
 }  // namespace
-
-ColourDepth colour_depth_from(const char* colorterm) {
-  if (colorterm != nullptr &&
-      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
-    return ColourDepth::truecolor;
-  return ColourDepth::ansi16;
-}
 
 int viewport_top_row(int cursor_row, int height) {
   return std::max(1, cursor_row - height + 1);
