@@ -185,7 +185,7 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   write_text("Hit any key");
   take_terminal(pty.terminal, pty.terminal);
   KeyReader reader(pty.terminal, DecoderMode::terminal);
-  reader.show_screen = show_screen;
+  reader.update_display = show_screen;
   reader.wake_fd = wake_descriptor();
 
   std::thread resize([&] {

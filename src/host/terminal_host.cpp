@@ -282,7 +282,7 @@ int run_on_terminal(void (*calculator)(), int input_fd, int output_fd) {
   const bool keys_from_terminal = isatty(input_fd) == 1;
   KeyReader reader(input_fd, keys_from_terminal ? DecoderMode::terminal : DecoderMode::headless);
   take_terminal(keys_from_terminal ? input_fd : -1, output_fd);
-  reader.show_screen = show_screen;
+  reader.update_display = show_screen;
   reader.wake_fd = wake_descriptor();
   set_input_source(&reader);
   const int status = run_program(calculator);
