@@ -412,7 +412,6 @@ TEST_F(RendererTest, TypingAtTheShownCursorSendsJustTheCharacters) {
   model.cursor_row = 5;
   model.cursor_column = 56;
   model.cursor_visible = true;
-  model.cursor_changed = true;
   flush();
   EXPECT_TRUE(terminal.cursor_visible);
   EXPECT_EQ(terminal.row_, 5);

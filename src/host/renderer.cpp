@@ -452,7 +452,6 @@ std::string render_frame(Renderer& renderer, TextScreen& model) {
   if (model.cursor_visible)
     move_pen(renderer, out, renderer.model_cursor_row, renderer.model_cursor_column);
   set_cursor_shown(renderer, out, model.cursor_visible);
-  model.cursor_changed = false;
 
   out.append(static_cast<std::size_t>(std::max(0, model.pending_bells)), '\a');
   model.pending_bells = 0;
@@ -463,7 +462,7 @@ std::string render_end(Renderer& renderer, TextScreen& model) {
   std::string out = render_frame(renderer, model);
   set_pen(renderer, out, TerminalCell::default_colours);
   move_pen(renderer, out, renderer.model_cursor_row, renderer.model_cursor_column);
-  set_cursor_shown(renderer, out, model.cursor_visible_at_start);
+  set_cursor_shown(renderer, out, true);
   return out;
 }
 

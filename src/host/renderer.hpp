@@ -63,7 +63,7 @@ void forget_terminal(Renderer& renderer);
 std::string render_frame(Renderer& renderer, TextScreen& model);
 
 // The last frame, then the terminal handed back for what comes next: default colours and the
-// cursor at the model's cursor, shown if it was shown when the program started.
+// cursor shown at the model's cursor.
 std::string render_end(Renderer& renderer, TextScreen& model);
 
 // What to send when the program is ended or stopped from outside in the middle of anything:

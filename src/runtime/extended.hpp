@@ -29,7 +29,7 @@ class Extended {
   static constexpr mpfr_prec_t precision = 64;
 
   Extended() noexcept;                 // +0
-  Extended(int constant) noexcept;     // a 16-bit integer constant, loaded exactly
+  Extended(int constant) noexcept;     // exact: any int fits the 64-bit significand
   Extended(Single variable) noexcept;  // widened exactly
   Extended(const Extended& other) noexcept;
   Extended& operator=(const Extended& other) noexcept;
