@@ -215,8 +215,9 @@ void take_terminal(int raw_input_fd, int display_fd) {
   }
   if (display_fd >= 0) {
     host.renderer = Renderer{};
-    host.renderer.colour_depth = colour_depth_from(std::getenv("COLORTERM"));
     const char* const tmux = std::getenv("TMUX");
+    host.renderer.colour_depth =
+        colour_depth_from(std::getenv("TERM"), tmux, std::getenv("STY"), std::getenv("COLORTERM"));
     host.renderer.abilities =
         terminal_abilities(std::getenv("TERM"), tmux != nullptr && *tmux != '\0');
     read_terminal_size();
