@@ -250,10 +250,9 @@ KeyEvent sequence_key(std::uint8_t introducer, std::span<const std::uint8_t> bod
     }
   }
   // xterm puts the modifier parameter after a 1 (ESC [ 1 ; 5 D), some terminals alone after
-  // ESC O (ESC O 5 D): it is the last number either way.
+  // ESC O (ESC O 5 D).
   const unsigned modifier_parameter =
-      parameters.count == 0 ? 0
-                            : parameters.numbers[std::min<std::size_t>(parameters.count, 2) - 1];
+      parameters.count >= 2 ? parameters.numbers[1] : parameters.numbers[0];
   for (const FinalByteKey& key : final_byte_keys) {
     if (key.final_byte != final_byte ||
         key.introducers.find(static_cast<char>(introducer)) == std::string_view::npos)
