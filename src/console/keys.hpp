@@ -65,9 +65,14 @@ bool key_queue_empty();
 // or 0 and the scan code of an extended key. With an empty queue it rests in the source until
 // something arrives, a key or a wake of the host, and returns that key or the empty string.
 // When the queue is empty and no key can come any more, the run ends as end_program does.
+//
+// This is where the screen is drawn: before it waits for the source, the host shows the screen
+// as the model holds it, as curses refreshes inside getch. What the program has written becomes
+// visible at its next key wait.
 std::string poll_key();
 
-// Waits for the next key event. When no key can come any more the run ends as end_program does.
+// Waits for the next key event; the host shows the screen first, as for poll_key. When no key
+// can come any more the run ends as end_program does.
 KeyEvent wait_key();
 
 }  // namespace quadcalc

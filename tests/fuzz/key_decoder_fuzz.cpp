@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "console/key_decoder.hpp"
+#include "host/key_decoder.hpp"
 
 namespace {
 
