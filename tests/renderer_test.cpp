@@ -392,11 +392,39 @@ TEST_F(RendererTest, ColoursOfEveryKindOfAttribute) {
 }
 
 TEST_F(RendererTest, ColourDepthFromTheEnvironment) {
-  EXPECT_EQ(colour_depth_from("truecolor"), ColourDepth::truecolor);
-  EXPECT_EQ(colour_depth_from("24bit"), ColourDepth::truecolor);
-  EXPECT_EQ(colour_depth_from(nullptr), ColourDepth::ansi16);
-  EXPECT_EQ(colour_depth_from(""), ColourDepth::ansi16);
-  EXPECT_EQ(colour_depth_from("yes"), ColourDepth::ansi16);
+  constexpr ColourDepth rgb = ColourDepth::truecolor;
+  constexpr ColourDepth ansi = ColourDepth::ansi16;
+  const struct {
+    const char* term;
+    const char* tmux;
+    const char* sty;
+    const char* colorterm;
+    ColourDepth depth;
+  } cases[] = {
+      {"xterm-256color", nullptr, nullptr, "truecolor", rgb},
+      {"xterm-kitty", nullptr, nullptr, "24bit", rgb},
+      {"xterm-256color", nullptr, nullptr, nullptr, ansi},
+      {"xterm-256color", nullptr, nullptr, "", ansi},
+      {"xterm-256color", nullptr, nullptr, "yes", ansi},
+      {nullptr, nullptr, nullptr, "truecolor", rgb},
+      // GNU screen, started from a terminal that takes RGB colours.
+      {"screen", nullptr, "1234.pts-0.host", "truecolor", ansi},
+      {"screen.xterm-256color", nullptr, "1234.pts-0.host", "truecolor", ansi},
+      {"xterm-256color", nullptr, "1234.pts-0.host", "truecolor", ansi},
+      {"screen-256color", nullptr, nullptr, "truecolor", ansi},
+      {"screen-256color", nullptr, "", "truecolor", ansi},
+      // tmux names itself screen in TERM too, and converts RGB colours itself.
+      {"screen-256color", "/tmp/tmux-0/default,1,0", nullptr, "truecolor", rgb},
+      {"tmux-256color", "/tmp/tmux-0/default,1,0", nullptr, "truecolor", rgb},
+      {"screen", "/tmp/tmux-0/default,1,0", nullptr, nullptr, ansi},
+      // GNU screen inside tmux, or tmux inside GNU screen.
+      {"screen", "/tmp/tmux-0/default,1,0", "1234.pts-0.host", "truecolor", ansi},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(colour_depth_from(c.term, c.tmux, c.sty, c.colorterm), c.depth)
+        << (c.term ? c.term : "-") << ", TMUX " << (c.tmux ? c.tmux : "-") << ", STY "
+        << (c.sty ? c.sty : "-") << ", COLORTERM " << (c.colorterm ? c.colorterm : "-");
+  }
 }
 
 TEST_F(RendererTest, OneChangedCellSendsOnlyThatCell) {

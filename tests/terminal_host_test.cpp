@@ -176,6 +176,12 @@ TEST_F(TerminalHostTest, KeysArriveAsTheirBytesInRawMode) {
       {"flow control keys", "\x13\x11", {{19, 0}, {17, 0}}},
       {"an arrow in one burst", "\x1b[D", {{0, 75}}},
       {"a function key", "\x1bOP", {{0, 59}}},
+      {"Alt with a letter in one burst",
+       "\x1b"
+       "a",
+       {{0, 30}}},
+      {"Ctrl with an arrow", "\x1b[1;5D", {{0, 115}}},
+      {"keypad Enter as LF", "\n", {{13, 0}}},
   };
   take_terminal(pty.terminal, -1);
   KeyReader reader(pty.terminal, DecoderMode::terminal);
@@ -390,6 +396,9 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   });
   std::string shown;
   std::thread watch([&] { shown = pty.output(); });
+  // The resize ends the first wait without a key; the second shows the new size first.
+  ASSERT_TRUE(reader.fetch_keys(-1));
+  EXPECT_TRUE(key_queue_empty());
   ASSERT_TRUE(reader.fetch_keys(-1));
   resize.join();
   watch.join();

@@ -8,9 +8,9 @@
 namespace quadcalc {
 namespace {
 
-// The host's poll() returns as soon as a key arrives, so this only bounds how long one empty
-// poll_key may rest; the calculator's polling loop then costs no processor time.
-constexpr int poll_rest_ms = 200;
+// An empty poll_key rests in the source until something arrives: a key, or work for the host
+// such as a resize. The calculator's polling loop then costs nothing while no key comes.
+constexpr int rest_until_something_arrives = -1;
 
 std::deque<KeyEvent> key_queue;
 InputSource* input_source = nullptr;
@@ -47,7 +47,7 @@ bool key_queue_empty() {
 }
 
 std::string poll_key() {
-  if (key_queue.empty()) fetch_into_empty_queue(poll_rest_ms);
+  if (key_queue.empty()) fetch_into_empty_queue(rest_until_something_arrives);
   if (key_queue.empty()) return {};
   const KeyEvent event = take_front();
   if (event.character_code != 0) return std::string(1, static_cast<char>(event.character_code));

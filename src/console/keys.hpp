@@ -47,8 +47,8 @@ class InputSource {
  public:
   virtual ~InputSource() = default;
   // Appends to the key queue (push_key) whatever keys arrive within timeout_ms; -1 waits until
-  // at least one key has arrived. Before it waits it lets the host show the screen. Returns
-  // false once no key can ever come again.
+  // at least one key has arrived or the host has been woken (a resize, a continuation). Before
+  // it waits it lets the host show the screen. Returns false once no key can ever come again.
   virtual bool fetch_keys(int timeout_ms) = 0;
 };
 
@@ -62,9 +62,9 @@ void clear_key_queue();
 bool key_queue_empty();
 
 // The next key as a string of 0, 1 or 2 bytes: empty when none is waiting, the character code,
-// or 0 and the scan code of an extended key. It does not wait for a key: with an empty queue it
-// takes what the source delivers within a short rest, which a key cuts short. When the queue is
-// empty and no key can come any more, the run ends as end_program does.
+// or 0 and the scan code of an extended key. With an empty queue it rests in the source until
+// something arrives, a key or a wake of the host, and returns that key or the empty string.
+// When the queue is empty and no key can come any more, the run ends as end_program does.
 //
 // This is where the screen is drawn: before it waits for the source, the host shows the screen
 // as the model holds it, as curses refreshes inside getch. What the program has written becomes

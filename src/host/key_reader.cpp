@@ -96,6 +96,8 @@ bool KeyReader::fetch_keys(int timeout_ms) {
     if (fd_ready) read_available(events);
     if (push_all(events)) return true;
     if (ended_) return false;
+    // Work for the host ends a wait as a key does; the screen is shown before the next one.
+    if (wake_ready) return true;
     if (timeout_ms >= 0 && Clock::now() >= deadline) return true;
   }
 }

@@ -9,8 +9,14 @@
 
 namespace quadcalc {
 
-ColourDepth colour_depth_from(const char* colorterm) {
-  if (colorterm != nullptr &&
+ColourDepth colour_depth_from(const char* term, const char* tmux, const char* sty,
+                              const char* colorterm) {
+  const auto is_set = [](const char* value) { return value != nullptr && *value != '\0'; };
+  // A multiplexer passes on the COLORTERM of the terminal it was started from. tmux turns RGB
+  // colours into what its terminal takes; GNU screen shows them as faint text.
+  const bool inside_screen =
+      is_set(sty) || (!is_set(tmux) && is_set(term) && std::strncmp(term, "screen", 6) == 0);
+  if (!inside_screen && is_set(colorterm) &&
       (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
     return ColourDepth::truecolor;
   return ColourDepth::ansi16;
@@ -47,9 +53,10 @@ bool lacks_cursor_addressing(const char* term) {
 }
 
 TerminalDescription describe_terminal_from_environment() {
+  const char* const term = std::getenv("TERM");
   const char* const tmux = std::getenv("TMUX");
-  return {colour_depth_from(std::getenv("COLORTERM")),
-          terminal_abilities(std::getenv("TERM"), tmux != nullptr && *tmux != '\0')};
+  return {colour_depth_from(term, tmux, std::getenv("STY"), std::getenv("COLORTERM")),
+          terminal_abilities(term, tmux != nullptr && *tmux != '\0')};
 }
 
 }  // namespace quadcalc

@@ -7,8 +7,12 @@ namespace quadcalc {
 // How colours are sent: the 16 indexed colours, or the palette's exact RGB values.
 enum class ColourDepth { ansi16, truecolor };
 
-// COLORTERM=truecolor or 24bit announces a terminal that takes RGB colours.
-ColourDepth colour_depth_from(const char* colorterm);
+// The colours for the terminal that the environment describes (the values of TERM, TMUX, STY
+// and COLORTERM, or null where unset). COLORTERM=truecolor or 24bit announces a terminal that
+// takes RGB colours; inside GNU screen (STY set, or a TERM that names screen outside tmux) the
+// 16 colours are sent whatever COLORTERM says.
+ColourDepth colour_depth_from(const char* term, const char* tmux, const char* sty,
+                              const char* colorterm);
 
 // What a terminal can do beyond writing text, moving the cursor and erasing the whole screen in
 // its default colours.

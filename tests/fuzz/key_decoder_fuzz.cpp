@@ -2,7 +2,8 @@
 //
 // The first byte picks the mode and where the reads are cut; the rest is the input. However the
 // bytes are split into reads, the keys must be the same, since a terminal or a pipe may deliver
-// any split; and once the pending bytes are resolved, nothing may be left waiting.
+// any split; the bytes that wait stay within the decoder's small buffer, however long a
+// sequence runs; and once the pending bytes are resolved, nothing may be left waiting.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,8 @@ std::vector<KeyEvent> decode_in_reads(DecoderMode mode, std::span<const std::uin
   while (!bytes.empty()) {
     const std::size_t size = std::min(read_size, bytes.size());
     quadcalc::decode_bytes(decoder, bytes.first(size), events);
+    // What waits is the beginning of one key, never longer than a key can be.
+    if (decoder.pending_size >= decoder.pending.size()) std::abort();
     bytes = bytes.subspan(size);
   }
   quadcalc::resolve_pending(decoder, events);
