@@ -67,11 +67,11 @@ TEST(ParseNumber, ConvertsTheSyntax) {
       {"-0", negative_zero(), 2},
       {"-0.0", negative_zero(), 4},
       {"-0E5", negative_zero(), 4},
-      {"0." + std::string(17, '0') + "1", Extended(0), 20},  // 19 mantissa digits
-      {"0." + std::string(16, '0') + "1", Extended(1) / exact(100000000000000000), 19},
+      {std::string("0.").append(17, '0') + "1", Extended(0), 20},  // 19 mantissa digits
+      {std::string("0.").append(16, '0') + "1", Extended(1) / exact(100000000000000000), 19},
       {nineteen_ones, Extended(0), 19},
       {eighteen_ones, exact(111111111111111111), 18},
-      {"." + std::string(20, '5'), Extended(0), 21},
+      {std::string(".").append(20, '5'), Extended(0), 21},
       {"999999999999999999E-18", exact(999999999999999999) / exact(1000000000000000000), 22},
       // Where the number ends.
       {"12abc", Extended(12), 2},

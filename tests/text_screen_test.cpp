@@ -374,7 +374,7 @@ TEST_F(TextScreenTest, ChangeMarks) {
   EXPECT_TRUE(screen.changed_rows.none());
   end_line();
   // A scroll redraws the window, never row 25.
-  EXPECT_EQ(screen.changed_rows.to_string(), "0" + std::string(24, '1'));
+  EXPECT_EQ(screen.changed_rows.to_string(), std::string("0").append(24, '1'));
 
   set_cursor_visible(true);
   EXPECT_TRUE(screen.cursor_visible);

@@ -27,8 +27,9 @@ fail() {
 
 # start_session WIDTH HEIGHT [COMMAND]: a pane of that size whose shell records the terminal
 # settings, runs quadcalc (with its pid in $work/pid), then writes status=N where the cursor
-# was left and records the settings again. The signals named in ignore_signals are ignored in
-# it; with in_shell_group set, quadcalc stays in the shell's process group.
+# was left, records the settings again and keeps the pane open until this script ends. The
+# signals named in ignore_signals are ignored in it; with in_shell_group set, quadcalc stays in
+# the shell's process group.
 start_session() {
   local width=$1 height=$2 command=${3:-'"$binary"'} wrapper="perl foreground.pl"
   [ -z "${in_shell_group:-}" ] || wrapper=""
@@ -55,7 +56,7 @@ stty -g >before
 sh -c 'echo \$\$ >pid; exec "\$@"' sh $wrapper $command
 echo "status=\$?" | tee status | tr -d '\n'
 stty -g >after
-exec sleep 600
+exec tail -s 0.1 -f --pid=$$ /dev/null
 SCRIPT
   t new-session -d -s quadcalc -x "$width" -y "$height" "sh $work/run.sh"
   t set -g status off

@@ -73,13 +73,17 @@ done
 printf 'x144.3\r5\rn' | env 87=N CGASNOWCHK=Y timeout 10 "$binary" >"$work/switches.out"
 cmp -s "$work/session.out" "$work/switches.out" || fail "87 and CGASNOWCHK changed the screen"
 
-# Without a terminal in raw mode a signal keeps its default action, with no dump.
+# Without a terminal in raw mode a signal keeps its default action, with no dump. Its input is
+# a pipe that stays open and empty.
 status=0
-"$binary" < <(sleep 5 2>/dev/null) >"$work/killed.out" &
+mkfifo "$work/silent"
+exec 3<>"$work/silent"
+"$binary" <&3 >"$work/killed.out" &
 pid=$!
 sleep 0.3
 kill -TERM "$pid"
 wait "$pid" || status=$?
+exec 3>&-
 [ "$status" -eq 143 ] || fail "SIGTERM headless: status $status"
 [ ! -s "$work/killed.out" ] || fail "SIGTERM headless wrote a dump"
 
