@@ -3,6 +3,7 @@
 //
 // The number in each call is that point's program position, the number an error report shows.
 // The positions grow in the order the statements run, so a report tells where the pass stopped.
+#include <cstddef>
 #include <optional>
 
 #include "calculator/calculator.hpp"
