@@ -16,7 +16,8 @@ constexpr std::string_view version_text = "quadcalc 1.0.0\n";
 
 constexpr std::string_view usage =
     "Usage: quadcalc\n"
-    "       quadcalc table FREQ ELEMENTS [--format text|csv|json] [--units cm|mm|in|ft]\n"
+    "       quadcalc table FREQ ELEMENTS [--format text|csv|json]\n"
+    "                                    [--units cm|mm|in|ft]\n"
     "       quadcalc nec FREQ ELEMENTS [deck options] > quad.nec\n"
     "       quadcalc check FREQ ELEMENTS [deck options] [check options]\n"
     "       quadcalc --help | --version\n"

@@ -317,7 +317,7 @@ NecDeckOutcome make_nec_deck(const QuadDimensions& quad, const NecOptions& optio
   if (options.height_m && lowest_z(wires) - radius_m <= 0.0) {
     return {{},
             "at " + number_text(*options.height_m, 3) + " m the lowest wire reaches the ground (" +
-                number_text(centre_z - lowest_z(wires), 3) + " m below the boom)"};
+                number_text(centre_z - lowest_z(wires), 4) + " m below the boom)"};
   }
 
   std::vector<std::string> cards;
