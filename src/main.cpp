@@ -6,8 +6,8 @@
 
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
-#include "console/headless_host.hpp"
-#include "console/terminal_host.hpp"
+#include "host/headless_host.hpp"
+#include "host/terminal_host.hpp"
 
 namespace {
 

@@ -249,11 +249,22 @@ class OperandSource {
   std::mt19937_64 random_;
 };
 
+// The regions that a comparison's cases must reach: a generator that stopped producing ties,
+// subnormal results or failures would otherwise leave them untested without a word.
+struct Reach {
+  bool ties = false;
+  bool subnormal_results = false;
+  bool overflows = false;  // error 6
+  bool errors = false;     // any error
+};
+
 struct Tally {
   const char* name;
+  Reach reach;
   long cases = 0;
   long mismatches = 0;
   long errors = 0;
+  long overflows = 0;
   long ties = 0;
   long subnormal_results = 0;
 
@@ -280,6 +291,7 @@ struct Tally {
   void count(bool matched, int error, const std::function<std::string()>& detail) {
     ++cases;
     if (error != 0) ++errors;
+    if (error == 6) ++overflows;
     if (!matched) {
       ++mismatches;
       if (mismatches <= 5) ADD_FAILURE() << name << ": " << detail();
@@ -287,9 +299,21 @@ struct Tally {
   }
   ~Tally() {
     std::printf(
-        "differential %s: %ld cases compared, %ld mismatches (%ld with an error, %ld ties, %ld "
-        "subnormal results)\n",
-        name, cases, mismatches, errors, ties, subnormal_results);
+        "differential %s: %ld cases compared, %ld mismatches; the cases held %ld errors (%ld "
+        "overflows), %ld ties and %ld subnormal results\n",
+        name, cases, mismatches, errors, overflows, ties, subnormal_results);
+    if (reach.ties) {
+      EXPECT_GT(ties, 0) << name << ": no case was a tie";
+    }
+    if (reach.subnormal_results) {
+      EXPECT_GT(subnormal_results, 0) << name << ": no case had a subnormal result";
+    }
+    if (reach.overflows) {
+      EXPECT_GT(overflows, 0) << name << ": no case overflowed";
+    }
+    if (reach.errors) {
+      EXPECT_GT(errors, 0) << name << ": no case failed";
+    }
   }
 };
 
@@ -320,9 +344,9 @@ class ExactValue {
   mpfr_t value_;
 };
 
-void compare_binary(OperandSource& source, const char* name, ExtendedOperation model,
+void compare_binary(OperandSource& source, const char* name, Reach reach, ExtendedOperation model,
                     FpuOperation fpu, ExactOperation exact_operation, int invalid_number) {
-  Tally tally{name};
+  Tally tally{name, reach};
   ExactValue exact;
   for (int i = 0; i < operand_cases; ++i) {
     const Bits80 a = source.any();
@@ -351,25 +375,29 @@ void compare_binary(OperandSource& source, const char* name, ExtendedOperation m
 
 TEST_F(DifferentialTest, Add) {
   compare_binary(
-      source_, "add", [](const Extended& a, const Extended& b) { return a + b; },
+      source_, "add", {.ties = true, .subnormal_results = true, .overflows = true},
+      [](const Extended& a, const Extended& b) { return a + b; },
       [](long double a, long double b) { return a + b; }, mpfr_add, 5);
 }
 
 TEST_F(DifferentialTest, Subtract) {
   compare_binary(
-      source_, "subtract", [](const Extended& a, const Extended& b) { return a - b; },
+      source_, "subtract", {.ties = true, .subnormal_results = true, .overflows = true},
+      [](const Extended& a, const Extended& b) { return a - b; },
       [](long double a, long double b) { return a - b; }, mpfr_sub, 5);
 }
 
 TEST_F(DifferentialTest, Multiply) {
   compare_binary(
-      source_, "multiply", [](const Extended& a, const Extended& b) { return a * b; },
+      source_, "multiply", {.ties = true, .subnormal_results = true, .overflows = true},
+      [](const Extended& a, const Extended& b) { return a * b; },
       [](long double a, long double b) { return a * b; }, mpfr_mul, 5);
 }
 
 TEST_F(DifferentialTest, Divide) {
   compare_binary(
-      source_, "divide", [](const Extended& a, const Extended& b) { return a / b; },
+      source_, "divide", {.subnormal_results = true, .overflows = true},
+      [](const Extended& a, const Extended& b) { return a / b; },
       [](long double a, long double b) { return a / b; }, mpfr_div, 11);
 }
 
@@ -389,7 +417,7 @@ long double fpu_power(long double x, int y) {
 }
 
 TEST_F(DifferentialTest, Power) {
-  Tally tally{"power"};
+  Tally tally{"power", {.ties = true, .subnormal_results = true, .overflows = true}};
   ExactValue exact;
   for (int i = 0; i < operand_cases; ++i) {
     const Bits80 a = source_.any();
@@ -420,11 +448,11 @@ struct UnaryOutcome {
   bool operator==(const UnaryOutcome&) const = default;
 };
 
-void compare_unary(OperandSource& source, const char* name,
+void compare_unary(OperandSource& source, const char* name, Reach reach,
                    const std::function<UnaryOutcome(Bits80)>& model,
                    const std::function<UnaryOutcome(Bits80)>& fpu,
                    const std::function<void(Tally&, const Extended&)>& classify) {
-  Tally tally{name};
+  Tally tally{name, reach};
   for (int i = 0; i < operand_cases; ++i) {
     const Bits80 a = source.any();
     classify(tally, to_extended(a));
@@ -443,7 +471,7 @@ void compare_unary(OperandSource& source, const char* name,
 
 TEST_F(DifferentialTest, SquareRoot) {
   compare_unary(
-      source_, "square_root",
+      source_, "square_root", {.errors = true},
       [](Bits80 a) {
         const Bits80 result = bits_of(square_root(to_extended(a)));
         return UnaryOutcome{result, pending_error};
@@ -458,7 +486,7 @@ TEST_F(DifferentialTest, SquareRoot) {
 
 TEST_F(DifferentialTest, RoundWhole) {
   compare_unary(
-      source_, "round_whole",
+      source_, "round_whole", {.ties = true},
       [](Bits80 a) {
         const Bits80 result = bits_of(round_whole(to_extended(a)));
         return UnaryOutcome{result, pending_error};
@@ -472,7 +500,7 @@ TEST_F(DifferentialTest, RoundWhole) {
 
 TEST_F(DifferentialTest, ToInt16) {
   compare_unary(
-      source_, "to_int16",
+      source_, "to_int16", {.ties = true, .overflows = true},
       [](Bits80 a) {
         const std::int16_t result = to_int16(to_extended(a));
         return UnaryOutcome{bits_of(static_cast<long double>(result)), pending_error};
@@ -486,7 +514,7 @@ TEST_F(DifferentialTest, ToInt16) {
 
 TEST_F(DifferentialTest, StoreSingle) {
   compare_unary(
-      source_, "store_single",
+      source_, "store_single", {.ties = true, .subnormal_results = true, .overflows = true},
       [](Bits80 a) {
         Single variable{1.0f};
         store_single(variable, to_extended(a));
@@ -503,7 +531,7 @@ TEST_F(DifferentialTest, StoreSingle) {
 }
 
 TEST_F(DifferentialTest, CompareValues) {
-  Tally tally{"compare_values"};
+  Tally tally{"compare_values", {}};
   for (int i = 0; i < operand_cases; ++i) {
     const Bits80 a = source_.any();
     const Bits80 b = source_.coin() ? source_.neighbour(a, 1) : source_.any();
@@ -640,7 +668,7 @@ void compare_tables(Tally& tally, float frequency, float element_count) {
 }
 
 TEST_F(DifferentialTest, DimensionTables) {
-  Tally tally{"dimension tables"};
+  Tally tally{"dimension tables", {}};
   std::mt19937_64 random(20261222);
   std::uniform_real_distribution<double> magnitude(0.0, 7.0);
   std::uniform_real_distribution<float> fraction(0.0f, 19.0f);
@@ -654,7 +682,7 @@ TEST_F(DifferentialTest, DimensionTables) {
 
 TEST_F(DifferentialTest, DimensionTablesOfSmallFrequencies) {
   // Below 1 MHz the reflector leaves the 16-bit range and, lower still, the Single range.
-  Tally tally{"dimension tables below 1 MHz"};
+  Tally tally{"dimension tables below 1 MHz", {.overflows = true, .errors = true}};
   std::mt19937_64 random(1222);
   std::uniform_real_distribution<double> magnitude(-46.0, 0.0);
   for (int i = 0; i < 20'000; ++i) {

@@ -1,6 +1,6 @@
 // The renderer's bytes are applied to a small terminal of the test's own, which understands just
 // the sequences a VT100-like terminal would, erases as xterm does, and refuses anything else.
-#include "console/renderer.hpp"
+#include "host/renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "calculator_session.hpp"
-#include "console/code_page_437.hpp"
-#include "console/terminal_abilities.hpp"
+#include "host/code_page_437.hpp"
+#include "host/terminal.hpp"
 
 namespace quadcalc {
 namespace {
@@ -412,7 +412,6 @@ TEST_F(RendererTest, TypingAtTheShownCursorSendsJustTheCharacters) {
   model.cursor_row = 5;
   model.cursor_column = 56;
   model.cursor_visible = true;
-  model.cursor_changed = true;
   flush();
   EXPECT_TRUE(terminal.cursor_visible);
   EXPECT_EQ(terminal.row_, 5);

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "calculator/calculator.hpp"
-#include "console/headless_host.hpp"
-#include "console/key_decoder.hpp"
 #include "console/keys.hpp"
+#include "console/program_end.hpp"
 #include "console/text_screen.hpp"
+#include "host/headless_host.hpp"
+#include "host/key_decoder.hpp"
 #include "runtime/run_control.hpp"
 
 namespace {

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "calculator/calculator.hpp"
-#include "console/code_page_437.hpp"
-#include "console/key_decoder.hpp"
 #include "console/keys.hpp"
-#include "console/renderer.hpp"
+#include "console/program_end.hpp"
 #include "console/text_screen.hpp"
+#include "host/code_page_437.hpp"
+#include "host/key_decoder.hpp"
+#include "host/renderer.hpp"
 #include "runtime/run_control.hpp"
 
 namespace {
