@@ -216,6 +216,15 @@ TEST(TableTest, UnitsConvertTheWholeCentimetres) {
   }
 }
 
+// The deck starts from the decimal the user typed, not from the Single's binary neighbour.
+TEST(NecCommandTest, TheSweepStartsFromTheTypedFrequency) {
+  const std::string deck = run({"nec", "144.3", "5"}).standard_output;
+  EXPECT_EQ(first_line(deck), "CM quadcalc: 5-element cubical quad for 144.3 MHz");
+  EXPECT_NE(deck.find("\nFR 0 41 0 0 141.414 0.1443\n"), std::string::npos) << deck;
+  EXPECT_NE(run({"nec", "1.8375", "2"}).standard_output.find("\nFR 0 41 0 0 1.80075 0.0018375\n"),
+            std::string::npos);
+}
+
 std::vector<std::vector<std::string>> csv_rows(const std::string& csv) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream lines(csv);

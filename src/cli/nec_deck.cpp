@@ -373,7 +373,7 @@ NecDeckOutcome make_nec_deck(const QuadDimensions& quad, const NecOptions& optio
   }
   cards.push_back(format("EX 0 %d %d 0 1 0", feed_wire, feed_segment));
   cards.push_back("FR 0 " + std::to_string(options.sweep_points) + " 0 0 " +
-                  number_text(first_mhz, 6) + " " + number_text(step_mhz, 6));
+                  number_text(first_mhz, 6) + " " + number_text(step_mhz, 9));
   // Free space: the azimuth in the plane of the boom. Over ground: the elevation, to the
   // front (phi 0) and to the back (phi 180).
   cards.push_back(options.height_m ? "RP 0 19 2 1000 0 0 5 180" : "RP 0 1 73 1000 90 0 0 5");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "console/line_input.hpp"
@@ -268,7 +269,8 @@ DesignOutcome calculate_design(std::string_view frequency_word, std::string_view
 
 QuadDimensions quad_dimensions(const DesignInput& input, const TableOutcome& table) {
   QuadDimensions quad;
-  quad.frequency_mhz = static_cast<double>(input.frequency_mhz.value);
+  // The decimal the Single stands for (144.3, not 144.300003), which the deck's sweep starts from.
+  quad.frequency_mhz = std::strtod(single_text(input.frequency_mhz).c_str(), nullptr);
   for (const TableRow& row : table.rows) {
     quad.loop_cm.push_back(row.loop_cm);
     if (row.spacing_cm) quad.spacing_cm.push_back(*row.spacing_cm);
