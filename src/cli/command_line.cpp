@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "cli/check.hpp"
 #include "cli/nec_deck.hpp"
 #include "cli/table.hpp"
 
@@ -161,6 +162,10 @@ CommandOutcome run_command_words(const std::vector<std::string_view>& arguments)
 }
 
 int run_command_line(const std::vector<std::string_view>& arguments) {
+  // The design check writes as it goes (its progress, nec2c's messages) and can end by a
+  // signal, so it runs on the streams itself.
+  if (arguments.front() == "check")
+    return run_check(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
   const CommandOutcome outcome = run_command_words(arguments);
   if (!write_all(STDOUT_FILENO, outcome.standard_output)) {
     write_all(STDERR_FILENO,
