@@ -225,6 +225,14 @@ TEST(NecCommandTest, TheSweepStartsFromTheTypedFrequency) {
             std::string::npos);
 }
 
+TEST(TableTest, LengthsBetweenWholeCentimetresKeepTheSidesPrecision) {
+  EXPECT_EQ(format_length(2113.25, LengthUnit::cm), "2113.25");
+  EXPECT_EQ(format_length(2113.25, LengthUnit::mm), "21132.5");
+  EXPECT_EQ(format_length(254, LengthUnit::in), "100.00");
+  EXPECT_EQ(format_length(30.48, LengthUnit::ft), "1.000");
+  EXPECT_STREQ(unit_name(LengthUnit::ft), "ft");
+}
+
 std::vector<std::vector<std::string>> csv_rows(const std::string& csv) {
   std::vector<std::vector<std::string>> rows;
   std::istringstream lines(csv);

@@ -142,6 +142,16 @@ TEST(NecDeckTest, TheFedDiamondKeepsItsFullLoopLength) {
   EXPECT_NEAR(feed.length(), 21.13 / 4 / 11, 1e-5) << "one segment of a side";
 }
 
+// The design check models each loop alone; that loop is then the one fed.
+TEST(NecDeckTest, ALoopAloneIsFedAtTheMiddleOfItsBottom) {
+  const NecDeck deck = deck_for({14.2, {2113.5}, {}}, {});
+  const std::vector<Wire> all = wires(deck.text);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(deck.feed_tag, 1);
+  EXPECT_EQ(deck.feed_segment, 6);
+  EXPECT_NEAR(loop_lengths(all).begin()->second, 21.135, 1e-5) << "a loop between whole cm";
+}
+
 struct SegmentCase {
   double frequency_mhz;
   double loop_cm;
@@ -250,7 +260,11 @@ TEST(NecDeckTest, ValidationComesBeforeAnyDeck) {
        {-14.2, {-2254, -2113}, {-423}},
        {},
        "the frequency must be positive to model"},
-      {"no driver", {14.2, {2254}, {}}, {}, "the table holds no reflector and driver to model"},
+      {"no loop", {14.2, {}, {}}, {}, "the table holds no loop to model"},
+      {"spacings that do not fit",
+       {14.2, {2254, 2113}, {}},
+       {},
+       "the table holds no loop to model"},
       {"negative loop",
        {14.2, {2254, -2113}, {423}},
        {},

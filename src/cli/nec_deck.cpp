@@ -1,5 +1,6 @@
 #include "cli/nec_deck.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -153,8 +154,9 @@ std::string model_error(const QuadDimensions& quad, const NecOptions& options) {
   if (!(quad.frequency_mhz > 0.0) || !std::isfinite(quad.frequency_mhz)) {
     return "the frequency must be positive to model";
   }
-  if (quad.loop_cm.size() < 2 || quad.spacing_cm.size() + 1 != quad.loop_cm.size()) {
-    return "the table holds no reflector and driver to model";
+  // One loop alone is a model too: the design check finds each loop's own resonance with it.
+  if (quad.loop_cm.empty() || quad.spacing_cm.size() + 1 != quad.loop_cm.size()) {
+    return "the table holds no loop to model";
   }
   for (std::size_t i = 0; i < quad.loop_cm.size(); ++i) {
     if (!(quad.loop_cm[i] > 0.0)) {
@@ -301,7 +303,8 @@ NecDeckOutcome make_nec_deck(const QuadDimensions& quad, const NecOptions& optio
               element_label(i) + ": " + std::to_string(segments) + " segments of " +
                   number_text(segment_m * 1000.0, 1) + " mm are shorter than the wire is thick"};
     }
-    const bool fed = i == 1;
+    // The driver is fed; a loop alone is its own driver.
+    const bool fed = i == std::min<std::size_t>(1, quad.loop_cm.size() - 1);
     if (fed) {
       feed_wire = static_cast<int>(wires.size()) + 1;
       feed_segment = diamond ? 1 : (segments + 1) / 2;

@@ -293,6 +293,15 @@ std::optional<LengthUnit> length_unit_named(std::string_view name) {
   return std::nullopt;
 }
 
+const char* unit_name(LengthUnit unit) {
+  return unit_scale(unit).name;
+}
+
+std::string format_length(double cm, LengthUnit unit) {
+  const UnitScale scale = unit_scale(unit);
+  return fixed(cm * scale.per_cm, scale.side_decimals);
+}
+
 std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,
                          LengthUnit unit) {
   const UnitScale scale = unit_scale(unit);

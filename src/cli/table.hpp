@@ -44,6 +44,13 @@ enum class LengthUnit { cm, mm, in, ft };
 std::optional<TableFormat> table_format_named(std::string_view name);
 std::optional<LengthUnit> length_unit_named(std::string_view name);
 
+// The unit's short name: "cm", "mm", "in", "ft".
+const char* unit_name(LengthUnit unit);
+
+// A length that need not be whole centimetres, in the unit with the precision of the table's
+// side column (cm 2 decimals, mm 1, in 2, ft 3), without the unit's name.
+std::string format_length(double cm, LengthUnit unit);
+
 // The finished table in the chosen format and unit, ending in a newline.
 std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,
                          LengthUnit unit);
