@@ -46,7 +46,18 @@ constexpr std::string_view usage =
     "  --ground average|poor|good|perfect   the ground under it (default average)\n"
     "  --fast-ground            reflection coefficients in place of Sommerfeld\n"
     "\n"
-    "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error.\n";
+    "Check options:\n"
+    "  --z0 OHMS                the line's impedance for SWR and match (default 50)\n"
+    "  --span PERCENT           the sweep around FREQ, +- this (default 2)\n"
+    "  --format text|json|csv   the report's form (default text)\n"
+    "  --units cm|mm|in|ft      the build sheet's and the advice's unit (default cm)\n"
+    "  --svg FILE               draw the SWR curve and the pattern as an SVG picture\n"
+    "  --keep DIR               keep every deck and nec2c output in DIR\n"
+    "  --timeout S              give up after S seconds\n"
+    "  --nec2c PATH             the nec2c program to run (default: nec2c in PATH)\n"
+    "\n"
+    "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error;\n"
+    "check also 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
 
 CommandOutcome usage_error(const std::string& message) {
   return {status_usage, {}, "quadcalc: " + message + "\n" + std::string(usage)};
