@@ -35,7 +35,7 @@ struct CheckOptions {
 // The sweep's points, and the wider search for where the quad is really tuned.
 constexpr int sweep_points = 41;
 constexpr double search_fraction = 0.10;
-constexpr int search_points = 41;
+constexpr int search_points = 21;
 constexpr int lone_loop_points = 21;
 // The first trial of the secant search lengthens the driver by this factor.
 constexpr double first_driver_trial = 1.02;
@@ -191,8 +191,14 @@ struct Direction {
 };
 
 Direction forward_direction(const std::vector<PatternPoint>& pattern) {
-  const Curve front = theta_cut(pattern, 0.0);
-  const Curve back = theta_cut(pattern, 180.0);
+  // A cut through phi 0 reaches behind with negative theta: theta -t at phi 0 is theta t at
+  // phi 180.
+  Curve front, back = theta_cut(pattern, 180.0);
+  for (const auto& point : theta_cut(pattern, 0.0)) {
+    if (point.x >= 0.0) front.push_back(point);
+    if (point.x <= 0.0) back.push_back({-point.x, point.y});
+  }
+  std::sort(back.begin(), back.end(), [](auto& a, auto& b) { return a.x < b.x; });
   Direction direction;
   if (front.empty()) return direction;
   const auto best =
@@ -377,12 +383,21 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
   figures.swr_band = band_at_most(swr_curve, swr_band_limit);
   figures.front_to_back_band = band_at_least(front_to_back_curve, front_to_back_band_limit);
 
-  // Where it is tuned.
+  // Where it is tuned: the wide search's coarse steps, with the sweep's fine ones where they
+  // overlap, so that a peak inside the sweep is read from the finer samples.
+  std::vector<const FrequencyResult*> tuning;
+  for (const auto& result : outputs[1].frequencies) tuning.push_back(&result);
+  for (const auto& result : outputs[0].frequencies) tuning.push_back(&result);
+  std::stable_sort(tuning.begin(), tuning.end(),
+                   [](auto* a, auto* b) { return a->frequency_mhz < b->frequency_mhz; });
   Curve reactance, search_front_to_back;
-  for (const auto& result : outputs[1].frequencies) {
-    reactance.push_back({result.frequency_mhz, result.feed_impedance->imag()});
+  for (const auto* result : tuning) {
+    if (!reactance.empty() &&
+        std::abs(reactance.back().x - result->frequency_mhz) < 1e-9 * result->frequency_mhz)
+      continue;
+    reactance.push_back({result->frequency_mhz, result->feed_impedance->imag()});
     search_front_to_back.push_back(
-        {result.frequency_mhz, forward_direction(result.patterns[0]).front_to_back_db});
+        {result->frequency_mhz, forward_direction(result->patterns[0]).front_to_back_db});
   }
   figures.feed_resonance_mhz = zero_crossing(reactance, f0);
   figures.best_front_to_back = peak(search_front_to_back);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <system_error>
@@ -306,16 +307,38 @@ std::string next_file_stem(NecSession& session, const std::string& name) {
   return number.data() + name;
 }
 
-// How many parts each job is cut into: the cores shared out by each job's share of the work.
+// How many parts each job is cut into. A core's fair share of the work is the total over the
+// cores; the small jobs are not cut, and the cores they fill as they run one after another
+// are not counted for the rest, which are cut in proportion to their work. Cutting more
+// would only make parts wait for a core.
 std::vector<int> share_out(const std::vector<NecJob>& jobs, int cores) {
+  const auto work = [](const NecJob& job) { return job.frequency_count * job.point_cost; };
   double total = 0.0;
-  for (const auto& job : jobs) total += job.frequency_count * job.point_cost;
-  std::vector<int> parts;
-  for (const auto& job : jobs) {
-    const double share = total > 0.0 ? cores * job.frequency_count * job.point_cost / total : 1.0;
-    parts.push_back(
-        std::clamp(static_cast<int>(std::lround(share)), 1, std::max(1, job.frequency_count)));
+  for (const auto& job : jobs) total += work(job);
+  std::vector<int> parts(jobs.size(), 1);
+  if (!(total > 0.0)) return parts;
+  const double fair_share = total / cores;
+  double small = 0.0, large = 0.0;
+  for (const auto& job : jobs) (work(job) < fair_share ? small : large) += work(job);
+  const int cores_left = std::max(1, cores - static_cast<int>(std::ceil(small / fair_share)));
+  // Whole parts first, then the cores left over to the jobs whose share lost most to rounding.
+  std::vector<std::pair<double, std::size_t>> remainders;
+  int given = 0;
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    if (work(jobs[j]) < fair_share) continue;
+    const double share = cores_left * work(jobs[j]) / large;
+    parts[j] = std::max(1, static_cast<int>(share));
+    given += parts[j];
+    remainders.push_back({share - parts[j], j});
   }
+  std::sort(remainders.begin(), remainders.end(), std::greater<>());
+  for (const auto& [remainder, j] : remainders) {
+    if (given >= cores_left) break;
+    ++parts[j];
+    ++given;
+  }
+  for (std::size_t j = 0; j < jobs.size(); ++j)
+    parts[j] = std::clamp(parts[j], 1, std::max(1, jobs[j].frequency_count));
   return parts;
 }
 
