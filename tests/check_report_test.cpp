@@ -144,15 +144,18 @@ TEST(CheckReport, SecantAdvice) {
       {"no root", [](double x) { return 1.0 + x * x; }, {0.0, 1.0}, {0.5, 1.25}, std::nullopt, 6},
   };
   for (const auto& c : cases) {
+    SecantSearch search{0.5, 6, {}, {}};
     int calls = 0;
-    const auto counted = [&](double x) {
+    auto next = secant_next(search, c.a);
+    EXPECT_FALSE(next && !search.found) << c.name << ": a step from one sample";
+    next = secant_next(search, c.b);
+    while (next) {
       ++calls;
-      return c.f(x);
-    };
-    const auto got = secant_zero(c.a, c.b, counted, 0.5, 6);
-    ASSERT_EQ(got.has_value(), c.root.has_value()) << c.name;
-    if (got) {
-      EXPECT_NEAR(got->x, *c.root, 1e-3) << c.name;
+      next = secant_next(search, {*next, c.f(*next)});
+    }
+    ASSERT_EQ(search.found.has_value(), c.root.has_value()) << c.name;
+    if (search.found) {
+      EXPECT_NEAR(search.found->x, *c.root, 1e-3) << c.name;
     }
     EXPECT_LE(calls, c.calls_at_most) << c.name;
   }

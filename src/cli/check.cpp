@@ -220,14 +220,12 @@ struct PatternCards {
 PatternCards pattern_cards(bool over_ground) {
   if (over_ground) {
     // Theta from the zenith down to the horizon, in front (phi 0) and behind (phi 180).
-    return {"RP 0 91 2 1000 0 0 1 180", {"RP 0 181 1 1000 -90 0 1 0"}};
+    // The design frequency also gets an azimuth cut at every degree of elevation from 1 to
+    // 60, so that the cut at the take-off angle is there without another run.
+    return {"RP 0 91 2 1000 0 0 1 180", {"RP 0 181 1 1000 -90 0 1 0", "RP 0 60 121 1000 30 0 1 3"}};
   }
   // The horizontal plane, and the vertical plane through the boom all the way round.
   return {"RP 0 1 2 1000 90 0 0 180", {"RP 0 1 181 1000 90 0 0 2", "RP 0 181 1 1000 -180 0 2 0"}};
-}
-
-std::string azimuth_card(double theta_deg) {
-  return "RP 0 1 181 1000 " + fixed(theta_deg, 2) + " 0 0 2";
 }
 
 NecJob sweep_job(std::string sweep, std::string name, const std::string& structure,
@@ -329,7 +327,39 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
                              checked(variant_structure(model, alone, true, error)), f0,
                              search_fraction, lone_loop_points, segments * segments));
   }
-  const auto outputs = run_nec_jobs(session, jobs);
+  // The driver that makes the feed resonant: the reactance at f0 against the driver's length,
+  // solved by secant steps, each one more run of the whole quad at one frequency. The steps
+  // follow the first two samples (the table's driver and a longer one) while the sweeps run.
+  constexpr std::size_t pattern_job = 2, first_driver_job = 3;
+  SecantSearch search{resonance_tolerance_ohms, secant_steps, {}, {}};
+  std::vector<std::pair<std::size_t, double>> driver_jobs = {
+      {pattern_job, 1.0}, {first_driver_job, first_driver_trial}};
+  std::vector<std::pair<double, std::complex<double>>> driver_feeds;
+  std::size_t next_job = jobs.size();
+  const auto follow_up = [&](std::size_t job, const NecOutput& output) {
+    std::vector<NecJob> next;
+    const auto driver = std::find_if(driver_jobs.begin(), driver_jobs.end(),
+                                     [&](const auto& entry) { return entry.first == job; });
+    if (driver == driver_jobs.end()) return next;
+    driver_feeds.push_back({driver->second, *output.frequencies.front().feed_impedance});
+    std::optional<double> factor;
+    if (job == pattern_job || job == first_driver_job) {
+      // The two first samples, in the order of their lengths, once both are in.
+      if (driver_feeds.size() < 2) return next;
+      std::sort(driver_feeds.begin(), driver_feeds.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [x, feed] : driver_feeds) factor = secant_next(search, {x, feed.imag()});
+    } else {
+      factor = secant_next(search, {driver->second, driver_feeds.back().second.imag()});
+    }
+    if (!factor) return next;
+    const std::size_t number = driver_feeds.size();
+    next.push_back(single_job("driver", "driver-" + std::to_string(number),
+                              checked(driver_structure(model, *factor, error)), f0, cost));
+    driver_jobs.push_back({next_job++, *factor});
+    return next;
+  };
+  const auto outputs = run_nec_jobs(session, jobs, follow_up);
 
   CheckFigures figures;
   figures.frequency_mhz = f0;
@@ -353,11 +383,15 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
     for (const auto& point : elevation) figures.main_cut.push_back({90.0 - point.x, point.y});
     std::reverse(figures.main_cut.begin(), figures.main_cut.end());
     figures.main_cut_is_azimuth = false;
-    NecJob azimuth = single_job("pattern", "azimuth", model.structure, f0, cost);
-    azimuth.pattern_cards = {azimuth_card(forward.theta_deg)};
-    const auto azimuth_output = run_nec_jobs(session, {azimuth});
-    figures.azimuth_beamwidth_deg =
-        beamwidth(phi_cut(azimuth_output[0].frequencies.front().patterns[0]));
+    // The azimuth cut at the theta nearest the take-off angle.
+    double nearest = design.patterns[1].front().theta_deg;
+    for (const auto& point : design.patterns[1])
+      if (std::abs(point.theta_deg - forward.theta_deg) < std::abs(nearest - forward.theta_deg))
+        nearest = point.theta_deg;
+    Curve azimuth;
+    for (const auto& point : design.patterns[1])
+      if (near_angle(point.theta_deg, nearest)) azimuth.push_back({point.phi_deg, point.gain_dbi});
+    figures.azimuth_beamwidth_deg = beamwidth(azimuth);
   } else {
     const Curve azimuth = phi_cut(design.patterns[0]);
     const Curve vertical = theta_cut(design.patterns[1], 0.0);
@@ -408,23 +442,11 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
     figures.loops.push_back({element_name(i), zero_crossing(alone, f0)});
   }
 
-  // The driver that makes the feed resonant: the reactance at f0 against the driver's length,
-  // solved by secant steps, each one more run of the whole quad at one frequency.
   figures.table_driver_cm = model.quad.loop_cm[1];
-  std::complex<double> last_feed = *outputs[3].frequencies.front().feed_impedance;
-  int step = 1;
-  const auto reactance_with = [&](double factor) {
-    NecJob job = single_job("driver", "driver-" + std::to_string(++step),
-                            checked(driver_structure(model, factor, error)), f0, cost);
-    last_feed = *run_nec_jobs(session, {job})[0].frequencies.front().feed_impedance;
-    return last_feed.imag();
-  };
-  const auto solved =
-      secant_zero({1.0, figures.feed.imag()}, {first_driver_trial, last_feed.imag()},
-                  reactance_with, resonance_tolerance_ohms, secant_steps);
-  if (solved) {
-    figures.advised_driver_cm = figures.table_driver_cm * solved->x;
-    figures.advised_feed = solved->x == 1.0 ? figures.feed : last_feed;
+  if (search.found) {
+    figures.advised_driver_cm = figures.table_driver_cm * search.found->x;
+    for (const auto& [x, feed] : driver_feeds)
+      if (x == search.found->x) figures.advised_feed = feed;
     figures.match = match_advice(figures.advised_feed, z0_ohms);
   } else {
     figures.match = match_advice(figures.feed, z0_ohms);

@@ -87,7 +87,8 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
   };
   out += "Design check of the " + std::to_string(figures.elements) + "-element quad for " +
          input.frequency_text + " MHz\n";
-  out += "Model: " + figures.model + "; " + figures.nec2c_version + "\n\n";
+  out += "Model: " + figures.model + "\n";
+  out += "Engine: " + figures.nec2c_version + "\n\n";
   out += format_table(input, table, TableFormat::text, unit);
 
   out += "\nAt " + mhz_text(figures.frequency_mhz) + " MHz\n";
@@ -115,7 +116,7 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
                             mhz_text(figures.highest_swr.x) + " MHz");
   line("SWR under 2:1", band_text(figures.swr_band));
   line("F/B 20 dB or more", band_text(figures.front_to_back_band));
-  if (with_plot) out += "\n" + swr_text_plot(figures, 72, 9);
+  if (with_plot) out += "\n" + swr_text_plot(figures, 72, 11);
 
   out +=
       "\nWhere it is tuned (searched over +-" + fixed(figures.search_fraction * 100.0, 0) + " %)\n";
@@ -132,21 +133,21 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
   const std::string units = length_unit_label(unit);
   if (figures.advised_driver_cm) {
     line("Driver loop", length_text(*figures.advised_driver_cm, unit) + " " + units +
-                            " in place of " + length_text(figures.table_driver_cm, unit) + " " +
-                            units + ": feed " + impedance_text(figures.advised_feed) + " ohms at " +
-                            mhz_text(figures.frequency_mhz) + " MHz");
+                            " (the table's " + length_text(figures.table_driver_cm, unit) + " " +
+                            units + ")");
+    line("Feed with it", impedance_text(figures.advised_feed) + " ohms at " +
+                             mhz_text(figures.frequency_mhz) + " MHz");
   } else {
     line("Driver loop", "no length within reach makes the feed resonant");
   }
   const double quarter_wave_m = 299.792458 / figures.frequency_mhz / 4.0;
   if (figures.match.direct) {
-    line("Match" + on_line, "feed it directly: SWR " + swr_text(figures.match.direct_swr) +
-                                ", within " + fixed(direct_feed_swr_limit, 1) + ":1");
+    line("Match" + on_line, "feed it directly, SWR " + swr_text(figures.match.direct_swr) +
+                                " (within " + fixed(direct_feed_swr_limit, 1) + ":1)");
   } else {
-    line("Match" + on_line, "a quarter-wave of " + fixed(figures.match.quarter_wave_ohms, 1) +
-                                "-ohm line (" + fixed(quarter_wave_m, 2) +
-                                " m times its velocity factor); direct SWR " +
-                                swr_text(figures.match.direct_swr));
+    line("Match" + on_line, "quarter-wave of " + fixed(figures.match.quarter_wave_ohms, 1) +
+                                "-ohm line, " + fixed(quarter_wave_m, 2) + " m x its VF");
+    line("", "(fed directly: SWR " + swr_text(figures.match.direct_swr) + ")");
   }
   return out;
 }

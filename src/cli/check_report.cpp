@@ -114,20 +114,19 @@ std::optional<double> secant_step(CurvePoint a, CurvePoint b) {
   return crossing(a, b, 0.0);
 }
 
-std::optional<CurvePoint> secant_zero(CurvePoint a, CurvePoint b,
-                                      const std::function<double(double)>& f, double tolerance,
-                                      int max_steps) {
-  if (std::abs(b.y) <= tolerance) return b;
-  if (std::abs(a.y) <= tolerance) return a;
-  for (int step = 0; step < max_steps; ++step) {
-    const auto x = secant_step(a, b);
-    if (!x || !std::isfinite(*x)) return std::nullopt;
-    const CurvePoint next{*x, f(*x)};
-    if (std::abs(next.y) <= tolerance) return next;
-    a = b;
-    b = next;
+std::optional<double> secant_next(SecantSearch& search, CurvePoint sample) {
+  if (search.found) return std::nullopt;
+  search.samples.push_back(sample);
+  if (std::abs(sample.y) <= search.tolerance) {
+    search.found = sample;
+    return std::nullopt;
   }
-  return std::nullopt;
+  const auto count = search.samples.size();
+  // The two first samples are given; every later one is a step.
+  if (count < 2 || static_cast<int>(count) - 2 >= search.max_steps) return std::nullopt;
+  const auto x = secant_step(search.samples[count - 2], search.samples[count - 1]);
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  return x;
 }
 
 std::optional<double> beamwidth(const Curve& cut) {

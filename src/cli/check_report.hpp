@@ -5,7 +5,6 @@
 #pragma once
 
 #include <complex>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,12 +50,20 @@ std::optional<double> value_at(const Curve& curve, double x);
 // method. Empty when the two values are equal.
 std::optional<double> secant_step(CurvePoint a, CurvePoint b);
 
-// Solves f(x) = 0 by secant steps from two known samples, until |f| <= tolerance. Each call
-// of f is a run of the model, so the steps are few. Empty when a step fails or max_steps
-// calls do not reach the tolerance. Returns the last sample.
-std::optional<CurvePoint> secant_zero(CurvePoint a, CurvePoint b,
-                                      const std::function<double(double)>& f, double tolerance,
-                                      int max_steps);
+// Solves f(x) = 0 by secant steps, one sample at a time: each sample is a run of the model,
+// which goes on while other runs do. Give it the two first samples, then each sample it asks
+// for, until it asks for none: then `found` holds the sample within the tolerance, or nothing
+// when a step failed or max_steps samples did not reach it.
+struct SecantSearch {
+  double tolerance = 0.0;
+  int max_steps = 0;
+  std::vector<CurvePoint> samples;
+  std::optional<CurvePoint> found;
+};
+
+// Takes a sample; returns where to sample next, or nothing when the search needs no more (it
+// is over, or it has only one sample yet).
+std::optional<double> secant_next(SecantSearch& search, CurvePoint sample);
 
 // The -3 dB width in degrees of the main lobe of a pattern cut (x: angle in degrees, y: gain
 // in dB), its edges interpolated. A full circle (the last angle is the first plus 360) is

@@ -169,10 +169,11 @@ void start_part(NecSession& session, Part& part) {
   session.running.push_back(pid);
 }
 
-// Reaps the children that have ended; true when any did.
-bool reap_parts(NecSession& session, std::vector<Part>& parts) {
-  bool any = false;
-  for (auto& part : parts) {
+// Reaps the children that have ended and returns their parts.
+std::vector<std::size_t> reap_parts(NecSession& session, std::vector<Part>& parts) {
+  std::vector<std::size_t> ended;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    auto& part = parts[i];
     if (part.pid < 0 || part.finished) continue;
     int status = 0;
     const pid_t done = waitpid(part.pid, &status, WNOHANG);
@@ -180,9 +181,9 @@ bool reap_parts(NecSession& session, std::vector<Part>& parts) {
     part.finished = true;
     part.status = status;
     std::erase(session.running, part.pid);
-    any = true;
+    ended.push_back(i);
   }
-  return any;
+  return ended;
 }
 
 std::string describe_failure(const NecSession& session, const Part& part) {
@@ -234,13 +235,15 @@ void erase_progress(NecSession& session) {
   session.progress_shown = false;
 }
 
-// Runs the parts, at most settings.parallel at a time, costliest first, until all have ended.
-void run_parts(NecSession& session, const std::vector<NecJob>& jobs, std::vector<Part>& parts) {
-  std::vector<std::size_t> order(parts.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return parts[a].cost > parts[b].cost; });
-  std::size_t next = 0;
+// Called as a part ends well; it may add parts to run.
+using PartEnded = std::function<void(std::size_t part)>;
+
+// Runs the parts, at most settings.parallel at a time, costliest first, until all have ended,
+// with the ones that `ended` adds on the way.
+void run_parts(NecSession& session, const std::vector<NecJob>& jobs, std::vector<Part>& parts,
+               const PartEnded& ended) {
+  std::size_t queued = 0;  // parts[queued..] have not been seen yet
+  std::vector<std::size_t> pending;
   const auto slots = static_cast<std::size_t>(std::max(1, session.settings.parallel));
   const bool bounded = session.settings.timeout_s.has_value();
   const auto deadline =
@@ -258,14 +261,26 @@ void run_parts(NecSession& session, const std::vector<NecJob>& jobs, std::vector
   try {
     while (true) {
       if (caught_signal != 0) throw NecInterrupted{caught_signal};
-      while (next < order.size() && session.running.size() < slots)
-        start_part(session, parts[order[next++]]);
-      reap_parts(session, parts);
-      for (auto& part : parts)
-        if (part.finished && part.status != 0)
-          throw NecFailure(NecFailureKind::failed, describe_failure(session, part));
-      if (next == order.size() && session.running.empty()) break;
-      if (session.running.size() == slots || next == order.size()) {
+      for (; queued < parts.size(); ++queued) pending.push_back(queued);
+      while (!pending.empty() && session.running.size() < slots) {
+        const auto costliest = std::max_element(
+            pending.begin(), pending.end(),
+            [&](std::size_t a, std::size_t b) { return parts[a].cost < parts[b].cost; });
+        const std::size_t chosen = *costliest;
+        pending.erase(costliest);
+        start_part(session, parts[chosen]);
+      }
+      const auto done = reap_parts(session, parts);
+      for (const std::size_t i : done)
+        if (parts[i].status != 0)
+          throw NecFailure(NecFailureKind::failed, describe_failure(session, parts[i]));
+      for (const std::size_t i : done) {
+        close_output(parts[i]);
+        if (ended) ended(i);
+      }
+      if (!done.empty()) continue;
+      if (pending.empty() && queued == parts.size() && session.running.empty()) break;
+      if (session.running.size() == slots || pending.empty()) {
         const auto now = std::chrono::steady_clock::now();
         if (bounded && now >= deadline) {
           std::ostringstream message;
@@ -399,46 +414,20 @@ std::string nec2c_version(NecSession& session) {
   parts[0].arguments = {"-v"};
   parts[0].log = session.directory / (stem + ".log");
   parts[0].output = parts[0].log;
-  run_parts(session, {}, parts);
+  run_parts(session, {}, parts, {});
   std::string text = file_text(parts[0].log);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }
 
-std::vector<NecOutput> run_nec_jobs(NecSession& session, const std::vector<NecJob>& jobs) {
-  const auto shares = share_out(jobs, std::max(1, session.settings.parallel));
-  std::vector<Part> parts;
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
-    const auto& job = jobs[j];
-    const auto stem = next_file_stem(session, job.name);
-    // The whole deck as one run would have it, for the builder to open and run again.
-    if (session.settings.keep_directory)
-      write_file(session.directory / (stem + ".nec"),
-                 job_deck(job, job.first_mhz, job.frequency_count));
-    const int count = shares[j];
-    int first = 0;
-    for (int p = 0; p < count; ++p) {
-      Part part;
-      part.job = j;
-      part.first_index = first;
-      part.frequency_count = job.frequency_count / count + (p < job.frequency_count % count);
-      part.cost = part.frequency_count * job.point_cost;
-      first += part.frequency_count;
-      const auto part_stem = count == 1 ? stem : stem + "." + std::to_string(p + 1);
-      const auto deck_path = session.directory / (part_stem + ".in.nec");
-      part.output = session.directory / (part_stem + ".out");
-      part.log = session.directory / (part_stem + ".log");
-      write_file(deck_path, job_deck(job, job.first_mhz + part.first_index * job.step_mhz,
-                                     part.frequency_count));
-      part.arguments = {"-i" + deck_path.string(), "-o" + part.output.string()};
-      parts.push_back(std::move(part));
-    }
-  }
-  run_parts(session, jobs, parts);
+namespace {
 
-  std::vector<NecOutput> outputs(jobs.size());
-  for (const auto& part : parts) {
-    const auto& job = jobs[part.job];
+// Reads the outputs of a job's parts, which are parts[first ..] in order.
+NecOutput read_job_output(const NecJob& job, const std::vector<Part>& parts, std::size_t first,
+                          std::size_t count) {
+  NecOutput merged;
+  for (std::size_t p = first; p < first + count; ++p) {
+    const auto& part = parts[p];
     std::ifstream file(part.output);
     auto read = parse_nec_output(file);
     const auto unreadable = [&](const std::string& what) {
@@ -464,9 +453,66 @@ std::vector<NecOutput> run_nec_jobs(NecSession& session, const std::vector<NecJo
       if (result.patterns.size() != patterns)
         throw unreadable(std::to_string(result.patterns.size()) + " patterns at " +
                          format_mhz(asked) + " MHz, not " + std::to_string(patterns));
-      outputs[part.job].frequencies.push_back(std::move(result));
+      merged.frequencies.push_back(std::move(result));
     }
   }
+  return merged;
+}
+
+}  // namespace
+
+std::vector<NecOutput> run_nec_jobs(NecSession& session, std::vector<NecJob> jobs,
+                                    const NecFollowUp& follow_up) {
+  std::vector<Part> parts;
+  std::vector<std::size_t> first_part, part_count, parts_left;
+  std::vector<NecOutput> outputs;
+  const auto add_jobs = [&](std::size_t from) {
+    std::vector<NecJob> added(jobs.begin() + static_cast<long>(from), jobs.end());
+    const auto shares = share_out(added, std::max(1, session.settings.parallel));
+    for (std::size_t j = from; j < jobs.size(); ++j) {
+      const auto& job = jobs[j];
+      const auto stem = next_file_stem(session, job.name);
+      // The whole deck as one run would have it, for the builder to open and run again.
+      if (session.settings.keep_directory)
+        write_file(session.directory / (stem + ".nec"),
+                   job_deck(job, job.first_mhz, job.frequency_count));
+      const int count = shares[j - from];
+      first_part.push_back(parts.size());
+      part_count.push_back(static_cast<std::size_t>(count));
+      parts_left.push_back(static_cast<std::size_t>(count));
+      outputs.emplace_back();
+      int first = 0;
+      for (int p = 0; p < count; ++p) {
+        Part part;
+        part.job = j;
+        part.first_index = first;
+        part.frequency_count = job.frequency_count / count + (p < job.frequency_count % count);
+        part.cost = part.frequency_count * job.point_cost;
+        first += part.frequency_count;
+        const auto part_stem = count == 1 ? stem : stem + "." + std::to_string(p + 1);
+        const auto deck_path = session.directory / (part_stem + ".in.nec");
+        part.output = session.directory / (part_stem + ".out");
+        part.log = session.directory / (part_stem + ".log");
+        write_file(deck_path, job_deck(job, job.first_mhz + part.first_index * job.step_mhz,
+                                       part.frequency_count));
+        part.arguments = {"-i" + deck_path.string(), "-o" + part.output.string()};
+        parts.push_back(std::move(part));
+      }
+    }
+  };
+  add_jobs(0);
+  const auto ended = [&](std::size_t p) {
+    const std::size_t j = parts[p].job;
+    if (--parts_left[j] != 0) return;
+    outputs[j] = read_job_output(jobs[j], parts, first_part[j], part_count[j]);
+    if (!follow_up) return;
+    auto next = follow_up(j, outputs[j]);
+    if (next.empty()) return;
+    const std::size_t from = jobs.size();
+    for (auto& job : next) jobs.push_back(std::move(job));
+    add_jobs(from);
+  };
+  run_parts(session, jobs, parts, ended);
   return outputs;
 }
 
