@@ -26,20 +26,6 @@ std::string impedance_text(std::complex<double> z) {
   return fixed(z.real(), 1) + (z.imag() < 0 ? " - j" : " + j") + fixed(std::abs(z.imag()), 1);
 }
 
-const char* length_unit_label(LengthUnit unit) {
-  switch (unit) {
-    case LengthUnit::mm:
-      return "mm";
-    case LengthUnit::in:
-      return "in";
-    case LengthUnit::ft:
-      return "ft";
-    case LengthUnit::cm:
-      break;
-  }
-  return "cm";
-}
-
 // A loop length the table did not print: to the nearest centimetre, the builder's resolution,
 // then in the chosen unit with the table's precision for it.
 std::string length_text(double cm, LengthUnit unit) {
@@ -130,7 +116,7 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
                                       : "not resonant in the search");
 
   out += "\nAdvice\n";
-  const std::string units = length_unit_label(unit);
+  const std::string units = unit_name(unit);
   if (figures.advised_driver_cm) {
     line("Driver loop", length_text(*figures.advised_driver_cm, unit) + " " + units +
                             " (the table's " + length_text(figures.table_driver_cm, unit) + " " +
@@ -227,7 +213,7 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
            "{\"element\": " + json_string(figures.loops[i].element) +
            ", \"resonance_mhz\": " + json_optional(figures.loops[i].frequency_mhz, 4) + "}";
   out += "]},\n";
-  out += "  \"advice\": {\"units\": " + json_string(length_unit_label(unit)) +
+  out += "  \"advice\": {\"units\": " + json_string(unit_name(unit)) +
          ", \"table_driver_loop\": " + length_text(figures.table_driver_cm, unit) +
          ", \"driver_loop\": " +
          (figures.advised_driver_cm ? length_text(*figures.advised_driver_cm, unit) : "null") +
@@ -282,7 +268,7 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
   }
   row("driver_loop_advised",
       figures.advised_driver_cm ? length_text(*figures.advised_driver_cm, unit) : "",
-      length_unit_label(unit));
+      unit_name(unit));
   row("direct_feed", figures.match.direct ? "yes" : "no", "");
   row("quarter_wave_impedance", json_number(figures.match.quarter_wave_ohms, 1), "ohm");
   return out;

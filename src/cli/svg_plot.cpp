@@ -159,7 +159,7 @@ std::string check_svg(const CheckFigures& figures) {
   for (int ring = 0; ring < 4; ++ring)
     svg += "<text x=\"" + fixed(cx + 4, 1) + "\" y=\"" +
            fixed(cy - radius * (4 - ring) / 4 + 14, 1) + "\" font-size=\"11\" fill=\"#777\">" +
-           (ring == 0 ? "0" : "-" + std::to_string(ring * 10)) + " dB</text>\n";
+           std::to_string(-10 * ring) + " dB</text>\n";
   svg +=
       "<polygon fill=\"#0055aa\" fill-opacity=\"0.15\" stroke=\"#0055aa\" stroke-width=\"2\" "
       "points=\"";
