@@ -477,6 +477,15 @@ int run_check(const std::vector<std::string_view>& arguments) {
   model.deck = *outcome.deck;
   model.structure = structure_of(model.deck.text);
 
+  if (options.nec.keep_directory) {
+    // Made before the runs, so that a directory that cannot be made costs no nec2c time.
+    std::error_code error;
+    std::filesystem::create_directories(*options.nec.keep_directory, error);
+    if (error || !std::filesystem::is_directory(*options.nec.keep_directory))
+      return fail(status_failure, "--keep " + options.nec.keep_directory->string() +
+                                      ": cannot make the directory" +
+                                      (error ? ": " + error.message() : ""));
+  }
   options.nec.parallel = available_cores();
   options.nec.show_progress = isatty(STDERR_FILENO) == 1;
   CheckFigures figures;

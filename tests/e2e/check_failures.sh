@@ -48,6 +48,8 @@ expect 2 "quadcalc: --span 0: a percentage above 0, at most 50" "$binary" check 
 expect 2 "quadcalc: unknown option --bogus" "$binary" check 14.2 5 --bogus
 expect 2 "quadcalc: a ground needs --height" "$binary" check 14.2 5 --ground good
 expect 1 "quadcalc: 0 MHz: division by zero" "$binary" check 0 5
+expect 1 "quadcalc: --keep /dev/null/kept: cannot make the directory: Not a directory" \
+  "$binary" check 14.2 5 --keep /dev/null/kept
 # Ctrl+C ends every nec2c the check started, and its files.
 # With job control, as in an interactive shell: a background job of a script would otherwise
 # start with SIGINT ignored, and an ignored signal stays ignored.
