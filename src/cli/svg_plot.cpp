@@ -28,7 +28,8 @@ double swr_ceiling(const Curve& curve) {
   double highest = 2.0;
   for (const auto& point : curve)
     if (std::isfinite(point.y)) highest = std::max(highest, point.y);
-  return std::min(5.0, std::ceil(highest * 2.0) / 2.0);
+  // A hair off, so that a curve topping out at 3 (give or take the last bit) ends at 3.
+  return std::min(5.0, std::ceil(highest * 2.0 - 1e-9) / 2.0);
 }
 
 }  // namespace
@@ -50,14 +51,16 @@ std::string swr_text_plot(const CheckFigures& figures, int width, int height) {
   for (int column = 0; column < columns; ++column) {
     const double mhz = low + (high - low) * column / (columns - 1);
     const double value = value_at(curve, mhz).value_or(top);
-    const int row = value > top ? 0 : std::clamp(row_of(value), 0, height - 1);
-    rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = value > top ? '^' : '*';
+    const bool above = value > top + 1e-9;
+    const int row = above ? 0 : std::clamp(row_of(value), 0, height - 1);
+    rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = above ? '^' : '*';
   }
   std::string out;
   for (int row = 0; row < height; ++row) {
     const double value = top - (top - 1.0) * row / (height - 1);
     const bool labelled = row == 0 || row == height - 1 || row == two_row;
-    std::string label = labelled ? fixed(value, 1) : "";
+    // The dotted row stands for 2:1 whatever value its place on the scale has.
+    std::string label = row == two_row ? fixed(swr_band_limit, 1) : labelled ? fixed(value, 1) : "";
     out += std::string(margin.size() - 1 - label.size(), ' ') + label + " |" +
            rows[static_cast<std::size_t>(row)] + "\n";
   }

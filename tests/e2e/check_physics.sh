@@ -66,8 +66,13 @@ grep -q '^z0,75.00,ohm$' "$work/csv" || fail "the CSV does not take --z0"
   fail "--keep --svg: exit status $?"
 cmp -s "$work/kept/quad.nec" <("$binary" nec 14.2 5) || fail "--keep has not the nec deck"
 ls "$work/kept"/*sweep*.out >/dev/null 2>&1 || fail "--keep has no sweep output"
-grep -q '^<svg ' "$work/quad.svg" && grep -q '<polyline' "$work/quad.svg" &&
-  grep -q '<polygon' "$work/quad.svg" || fail "--svg drew no curve and pattern"
+python3 -c "
+import sys, xml.dom.minidom
+svg = xml.dom.minidom.parse(sys.argv[1]).documentElement
+curve = svg.getElementsByTagName('polyline')[0].getAttribute('points').split()
+pattern = svg.getElementsByTagName('polygon')[0].getAttribute('points').split()
+sys.exit(0 if svg.tagName == 'svg' and len(curve) == 41 and len(pattern) == 181 else 1)
+" "$work/quad.svg" || fail "--svg is not a picture of 41 SWR points and a 181-point pattern"
 
 # Over ground: a take-off angle.
 "$binary" check 14.2 3 --height 15 --fast-ground --format json >"$work/ground.json" ||
