@@ -509,6 +509,9 @@ int run_check(const std::vector<std::string_view>& arguments) {
     return fail(status_failure, named + error.what());
   } catch (const NecInterrupted& interruption) {
     interrupted_by = interruption.signal_number;
+  } catch (const std::exception& error) {
+    // Caught here, so that the session's destructor ends nec2c and removes the files.
+    return fail(status_failure, error.what());
   }
   if (interrupted_by != 0) {
     // The session is closed: its children are ended and its directory is gone.
