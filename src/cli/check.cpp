@@ -219,13 +219,17 @@ struct PatternCards {
 
 PatternCards pattern_cards(bool over_ground) {
   if (over_ground) {
-    // Theta from the zenith down to the horizon, in front (phi 0) and behind (phi 180).
-    // The design frequency also gets an azimuth cut at every degree of elevation from 1 to
-    // 60, so that the cut at the take-off angle is there without another run.
-    return {"RP 0 91 2 1000 0 0 1 180", {"RP 0 181 1 1000 -90 0 1 0", "RP 0 60 121 1000 30 0 1 3"}};
+    // Theta from the zenith down to the horizon, in front (phi 0) and behind (phi 180). The
+    // azimuth cut waits for the take-off angle that the elevation cut finds.
+    return {"RP 0 91 2 1000 0 0 1 180", {"RP 0 181 1 1000 -90 0 1 0"}};
   }
   // The horizontal plane, and the vertical plane through the boom all the way round.
   return {"RP 0 1 2 1000 90 0 0 180", {"RP 0 1 181 1000 90 0 0 2", "RP 0 181 1 1000 -180 0 2 0"}};
+}
+
+// The azimuth all the way round at one theta (over ground: at the take-off angle).
+std::string azimuth_card(double theta_deg) {
+  return "RP 0 1 181 1000 " + fixed(theta_deg, 2) + " 0 0 2";
 }
 
 NecJob sweep_job(std::string sweep, std::string name, const std::string& structure,
@@ -336,8 +340,17 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
       {pattern_job, 1.0}, {first_driver_job, first_driver_trial}};
   std::vector<std::pair<double, std::complex<double>>> driver_feeds;
   std::size_t next_job = jobs.size();
+  std::optional<std::size_t> azimuth_job;
   const auto follow_up = [&](std::size_t job, const NecOutput& output) {
     std::vector<NecJob> next;
+    // Over ground the azimuth cut at the take-off angle follows the elevation cut.
+    if (job == pattern_job && over_ground) {
+      NecJob azimuth = single_job("pattern", "azimuth", model.structure, f0, cost);
+      azimuth.pattern_cards = {
+          azimuth_card(forward_direction(output.frequencies.front().patterns[0]).theta_deg)};
+      next.push_back(std::move(azimuth));
+      azimuth_job = next_job++;
+    }
     const auto driver = std::find_if(driver_jobs.begin(), driver_jobs.end(),
                                      [&](const auto& entry) { return entry.first == job; });
     if (driver == driver_jobs.end()) return next;
@@ -383,14 +396,7 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
     for (const auto& point : elevation) figures.main_cut.push_back({90.0 - point.x, point.y});
     std::reverse(figures.main_cut.begin(), figures.main_cut.end());
     figures.main_cut_is_azimuth = false;
-    // The azimuth cut at the theta nearest the take-off angle.
-    double nearest = design.patterns[1].front().theta_deg;
-    for (const auto& point : design.patterns[1])
-      if (std::abs(point.theta_deg - forward.theta_deg) < std::abs(nearest - forward.theta_deg))
-        nearest = point.theta_deg;
-    Curve azimuth;
-    for (const auto& point : design.patterns[1])
-      if (near_angle(point.theta_deg, nearest)) azimuth.push_back({point.phi_deg, point.gain_dbi});
+    const Curve azimuth = phi_cut(outputs[*azimuth_job].frequencies.front().patterns[0]);
     figures.azimuth_beamwidth_deg = beamwidth(azimuth);
   } else {
     const Curve azimuth = phi_cut(design.patterns[0]);
