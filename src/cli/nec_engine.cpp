@@ -271,9 +271,16 @@ void run_parts(NecSession& session, const std::vector<NecJob>& jobs, std::vector
         start_part(session, parts[chosen]);
       }
       const auto done = reap_parts(session, parts);
-      for (const std::size_t i : done)
-        if (parts[i].status != 0)
-          throw NecFailure(NecFailureKind::failed, describe_failure(session, parts[i]));
+      for (const std::size_t i : done) {
+        if (parts[i].status == 0) continue;
+        // Ctrl+C reaches nec2c as well as quadcalc, in either order: a child that died of it
+        // was interrupted, not failed.
+        const int status = parts[i].status;
+        if (caught_signal != 0) throw NecInterrupted{caught_signal};
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
+          throw NecInterrupted{WTERMSIG(status)};
+        throw NecFailure(NecFailureKind::failed, describe_failure(session, parts[i]));
+      }
       for (const std::size_t i : done) {
         close_output(parts[i]);
         if (ended) ended(i);
