@@ -239,6 +239,25 @@ TEST_F(NecEngine, InterruptEndsTheChildrenAndTheFiles) {
   EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
 
+TEST_F(NecEngine, ANec2cKilledByCtrlCIsAnInterrupt) {
+  // Ctrl+C signals nec2c too; its death may be seen before quadcalc's own signal.
+  const auto script = temporary.parent_path() / ("ctrl-c." + std::to_string(getpid()));
+  std::ofstream(script) << "#!/bin/sh\nkill -INT $$\nsleep 5\n";
+  fs::permissions(script, fs::perms::owner_all);
+  scripts.push_back(script);
+  NecSettings settings;
+  settings.program = script.string();
+  int caught = 0;
+  try {
+    NecSession session(settings);
+    run_nec_jobs(session, {sweep(1)});
+  } catch (const NecInterrupted& interruption) {
+    caught = interruption.signal_number;
+  }
+  EXPECT_EQ(caught, SIGINT);
+  EXPECT_TRUE(temporary_is_empty());
+}
+
 TEST_F(NecEngine, KeptFiles) {
   NecSettings settings;
   settings.parallel = 3;
