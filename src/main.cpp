@@ -1,8 +1,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "calculator/calculator.hpp"
+#include "cli/command_line.hpp"
 #include "host/headless_host.hpp"
 #include "host/terminal_host.hpp"
 
@@ -17,7 +20,10 @@ void read_platform_switches() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Any argument is the command line's; without one, the program runs as it always has.
+  if (argc > 1)
+    return quadcalc::run_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
   read_platform_switches();
   // Without a terminal to show it on, the screen is written out as text at the end.
   if (isatty(STDOUT_FILENO) == 1)

@@ -1,0 +1,548 @@
+#include "cli/check.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "cli/command_line.hpp"
+#include "cli/nec_engine.hpp"
+#include "cli/svg_plot.hpp"
+
+namespace quadcalc {
+
+namespace {
+
+struct CheckOptions {
+  std::vector<std::string_view> numbers;
+  NecOptions deck;
+  bool ground_chosen = false;
+  TableFormat format = TableFormat::text;
+  LengthUnit unit = LengthUnit::cm;
+  double z0_ohms = 50.0;
+  double span_percent = 2.0;
+  std::optional<std::string> svg_file;
+  NecSettings nec;
+};
+
+// The sweep's points, and the wider search for where the quad is really tuned.
+constexpr int sweep_points = 41;
+constexpr double search_fraction = 0.10;
+constexpr int search_points = 21;
+constexpr int lone_loop_points = 21;
+// The first trial of the secant search lengthens the driver by this factor.
+constexpr double first_driver_trial = 1.02;
+constexpr double resonance_tolerance_ohms = 0.5;
+constexpr int secant_steps = 6;
+
+void write_text(int descriptor, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+int fail(int status, const std::string& message) {
+  write_text(STDERR_FILENO, "quadcalc: " + message + "\n");
+  return status;
+}
+
+int usage_failure(const std::string& message) {
+  write_text(STDERR_FILENO, "quadcalc: " + message + "\n" + usage_text());
+  return status_usage;
+}
+
+bool is_option(std::string_view word) {
+  return word.size() > 1 && word[0] == '-' &&
+         !((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+}
+
+std::optional<double> positive_number(std::string_view text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || !(value > 0.0) ||
+      !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+// Reads the words after "check"; an error message when they are not a check.
+std::string read_check_options(const std::vector<std::string_view>& words, CheckOptions& options) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (!is_option(word)) {
+      options.numbers.push_back(word);
+      continue;
+    }
+    std::string error;
+    switch (read_deck_option(words, i, options.deck, error)) {
+      case DeckOptionRead::invalid:
+        return error;
+      case DeckOptionRead::taken:
+        options.ground_chosen =
+            options.ground_chosen || word == "--ground" || word == "--fast-ground";
+        continue;
+      case DeckOptionRead::not_a_deck_option:
+        break;
+    }
+    static constexpr std::string_view valued[] = {"--format", "--units", "--z0",      "--span",
+                                                  "--svg",    "--keep",  "--timeout", "--nec2c"};
+    if (std::find(std::begin(valued), std::end(valued), word) == std::end(valued))
+      return "unknown option " + std::string(word);
+    if (i + 1 >= words.size()) return std::string(word) + " needs a value";
+    const std::string_view value = words[++i];
+    const std::string said = std::string(word) + " " + std::string(value) + ": ";
+    if (word == "--format") {
+      const auto named = table_format_named(value);
+      if (!named) return said + "text, csv or json";
+      options.format = *named;
+    } else if (word == "--units") {
+      const auto named = length_unit_named(value);
+      if (!named) return said + "cm, mm, in or ft";
+      options.unit = *named;
+    } else if (word == "--z0") {
+      const auto ohms = positive_number(value);
+      if (!ohms) return said + "a line impedance in ohms, above 0";
+      options.z0_ohms = *ohms;
+    } else if (word == "--span") {
+      const auto percent = positive_number(value);
+      if (!percent || *percent > 50.0) return said + "a percentage above 0, at most 50";
+      options.span_percent = *percent;
+    } else if (word == "--timeout") {
+      const auto seconds = positive_number(value);
+      if (!seconds) return said + "a number of seconds above 0";
+      options.nec.timeout_s = *seconds;
+    } else if (value.empty()) {
+      return std::string(word) + " needs a value";
+    } else if (word == "--svg") {
+      options.svg_file = std::string(value);
+    } else if (word == "--keep") {
+      options.nec.keep_directory = std::filesystem::path(value);
+    } else {
+      options.nec.program = std::string(value);
+    }
+  }
+  if (options.numbers.size() != 2) return "check needs FREQ and ELEMENTS";
+  if (options.ground_chosen && !options.deck.height_m) return "a ground needs --height";
+  return {};
+}
+
+// The cards before the frequency card: the structure, its ground and its source. The output
+// control card is left to the jobs, which write their own.
+std::string structure_of(const std::string& deck) {
+  std::string structure;
+  std::istringstream lines(deck);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("FR")) break;
+    if (line.starts_with("PT")) continue;
+    structure += line + "\n";
+  }
+  return structure;
+}
+
+std::string fixed(double value, int decimals) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+  return text.data();
+}
+
+std::string element_name(std::size_t index) {
+  if (index == 0) return "Reflector";
+  if (index == 1) return "Driver";
+  return "Director " + std::to_string(index - 1);
+}
+
+bool near_angle(double a, double b) {
+  return std::abs(a - b) < 0.01;
+}
+
+// The pattern cut through the given phi, as (theta, gain) samples.
+Curve theta_cut(const std::vector<PatternPoint>& pattern, double phi) {
+  Curve cut;
+  for (const auto& point : pattern)
+    if (near_angle(point.phi_deg, phi)) cut.push_back({point.theta_deg, point.gain_dbi});
+  return cut;
+}
+
+Curve phi_cut(const std::vector<PatternPoint>& pattern) {
+  Curve cut;
+  for (const auto& point : pattern) cut.push_back({point.phi_deg, point.gain_dbi});
+  return cut;
+}
+
+// Forward gain and front-to-back from a sweep's pattern: straight along the boom in free
+// space; over ground at the elevation of the forward maximum, against the same elevation
+// behind.
+struct Direction {
+  double gain_dbi = 0.0;
+  double front_to_back_db = 0.0;
+  double theta_deg = 90.0;
+};
+
+Direction forward_direction(const std::vector<PatternPoint>& pattern) {
+  // A cut through phi 0 reaches behind with negative theta: theta -t at phi 0 is theta t at
+  // phi 180.
+  Curve front, back = theta_cut(pattern, 180.0);
+  for (const auto& point : theta_cut(pattern, 0.0)) {
+    if (point.x >= 0.0) front.push_back(point);
+    if (point.x <= 0.0) back.push_back({-point.x, point.y});
+  }
+  std::sort(back.begin(), back.end(), [](auto& a, auto& b) { return a.x < b.x; });
+  Direction direction;
+  if (front.empty()) return direction;
+  const auto best =
+      std::max_element(front.begin(), front.end(), [](auto& a, auto& b) { return a.y < b.y; });
+  direction.theta_deg = best->x;
+  direction.gain_dbi = best->y;
+  const auto behind = value_at(back, best->x);
+  direction.front_to_back_db = behind ? best->y - *behind : 0.0;
+  return direction;
+}
+
+// The jobs' cards for the patterns: a sweep needs only the front and the back; the design
+// frequency gets whole cuts.
+struct PatternCards {
+  std::string sweep;
+  std::vector<std::string> design;
+};
+
+PatternCards pattern_cards(bool over_ground) {
+  if (over_ground) {
+    // Theta from the zenith down to the horizon, in front (phi 0) and behind (phi 180). The
+    // azimuth cut waits for the take-off angle that the elevation cut finds.
+    return {"RP 0 91 2 1000 0 0 1 180", {"RP 0 181 1 1000 -90 0 1 0"}};
+  }
+  // The horizontal plane, and the vertical plane through the boom all the way round.
+  return {"RP 0 1 2 1000 90 0 0 180", {"RP 0 1 181 1000 90 0 0 2", "RP 0 181 1 1000 -180 0 2 0"}};
+}
+
+// The azimuth all the way round at one theta (over ground: at the take-off angle).
+std::string azimuth_card(double theta_deg) {
+  return "RP 0 1 181 1000 " + fixed(theta_deg, 2) + " 0 0 2";
+}
+
+NecJob sweep_job(std::string sweep, std::string name, const std::string& structure,
+                 double centre_mhz, double fraction, int points, double cost) {
+  NecJob job;
+  job.sweep = std::move(sweep);
+  job.name = std::move(name);
+  job.structure = structure;
+  job.first_mhz = centre_mhz * (1.0 - fraction);
+  job.step_mhz = points > 1 ? 2.0 * centre_mhz * fraction / (points - 1) : 0.0;
+  job.frequency_count = points;
+  job.point_cost = cost;
+  return job;
+}
+
+NecJob single_job(std::string sweep, std::string name, const std::string& structure, double mhz,
+                  double cost) {
+  return sweep_job(std::move(sweep), std::move(name), structure, mhz, 0.0, 1, cost);
+}
+
+std::string model_description(const NecOptions& options, const NecDeck& deck) {
+  std::string text = options.shape == LoopShape::square ? "square loops" : "diamond loops";
+  text +=
+      ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) + " mm, ";
+  if (!options.height_m) {
+    text += "free space";
+  } else {
+    static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
+    text += "boom " + fixed(*options.height_m, 1) + " m over " +
+            grounds[static_cast<int>(options.ground)] + " ground";
+    if (options.ground != GroundKind::perfect)
+      text += options.fast_ground ? " (reflection coefficients)" : " (Sommerfeld)";
+  }
+  text += ", " + std::to_string(deck.segments_per_side) + " segments a side, " +
+          std::to_string(deck.total_segments) + " in all";
+  return text;
+}
+
+struct Model {
+  QuadDimensions quad;
+  NecOptions options;
+  NecDeck deck;
+  std::string structure;
+};
+
+// The deck of a variant of the quad, with the full model's segmentation.
+std::optional<std::string> variant_structure(const Model& model, const QuadDimensions& quad,
+                                             bool free_space, std::string& error) {
+  NecOptions options = model.options;
+  if (free_space) options.height_m.reset();
+  const auto outcome = make_nec_deck(quad, options);
+  if (!outcome.deck) {
+    error = outcome.error;
+    return std::nullopt;
+  }
+  return structure_of(outcome.deck->text);
+}
+
+std::optional<std::string> driver_structure(const Model& model, double factor, std::string& error) {
+  QuadDimensions quad = model.quad;
+  quad.loop_cm[1] *= factor;
+  return variant_structure(model, quad, false, error);
+}
+
+class ModelError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+CheckFigures compute_figures(NecSession& session, const Model& model, double z0_ohms) {
+  const double f0 = model.quad.frequency_mhz;
+  const bool over_ground = model.options.height_m.has_value();
+  const PatternCards cards = pattern_cards(over_ground);
+  const double cost = static_cast<double>(model.deck.total_segments) * model.deck.total_segments *
+                      (over_ground && model.options.ground != GroundKind::perfect ? 4.0 : 1.0);
+
+  std::string error;
+  const auto checked = [&](std::optional<std::string> structure) {
+    if (!structure) throw ModelError(error);
+    return *structure;
+  };
+
+  std::vector<NecJob> jobs;
+  jobs.push_back(sweep_job("sweep", "sweep", model.structure, f0, model.options.sweep_fraction,
+                           sweep_points, cost));
+  jobs.back().pattern_cards = {cards.sweep};
+  jobs.push_back(
+      sweep_job("search", "search", model.structure, f0, search_fraction, search_points, cost));
+  jobs.back().pattern_cards = {cards.sweep};
+  jobs.push_back(single_job("pattern", "pattern", model.structure, f0, cost));
+  jobs.back().pattern_cards = cards.design;
+  jobs.push_back(single_job("driver", "driver-1",
+                            checked(driver_structure(model, first_driver_trial, error)), f0, cost));
+  const std::size_t first_loop_job = jobs.size();
+  for (std::size_t i = 0; i < model.quad.loop_cm.size(); ++i) {
+    QuadDimensions alone{f0, {model.quad.loop_cm[i]}, {}};
+    // Alone, each loop is modelled in free space: its own tuning, not the ground's.
+    const double segments = 4.0 * model.deck.segments_per_side;
+    jobs.push_back(sweep_job("loops", "loop-" + std::to_string(i + 1),
+                             checked(variant_structure(model, alone, true, error)), f0,
+                             search_fraction, lone_loop_points, segments * segments));
+  }
+  // The driver that makes the feed resonant: the reactance at f0 against the driver's length,
+  // solved by secant steps, each one more run of the whole quad at one frequency. The steps
+  // follow the first two samples (the table's driver and a longer one) while the sweeps run.
+  constexpr std::size_t pattern_job = 2, first_driver_job = 3;
+  SecantSearch search{resonance_tolerance_ohms, secant_steps, {}, {}};
+  std::vector<std::pair<std::size_t, double>> driver_jobs = {
+      {pattern_job, 1.0}, {first_driver_job, first_driver_trial}};
+  std::vector<std::pair<double, std::complex<double>>> driver_feeds;
+  std::size_t next_job = jobs.size();
+  std::optional<std::size_t> azimuth_job;
+  const auto follow_up = [&](std::size_t job, const NecOutput& output) {
+    std::vector<NecJob> next;
+    // Over ground the azimuth cut at the take-off angle follows the elevation cut.
+    if (job == pattern_job && over_ground) {
+      NecJob azimuth = single_job("pattern", "azimuth", model.structure, f0, cost);
+      azimuth.pattern_cards = {
+          azimuth_card(forward_direction(output.frequencies.front().patterns[0]).theta_deg)};
+      next.push_back(std::move(azimuth));
+      azimuth_job = next_job++;
+    }
+    const auto driver = std::find_if(driver_jobs.begin(), driver_jobs.end(),
+                                     [&](const auto& entry) { return entry.first == job; });
+    if (driver == driver_jobs.end()) return next;
+    driver_feeds.push_back({driver->second, *output.frequencies.front().feed_impedance});
+    std::optional<double> factor;
+    if (job == pattern_job || job == first_driver_job) {
+      // The two first samples, in the order of their lengths, once both are in.
+      if (driver_feeds.size() < 2) return next;
+      std::sort(driver_feeds.begin(), driver_feeds.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [x, feed] : driver_feeds) factor = secant_next(search, {x, feed.imag()});
+    } else {
+      factor = secant_next(search, {driver->second, driver_feeds.back().second.imag()});
+    }
+    if (!factor) return next;
+    const std::size_t number = driver_feeds.size();
+    next.push_back(single_job("driver", "driver-" + std::to_string(number),
+                              checked(driver_structure(model, *factor, error)), f0, cost));
+    driver_jobs.push_back({next_job++, *factor});
+    return next;
+  };
+  const auto outputs = run_nec_jobs(session, jobs, follow_up);
+
+  CheckFigures figures;
+  figures.frequency_mhz = f0;
+  figures.elements = static_cast<int>(model.quad.loop_cm.size());
+  figures.model = model_description(model.options, model.deck);
+  figures.z0_ohms = z0_ohms;
+  figures.span_fraction = model.options.sweep_fraction;
+  figures.search_fraction = search_fraction;
+
+  // At the design frequency.
+  const auto& design = outputs[2].frequencies.front();
+  figures.feed = *design.feed_impedance;
+  if (over_ground) {
+    const Curve elevation = theta_cut(design.patterns[0], 0.0);
+    const Direction forward = forward_direction(design.patterns[0]);
+    figures.gain_dbi = forward.gain_dbi;
+    figures.front_to_back_db = forward.front_to_back_db;
+    figures.takeoff_deg = 90.0 - forward.theta_deg;
+    figures.elevation_beamwidth_deg = beamwidth(elevation);
+    // Seen from the front: 0 the forward horizon, 90 the zenith, 180 the horizon behind.
+    for (const auto& point : elevation) figures.main_cut.push_back({90.0 - point.x, point.y});
+    std::reverse(figures.main_cut.begin(), figures.main_cut.end());
+    figures.main_cut_is_azimuth = false;
+    const Curve azimuth = phi_cut(outputs[*azimuth_job].frequencies.front().patterns[0]);
+    figures.azimuth_beamwidth_deg = beamwidth(azimuth);
+  } else {
+    const Curve azimuth = phi_cut(design.patterns[0]);
+    const Curve vertical = theta_cut(design.patterns[1], 0.0);
+    figures.gain_dbi = value_at(azimuth, 0.0).value_or(azimuth.front().y);
+    figures.front_to_back_db = figures.gain_dbi - value_at(azimuth, 180.0).value_or(0.0);
+    figures.azimuth_beamwidth_deg = beamwidth(azimuth);
+    figures.elevation_beamwidth_deg = beamwidth(vertical);
+    figures.main_cut = azimuth;
+  }
+
+  // Over the sweep.
+  Curve swr_curve, front_to_back_curve;
+  for (const auto& result : outputs[0].frequencies) {
+    const Direction forward = forward_direction(result.patterns[0]);
+    figures.sweep.push_back(
+        {result.frequency_mhz, *result.feed_impedance, forward.gain_dbi, forward.front_to_back_db});
+    swr_curve.push_back({result.frequency_mhz, swr(*result.feed_impedance, z0_ohms)});
+    front_to_back_curve.push_back({result.frequency_mhz, forward.front_to_back_db});
+  }
+  const auto by_y = [](const CurvePoint& a, const CurvePoint& b) { return a.y < b.y; };
+  figures.lowest_swr = *std::min_element(swr_curve.begin(), swr_curve.end(), by_y);
+  figures.highest_swr = *std::max_element(swr_curve.begin(), swr_curve.end(), by_y);
+  figures.swr_band = band_at_most(swr_curve, swr_band_limit);
+  figures.front_to_back_band = band_at_least(front_to_back_curve, front_to_back_band_limit);
+
+  // Where it is tuned: the wide search's coarse steps, with the sweep's fine ones where they
+  // overlap, so that a peak inside the sweep is read from the finer samples.
+  std::vector<const FrequencyResult*> tuning;
+  for (const auto& result : outputs[1].frequencies) tuning.push_back(&result);
+  for (const auto& result : outputs[0].frequencies) tuning.push_back(&result);
+  std::stable_sort(tuning.begin(), tuning.end(),
+                   [](auto* a, auto* b) { return a->frequency_mhz < b->frequency_mhz; });
+  Curve reactance, search_front_to_back;
+  for (const auto* result : tuning) {
+    if (!reactance.empty() &&
+        std::abs(reactance.back().x - result->frequency_mhz) < 1e-9 * result->frequency_mhz)
+      continue;
+    reactance.push_back({result->frequency_mhz, result->feed_impedance->imag()});
+    search_front_to_back.push_back(
+        {result->frequency_mhz, forward_direction(result->patterns[0]).front_to_back_db});
+  }
+  figures.feed_resonance_mhz = zero_crossing(reactance, f0);
+  figures.best_front_to_back = peak(search_front_to_back);
+  for (std::size_t i = 0; i < model.quad.loop_cm.size(); ++i) {
+    Curve alone;
+    for (const auto& result : outputs[first_loop_job + i].frequencies)
+      alone.push_back({result.frequency_mhz, result.feed_impedance->imag()});
+    figures.loops.push_back({element_name(i), zero_crossing(alone, f0)});
+  }
+
+  figures.table_driver_cm = model.quad.loop_cm[1];
+  if (search.found) {
+    figures.advised_driver_cm = figures.table_driver_cm * search.found->x;
+    for (const auto& [x, feed] : driver_feeds)
+      if (x == search.found->x) figures.advised_feed = feed;
+    figures.match = match_advice(figures.advised_feed, z0_ohms);
+  } else {
+    figures.match = match_advice(figures.feed, z0_ohms);
+  }
+  return figures;
+}
+
+}  // namespace
+
+int run_check(const std::vector<std::string_view>& arguments) {
+  CheckOptions options;
+  if (const auto error = read_check_options(arguments, options); !error.empty())
+    return usage_failure(error);
+  const DesignOutcome design = calculate_design(options.numbers[0], options.numbers[1]);
+  if (!design.error.empty())
+    return design.usage_error ? usage_failure(design.error) : fail(status_failure, design.error);
+
+  Model model;
+  model.quad = quad_dimensions(*design.input, design.table);
+  model.options = options.deck;
+  model.options.sweep_fraction = options.span_percent / 100.0;
+  const auto named =
+      std::string(options.numbers[0]) + " MHz, " + std::string(options.numbers[1]) + " elements: ";
+  auto outcome = make_nec_deck(model.quad, model.options);
+  if (!outcome.deck) return fail(status_failure, named + outcome.error);
+  // Every variant keeps the full model's segmentation, so that only the change shows.
+  model.options.segments_per_side = outcome.deck->segments_per_side;
+  model.deck = *outcome.deck;
+  model.structure = structure_of(model.deck.text);
+
+  if (options.nec.keep_directory) {
+    // Made before the runs, so that a directory that cannot be made costs no nec2c time.
+    std::error_code error;
+    std::filesystem::create_directories(*options.nec.keep_directory, error);
+    if (error || !std::filesystem::is_directory(*options.nec.keep_directory))
+      return fail(status_failure, "--keep " + options.nec.keep_directory->string() +
+                                      ": cannot make the directory" +
+                                      (error ? ": " + error.message() : ""));
+  }
+  options.nec.parallel = available_cores();
+  options.nec.show_progress = isatty(STDERR_FILENO) == 1;
+  CheckFigures figures;
+  int interrupted_by = 0;
+  try {
+    NecSession session(options.nec);
+    // The deck as `quadcalc nec` writes it, among the kept files.
+    if (options.nec.keep_directory) {
+      std::ofstream(session.directory / "quad.nec") << model.deck.text;
+    }
+    figures.nec2c_version = nec2c_version(session);
+    const std::string version = figures.nec2c_version;
+    figures = compute_figures(session, model, options.z0_ohms);
+    figures.nec2c_version = version;
+  } catch (const NecFailure& failure) {
+    const int status = failure.kind == NecFailureKind::not_installed ? status_nec2c_missing
+                       : failure.kind == NecFailureKind::timed_out   ? status_timed_out
+                                                                     : status_nec2c_failed;
+    return fail(status, failure.what());
+  } catch (const ModelError& error) {
+    return fail(status_failure, named + error.what());
+  } catch (const NecInterrupted& interruption) {
+    interrupted_by = interruption.signal_number;
+  } catch (const std::exception& error) {
+    // Caught here, so that the session's destructor ends nec2c and removes the files.
+    return fail(status_failure, error.what());
+  }
+  if (interrupted_by != 0) {
+    // The session is closed: its children are ended and its directory is gone.
+    std::signal(interrupted_by, SIG_DFL);
+    std::raise(interrupted_by);
+    return 128 + interrupted_by;
+  }
+
+  if (options.svg_file) {
+    std::ofstream svg(*options.svg_file);
+    svg << check_svg(figures);
+    if (!svg.flush()) return fail(status_failure, "cannot write " + *options.svg_file);
+  }
+  const bool with_plot = options.format == TableFormat::text && isatty(STDOUT_FILENO) == 1;
+  const std::string report =
+      format_check(figures, *design.input, design.table, options.format, options.unit, with_plot);
+  std::size_t done = 0;
+  while (done < report.size()) {
+    const ssize_t written = ::write(STDOUT_FILENO, report.data() + done, report.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0)
+      return fail(status_failure, std::string("cannot write the report: ") + std::strerror(errno));
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+}  // namespace quadcalc

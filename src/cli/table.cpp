@@ -1,0 +1,319 @@
+#include "cli/table.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "console/line_input.hpp"
+#include "runtime/run_control.hpp"
+
+namespace quadcalc {
+namespace {
+
+constexpr int max_directors = 17;
+constexpr int non_directors = 2;
+constexpr int sides_per_loop = 4;
+
+constexpr int error_illegal_function_call = 5;
+constexpr int error_overflow = 6;
+constexpr int error_division_by_zero = 11;
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Sign, digits with at most one point, an optional exponent: the plain decimal form, so that
+// "12abc", " 5" and "&H10" are rejected here although the form reads them.
+bool is_plain_decimal(std::string_view word) {
+  std::size_t p = 0;
+  const auto digits = [&] {
+    const std::size_t start = p;
+    while (p < word.size() && is_digit(word[p])) ++p;
+    return p - start;
+  };
+  if (p < word.size() && (word[p] == '+' || word[p] == '-')) ++p;
+  std::size_t mantissa_digits = digits();
+  if (p < word.size() && word[p] == '.') {
+    ++p;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return false;
+  if (p < word.size() && (word[p] == 'e' || word[p] == 'E')) {
+    ++p;
+    if (p < word.size() && (word[p] == '+' || word[p] == '-')) ++p;
+    if (digits() == 0) return false;
+  }
+  return p == word.size();
+}
+
+bool has_nonzero_mantissa_digit(std::string_view word) {
+  for (const char c : word) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '1' && c <= '9') return true;
+  }
+  return false;
+}
+
+const char* error_name(int number) {
+  switch (number) {
+    case error_illegal_function_call:
+      return "illegal function call";
+    case error_overflow:
+      return "overflow";
+    case error_division_by_zero:
+      return "division by zero";
+    default:
+      return "run-time error";
+  }
+}
+
+// The stored value as its shortest text: what was typed, as far as a Single holds it.
+std::string single_text(Single x) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x.value);
+  return std::string(buffer, result.ptr);
+}
+
+// One store into a Single, as the form's store: a magnitude beyond the Single range overflows.
+std::optional<Single> store(const Extended& value) {
+  Single variable;
+  pending_error = 0;
+  store_single(variable, value);
+  const bool failed = pending_error != 0;
+  pending_error = 0;
+  if (failed) return std::nullopt;
+  return variable;
+}
+
+struct UnitScale {
+  const char* name;
+  double per_cm;
+  int decimals;       // for the program's own whole centimetres
+  int side_decimals;  // for the side, a quarter of a loop
+};
+
+// Converted lengths keep a resolution finer than a millimetre; centimetres and millimetres
+// stay exact.
+UnitScale unit_scale(LengthUnit unit) {
+  switch (unit) {
+    case LengthUnit::mm:
+      return {"mm", 10.0, 0, 1};
+    case LengthUnit::in:
+      return {"in", 1.0 / 2.54, 2, 2};
+    case LengthUnit::ft:
+      return {"ft", 1.0 / 30.48, 3, 3};
+    case LengthUnit::cm:
+      break;
+  }
+  return {"cm", 1.0, 0, 2};
+}
+
+std::string fixed(double value, int decimals) {
+  char buffer[64];
+  const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::string element_label(std::size_t index) {
+  if (index == 0) return "Reflector";
+  if (index == 1) return "Driver";
+  return "Director " + std::to_string(index - 1);
+}
+
+// One element's numbers as texts in the chosen unit; the last element has no spacing.
+struct ElementTexts {
+  std::string name;
+  std::string loop;
+  std::string side;
+  std::string corner;
+  std::optional<std::string> spacing;
+};
+
+std::vector<ElementTexts> element_texts(const TableOutcome& table, const UnitScale& scale) {
+  std::vector<ElementTexts> elements;
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
+    const TableRow& row = table.rows[i];
+    ElementTexts texts{element_label(i),
+                       fixed(row.loop_cm * scale.per_cm, scale.decimals),
+                       fixed(row.loop_cm / sides_per_loop * scale.per_cm, scale.side_decimals),
+                       fixed(row.corner_cm * scale.per_cm, scale.decimals),
+                       {}};
+    if (row.spacing_cm) texts.spacing = fixed(*row.spacing_cm * scale.per_cm, scale.decimals);
+    elements.push_back(texts);
+  }
+  return elements;
+}
+
+std::string pad_left(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+std::string pad_right(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+std::string text_table(const DesignInput& input, const TableOutcome& table,
+                       const UnitScale& scale) {
+  const std::vector<ElementTexts> elements = element_texts(table, scale);
+  const std::string boom_label = "Boom length";
+  const std::string boom = fixed(*table.boom_cm * scale.per_cm, scale.decimals);
+  std::size_t widths[] = {boom_label.size(), 4, 4, 16, 13};  // the headings' own widths
+  for (const ElementTexts& e : elements) {
+    widths[0] = std::max(widths[0], e.name.size());
+    widths[1] = std::max({widths[1], e.loop.size(), boom.size()});
+    widths[2] = std::max(widths[2], e.side.size());
+    widths[3] = std::max(widths[3], e.corner.size());
+    if (e.spacing) widths[4] = std::max(widths[4], e.spacing->size());
+  }
+  std::string out = single_text(input.frequency_mhz) + " MHz, " + single_text(input.element_count) +
+                    " elements; lengths in " + scale.name + "\n";
+  const auto line = [&](const std::string& name, const std::string& loop, const std::string& side,
+                        const std::string& corner, const std::string& spacing) {
+    std::string text = pad_right(name, widths[0]) + "  " + pad_left(loop, widths[1]) + "  " +
+                       pad_left(side, widths[2]) + "  " + pad_left(corner, widths[3]) + "  " +
+                       pad_left(spacing, widths[4]);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += text + "\n";
+  };
+  line("Element", "Loop", "Side", "Center to Corner", "Space on boom");
+  for (const ElementTexts& e : elements) {
+    line(e.name, e.loop, e.side, e.corner, e.spacing.value_or(""));
+  }
+  line(boom_label, boom, "", "", "");
+  return out;
+}
+
+// The boom length closes the table as a total under the spacings it sums.
+std::string csv_table(const TableOutcome& table, const UnitScale& scale) {
+  const std::string unit = scale.name;
+  std::string out = "element,loop_" + unit + ",side_" + unit + ",center_to_corner_" + unit +
+                    ",spacing_" + unit + "\n";
+  for (const ElementTexts& e : element_texts(table, scale)) {
+    out +=
+        e.name + "," + e.loop + "," + e.side + "," + e.corner + "," + e.spacing.value_or("") + "\n";
+  }
+  out += "Boom length,,,," + fixed(*table.boom_cm * scale.per_cm, scale.decimals) + "\n";
+  return out;
+}
+
+std::string json_table(const DesignInput& input, const TableOutcome& table,
+                       const UnitScale& scale) {
+  std::string out = "{\n  \"frequency_mhz\": " + single_text(input.frequency_mhz) +
+                    ",\n  \"element_count\": " + single_text(input.element_count) +
+                    ",\n  \"units\": \"" + scale.name + "\",\n  \"elements\": [\n";
+  const std::vector<ElementTexts> elements = element_texts(table, scale);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const ElementTexts& e = elements[i];
+    out += "    {\"element\": \"" + e.name + "\", \"loop\": " + e.loop + ", \"side\": " + e.side +
+           ", \"center_to_corner\": " + e.corner + ", \"spacing\": " + e.spacing.value_or("null") +
+           "}" + (i + 1 < elements.size() ? ",\n" : "\n");
+  }
+  out += "  ],\n  \"boom\": " + fixed(*table.boom_cm * scale.per_cm, scale.decimals) + "\n}\n";
+  return out;
+}
+
+}  // namespace
+
+std::optional<Extended> read_strict_number(std::string_view word) {
+  if (!is_plain_decimal(word)) return std::nullopt;
+  const ParsedNumber parsed = parse_number(word, 0);
+  if (static_cast<std::size_t>(parsed.end_position) != word.size()) return std::nullopt;
+  // The form reads a mantissa or exponent beyond its limits as 0; a script means something else.
+  if (mpfr_zero_p(parsed.value.raw()) && has_nonzero_mantissa_digit(word)) return std::nullopt;
+  return parsed.value;
+}
+
+DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word) {
+  DesignOutcome outcome;
+  start_reset();
+  const std::optional<Extended> frequency = read_strict_number(frequency_word);
+  if (!frequency) {
+    outcome.error = "FREQ " + std::string(frequency_word) + " is not a number";
+    outcome.usage_error = true;
+    return outcome;
+  }
+  const std::optional<Extended> elements = read_strict_number(elements_word);
+  if (!elements) {
+    outcome.error = "ELEMENTS " + std::string(elements_word) + " is not a number";
+    outcome.usage_error = true;
+    return outcome;
+  }
+  const std::string frequency_name = std::string(frequency_word) + " MHz";
+  const std::string elements_name = std::string(elements_word) + " elements";
+  const std::optional<Single> stored_frequency = store(*frequency);
+  if (!stored_frequency) {
+    outcome.error = frequency_name + ": " + error_name(error_overflow);
+    return outcome;
+  }
+  const std::optional<Single> stored_elements = store(*elements);
+  if (!stored_elements) {
+    outcome.error = elements_name + ": " + error_name(error_overflow);
+    return outcome;
+  }
+  outcome.input = DesignInput{std::string(frequency_word), std::string(elements_word),
+                              *stored_frequency, *stored_elements};
+  outcome.table = calculate_table(*stored_frequency, *stored_elements);
+  if (const std::optional<RunTimeError>& error = outcome.table.error) {
+    // Placing a director's row is the only step that the element count can make fail.
+    if (error->number == error_illegal_function_call &&
+        outcome.table.rows.size() >= non_directors + max_directors) {
+      outcome.error = elements_name + ": more than " + std::to_string(max_directors) + " directors";
+    } else {
+      outcome.error = frequency_name + ": " + error_name(error->number);
+    }
+  }
+  return outcome;
+}
+
+QuadDimensions quad_dimensions(const DesignInput& input, const TableOutcome& table) {
+  QuadDimensions quad;
+  // The decimal the Single stands for (144.3, not 144.300003), which the deck's sweep starts from.
+  quad.frequency_mhz = std::strtod(single_text(input.frequency_mhz).c_str(), nullptr);
+  for (const TableRow& row : table.rows) {
+    quad.loop_cm.push_back(row.loop_cm);
+    if (row.spacing_cm) quad.spacing_cm.push_back(*row.spacing_cm);
+  }
+  return quad;
+}
+
+std::optional<TableFormat> table_format_named(std::string_view name) {
+  if (name == "text") return TableFormat::text;
+  if (name == "csv") return TableFormat::csv;
+  if (name == "json") return TableFormat::json;
+  return std::nullopt;
+}
+
+std::optional<LengthUnit> length_unit_named(std::string_view name) {
+  if (name == "cm") return LengthUnit::cm;
+  if (name == "mm") return LengthUnit::mm;
+  if (name == "in") return LengthUnit::in;
+  if (name == "ft") return LengthUnit::ft;
+  return std::nullopt;
+}
+
+const char* unit_name(LengthUnit unit) {
+  return unit_scale(unit).name;
+}
+
+std::string format_length(double cm, LengthUnit unit) {
+  const UnitScale scale = unit_scale(unit);
+  return fixed(cm * scale.per_cm, scale.side_decimals);
+}
+
+std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,
+                         LengthUnit unit) {
+  const UnitScale scale = unit_scale(unit);
+  switch (format) {
+    case TableFormat::csv:
+      return csv_table(table, scale);
+    case TableFormat::json:
+      return json_table(input, table, scale);
+    case TableFormat::text:
+      break;
+  }
+  return text_table(input, table, scale);
+}
+
+}  // namespace quadcalc

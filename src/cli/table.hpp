@@ -1,0 +1,58 @@
+// The table subcommand: the calculation's numbers for scripts, and the reading of its inputs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calculator/calculator.hpp"
+#include "cli/nec_deck.hpp"
+
+namespace quadcalc {
+
+// The frequency and element count of a subcommand, as typed and as the calculator stores them.
+struct DesignInput {
+  std::string frequency_text;
+  std::string elements_text;
+  Single frequency_mhz;
+  Single element_count;
+};
+
+// Reads a command-line number strictly: the whole word is a decimal number ("14.2", "-3",
+// "1e3"), converted exactly as the form converts what is typed into it. Anything else, and
+// numbers the form would read as 0 because they are too long, give nothing.
+std::optional<Extended> read_strict_number(std::string_view word);
+
+struct DesignOutcome {
+  std::optional<DesignInput> input;
+  TableOutcome table;
+  // Without an input: a usage error; with one: what the calculation reported. Either says
+  // which argument it is about, without the program's name: "0 MHz: division by zero".
+  std::string error;
+  bool usage_error = false;
+};
+
+// Reads FREQ and ELEMENTS and runs the calculation; the table is complete when error is empty.
+DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word);
+
+// The table's numbers as the deck models them.
+QuadDimensions quad_dimensions(const DesignInput& input, const TableOutcome& table);
+
+enum class TableFormat { text, csv, json };
+enum class LengthUnit { cm, mm, in, ft };
+
+std::optional<TableFormat> table_format_named(std::string_view name);
+std::optional<LengthUnit> length_unit_named(std::string_view name);
+
+// The unit's short name: "cm", "mm", "in", "ft".
+const char* unit_name(LengthUnit unit);
+
+// A length that need not be whole centimetres, in the unit with the precision of the table's
+// side column (cm 2 decimals, mm 1, in 2, ft 3), without the unit's name.
+std::string format_length(double cm, LengthUnit unit);
+
+// The finished table in the chosen format and unit, ending in a newline.
+std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,
+                         LengthUnit unit);
+
+}  // namespace quadcalc

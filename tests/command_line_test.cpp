@@ -1,0 +1,287 @@
+#include "cli/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calculator/calculator.hpp"
+#include "cli/table.hpp"
+#include "console/line_input.hpp"
+#include "runtime/run_control.hpp"
+
+namespace quadcalc::testing {
+namespace {
+
+CommandOutcome run(const std::vector<std::string>& words) {
+  const std::vector<std::string_view> views(words.begin(), words.end());
+  return run_command_words(views);
+}
+
+std::string first_line(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+struct ArgumentCase {
+  std::vector<std::string> words;
+  int status;
+  std::string error;  // the first line on stderr; empty: nothing on stderr
+};
+
+std::ostream& operator<<(std::ostream& out, const ArgumentCase& c) {
+  for (const std::string& word : c.words) out << '[' << word << ']';
+  return out;
+}
+
+class ArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ArgumentTest, StatusAndMessage) {
+  const ArgumentCase& c = GetParam();
+  const CommandOutcome outcome = run(c.words);
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(first_line(outcome.standard_error), c.error);
+  if (c.status != 0) {
+    EXPECT_EQ(outcome.standard_output, "") << "no output after a failure";
+  } else {
+    EXPECT_NE(outcome.standard_output, "");
+  }
+  // Every usage error shows the usage after its message.
+  if (c.status == status_usage) {
+    EXPECT_EQ(outcome.standard_error, c.error + "\n" + usage_text());
+  }
+}
+
+const ArgumentCase argument_cases[] = {
+    {{"--version"}, 0, ""},
+    {{"-V"}, 0, ""},
+    {{"--help"}, 0, ""},
+    {{"-h"}, 0, ""},
+    {{"--help", "table"}, 2, "quadcalc: unexpected argument table"},
+    {{"--bogus"}, 2, "quadcalc: unknown argument --bogus"},
+    {{"-v"}, 2, "quadcalc: unknown argument -v"},
+    {{"Table", "14.2", "5"}, 2, "quadcalc: unknown argument Table"},
+    {{""}, 2, "quadcalc: unknown argument "},
+    {{"table"}, 2, "quadcalc: table needs FREQ and ELEMENTS"},
+    {{"table", "14.2"}, 2, "quadcalc: table needs FREQ and ELEMENTS"},
+    {{"table", "14.2", "5", "6"}, 2, "quadcalc: table needs FREQ and ELEMENTS"},
+    // Strict numbers: the form would read all of these, most of them as 0.
+    {{"table", "14.2x", "5"}, 2, "quadcalc: FREQ 14.2x is not a number"},
+    {{"table", "14.2", "5e"}, 2, "quadcalc: ELEMENTS 5e is not a number"},
+    {{"table", " 14.2", "5"}, 2, "quadcalc: FREQ  14.2 is not a number"},
+    {{"table", "", "5"}, 2, "quadcalc: FREQ  is not a number"},
+    {{"table", ".", "5"}, 2, "quadcalc: FREQ . is not a number"},
+    {{"table", "&H10", "5"}, 2, "quadcalc: FREQ &H10 is not a number"},
+    {{"table", "14,2", "5"}, 2, "quadcalc: FREQ 14,2 is not a number"},
+    {{"table", "1d3", "5"}, 2, "quadcalc: FREQ 1d3 is not a number"},
+    {{"table", "1e999", "5"}, 2, "quadcalc: FREQ 1e999 is not a number"},
+    {{"table", "1234567890123456789", "5"},
+     2,
+     "quadcalc: FREQ 1234567890123456789 is not a number"},
+    {{"table", "14.2", "5", "--format", "xml"}, 2, "quadcalc: --format xml: text, csv or json"},
+    {{"table", "14.2", "5", "--units", "m"}, 2, "quadcalc: --units m: cm, mm, in or ft"},
+    {{"table", "14.2", "5", "--units"}, 2, "quadcalc: --units needs a value"},
+    {{"table", "14.2", "5", "--segments", "9"}, 2, "quadcalc: unknown option --segments"},
+    // Numbers the calculation takes, and what it reports.
+    {{"table", "14.2", "5"}, 0, ""},
+    {{"table", "--format", "json", "14.2", "5"}, 0, ""},
+    {{"table", "+1.42E1", "5.0"}, 0, ""},
+    {{"table", "-14.2", "4"}, 0, ""},
+    {{"table", "14.2", "4.5"}, 0, ""},
+    {{"table", "14.2", "-5"}, 0, ""},
+    {{"table", "0.98", "2"}, 0, ""},
+    {{"table", "14.2", "19"}, 0, ""},
+    {{"table", "0", "5"}, 1, "quadcalc: 0 MHz: division by zero"},
+    {{"table", "-0.0", "5"}, 1, "quadcalc: -0.0 MHz: division by zero"},
+    {{"table", "0.97", "2"}, 1, "quadcalc: 0.97 MHz: overflow"},
+    {{"table", "1e-30", "2"}, 1, "quadcalc: 1e-30 MHz: overflow"},
+    {{"table", "1e39", "5"}, 1, "quadcalc: 1e39 MHz: overflow"},
+    {{"table", "14.2", "1e39"}, 1, "quadcalc: 1e39 elements: overflow"},
+    {{"table", "14.2", "20"}, 1, "quadcalc: 20 elements: more than 17 directors"},
+    {{"table", "14.2", "1000"}, 1, "quadcalc: 1000 elements: more than 17 directors"},
+    // The deck's options and its checks.
+    {{"nec", "14.2", "5"}, 0, ""},
+    {{"nec", "14.2", "5", "--shape", "diamond", "--height", "20", "--ground", "perfect"}, 0, ""},
+    {{"nec", "14.2", "5", "--height", "12.5", "--fast-ground"}, 0, ""},
+    {{"nec", "14.2", "5", "--segments", "1"}, 0, ""},
+    {{"nec", "14.2"}, 2, "quadcalc: nec needs FREQ and ELEMENTS"},
+    {{"nec", "14.2", "5", "--format", "csv"}, 2, "quadcalc: unknown option --format"},
+    {{"nec", "14.2", "5", "--ground", "poor"}, 2, "quadcalc: a ground needs --height"},
+    {{"nec", "14.2", "5", "--fast-ground"}, 2, "quadcalc: a ground needs --height"},
+    {{"nec", "14.2", "5", "--ground", "wet", "--height", "9"},
+     2,
+     "quadcalc: --ground wet: the ground is average, poor, good or perfect"},
+    {{"nec", "14.2", "5", "--shape", "round"},
+     2,
+     "quadcalc: --shape round: the shape is square or diamond"},
+    {{"nec", "14.2", "5", "--segments", "10"},
+     2,
+     "quadcalc: --segments 10: segments per side are an odd number from 1 to 999"},
+    {{"nec", "14.2", "5", "--segments", "1001"},
+     2,
+     "quadcalc: --segments 1001: segments per side are an odd number from 1 to 999"},
+    {{"nec", "14.2", "5", "--segments", "9.0"},
+     2,
+     "quadcalc: --segments 9.0: segments per side are an odd number from 1 to 999"},
+    {{"nec", "14.2", "5", "--height", "-1"}, 2, "quadcalc: --height -1: a positive number"},
+    {{"nec", "14.2", "5", "--wire-diameter", "2mm"},
+     2,
+     "quadcalc: --wire-diameter 2mm: a positive number"},
+    {{"nec", "14.2", "5", "--wire-diameter"}, 2, "quadcalc: --wire-diameter needs a value"},
+    {{"nec", "0", "5"}, 1, "quadcalc: 0 MHz: division by zero"},
+    {{"nec", "14.2", "20"}, 1, "quadcalc: 20 elements: more than 17 directors"},
+    {{"nec", "-14.2", "5"},
+     1,
+     "quadcalc: -14.2 MHz, 5 elements: the frequency must be positive to model"},
+    {{"nec", "30000", "3"},
+     1,
+     "quadcalc: 30000 MHz, 3 elements: Reflector to Driver spacing is 0 cm: spacings must be "
+     "positive"},
+    {{"nec", "14.2", "5", "--wire-diameter", "5000"},
+     1,
+     "quadcalc: 14.2 MHz, 5 elements: a 5000 mm wire makes Reflector and Driver touch (spacing "
+     "423 cm)"},
+    {{"nec", "14.2", "5", "--segments", "999", "--wire-diameter", "6"},
+     1,
+     "quadcalc: 14.2 MHz, 5 elements: Reflector: 999 segments of 5.6 mm are shorter than the "
+     "wire is thick"},
+    {{"nec", "14.2", "5", "--height", "2.8"},
+     1,
+     "quadcalc: 14.2 MHz, 5 elements: at 2.8 m the lowest wire reaches the ground (2.8175 m "
+     "below the boom)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArgumentTest, ::testing::ValuesIn(argument_cases));
+
+TEST(CommandLineTest, VersionAndHelpGoToStandardOutput) {
+  EXPECT_EQ(run({"--version"}).standard_output, "quadcalc 1.0.0\n");
+  const std::string help = run({"--help"}).standard_output;
+  EXPECT_EQ(help, usage_text());
+  EXPECT_NE(help.find("New Calculation (Y/N) :"), std::string::npos) << "how to leave";
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
+TEST(TableTest, TheWorkedExampleAsText) {
+  EXPECT_EQ(run({"table", "144.3", "5"}).standard_output,
+            "144.3 MHz, 5 elements; lengths in cm\n"
+            "Element      Loop   Side  Center to Corner  Space on boom\n"
+            "Reflector     222  55.50                39             42\n"
+            "Driver        208  52.00                37             52\n"
+            "Director 1    205  51.25                36             52\n"
+            "Director 2    204  51.00                36             52\n"
+            "Director 3    203  50.75                36\n"
+            "Boom length   198\n");
+}
+
+TEST(TableTest, JsonHoldsTheInputsTheUnitAndEveryElement) {
+  EXPECT_EQ(run({"table", "14.15", "3", "--format", "json", "--units", "mm"}).standard_output,
+            "{\n"
+            "  \"frequency_mhz\": 14.15,\n"
+            "  \"element_count\": 3,\n"
+            "  \"units\": \"mm\",\n"
+            "  \"elements\": [\n"
+            "    {\"element\": \"Reflector\", \"loop\": 22610, \"side\": 5652.5, "
+            "\"center_to_corner\": 4000, \"spacing\": 4240},\n"
+            "    {\"element\": \"Driver\", \"loop\": 21200, \"side\": 5300.0, "
+            "\"center_to_corner\": 3750, \"spacing\": 5300},\n"
+            "    {\"element\": \"Director 1\", \"loop\": 20920, \"side\": 5230.0, "
+            "\"center_to_corner\": 3700, \"spacing\": null}\n"
+            "  ],\n"
+            "  \"boom\": 9540\n"
+            "}\n");
+}
+
+struct UnitCase {
+  std::string unit;
+  std::string reflector_row;  // the CSV row of the reflector of 144.3 MHz: 222, 39, 42 cm
+};
+
+TEST(TableTest, UnitsConvertTheWholeCentimetres) {
+  const UnitCase cases[] = {
+      {"cm", "Reflector,222,55.50,39,42"},
+      {"mm", "Reflector,2220,555.0,390,420"},
+      {"in", "Reflector,87.40,21.85,15.35,16.54"},
+      {"ft", "Reflector,7.283,1.821,1.280,1.378"},
+  };
+  for (const UnitCase& c : cases) {
+    const std::string csv =
+        run({"table", "144.3", "5", "--format", "csv", "--units", c.unit}).standard_output;
+    EXPECT_EQ(first_line(csv), "element,loop_" + c.unit + ",side_" + c.unit + ",center_to_corner_" +
+                                   c.unit + ",spacing_" + c.unit);
+    EXPECT_EQ(first_line(csv.substr(csv.find('\n') + 1)), c.reflector_row) << c.unit;
+  }
+}
+
+// The deck starts from the decimal the user typed, not from the Single's binary neighbour.
+TEST(NecCommandTest, TheSweepStartsFromTheTypedFrequency) {
+  const std::string deck = run({"nec", "144.3", "5"}).standard_output;
+  EXPECT_EQ(first_line(deck), "CM quadcalc: 5-element cubical quad for 144.3 MHz");
+  EXPECT_NE(deck.find("\nFR 0 41 0 0 141.414 0.1443\n"), std::string::npos) << deck;
+  EXPECT_NE(run({"nec", "1.8375", "2"}).standard_output.find("\nFR 0 41 0 0 1.80075 0.0018375\n"),
+            std::string::npos);
+}
+
+TEST(TableTest, LengthsBetweenWholeCentimetresKeepTheSidesPrecision) {
+  EXPECT_EQ(format_length(2113.25, LengthUnit::cm), "2113.25");
+  EXPECT_EQ(format_length(2113.25, LengthUnit::mm), "21132.5");
+  EXPECT_EQ(format_length(254, LengthUnit::in), "100.00");
+  EXPECT_EQ(format_length(30.48, LengthUnit::ft), "1.000");
+  EXPECT_STREQ(unit_name(LengthUnit::ft), "ft");
+}
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos;
+         start = comma + 1) {
+      fields.push_back(line.substr(start, comma - start));
+    }
+    fields.push_back(line.substr(start));
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+std::string whole(double cm) {
+  return std::to_string(static_cast<long>(cm));
+}
+
+// From 12 directors on the table scrolls off the screen; the rows come from the calculation.
+TEST(TableTest, LongTablesHoldEveryRowTheCalculationPrints) {
+  for (int directors = 12; directors <= 17; ++directors) {
+    const std::string elements = std::to_string(directors + 2);
+    const std::string csv = run({"table", "50.1", elements, "--format", "csv"}).standard_output;
+    const std::vector<std::vector<std::string>> rows = csv_rows(csv);
+
+    start_reset();
+    Single frequency, count;
+    store_single(frequency, parse_number("50.1", 0).value);
+    store_single(count, parse_number(elements, 0).value);
+    const TableOutcome table = calculate_table(frequency, count);
+    ASSERT_FALSE(table.error);
+    ASSERT_EQ(table.rows.size(), static_cast<std::size_t>(directors + 2));
+    ASSERT_EQ(rows.size(), table.rows.size() + 2) << "a header, the elements, the boom";
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+      const TableRow& row = table.rows[i];
+      const std::vector<std::string>& fields = rows[i + 1];
+      ASSERT_EQ(fields.size(), 5u);
+      EXPECT_EQ(fields[1], whole(row.loop_cm)) << directors << " directors, row " << i;
+      EXPECT_EQ(fields[3], whole(row.corner_cm)) << directors << " directors, row " << i;
+      EXPECT_EQ(fields[4], row.spacing_cm ? whole(*row.spacing_cm) : "")
+          << directors << " directors, row " << i;
+    }
+    EXPECT_EQ(rows.back(),
+              (std::vector<std::string>{"Boom length", "", "", "", whole(*table.boom_cm)}));
+    EXPECT_EQ(rows[directors + 2][0], "Director " + std::to_string(directors));
+  }
+}
+
+}  // namespace
+}  // namespace quadcalc::testing
