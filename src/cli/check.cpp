@@ -157,12 +157,6 @@ std::string fixed(double value, int decimals) {
   return text.data();
 }
 
-std::string element_name(std::size_t index) {
-  if (index == 0) return "Reflector";
-  if (index == 1) return "Driver";
-  return "Director " + std::to_string(index - 1);
-}
-
 bool near_angle(double a, double b) {
   return std::abs(a - b) < 0.01;
 }
@@ -445,7 +439,7 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
     Curve alone;
     for (const auto& result : outputs[first_loop_job + i].frequencies)
       alone.push_back({result.frequency_mhz, result.feed_impedance->imag()});
-    figures.loops.push_back({element_name(i), zero_crossing(alone, f0)});
+    figures.loops.push_back({element_label(i), zero_crossing(alone, f0)});
   }
 
   figures.table_driver_cm = model.quad.loop_cm[1];

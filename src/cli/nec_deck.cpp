@@ -53,16 +53,6 @@ const char* ground_name(GroundKind kind) {
   return "average";
 }
 
-const char* element_name(std::size_t index) {
-  return index == 0 ? "Reflector" : index == 1 ? "Driver" : "Director";
-}
-
-std::string element_label(std::size_t index) {
-  std::string label = element_name(index);
-  if (index >= 2) label += " " + std::to_string(index - 1);
-  return label;
-}
-
 // printf into a std::string; every card is far shorter than the buffer.
 template <typename... Arguments>
 std::string format(const char* pattern, Arguments... arguments) {
@@ -216,6 +206,14 @@ std::optional<int> strict_count(std::string_view text) {
 }
 
 }  // namespace
+
+std::string element_label(std::size_t index) {
+  if (index == 0) return "Reflector";
+  if (index == 1) return "Driver";
+  std::string label = "Director ";
+  label += std::to_string(index - 1);
+  return label;
+}
 
 DeckOptionRead read_deck_option(const std::vector<std::string_view>& arguments, std::size_t& index,
                                 NecOptions& options, std::string& error) {

@@ -9,6 +9,9 @@
 
 namespace quadcalc {
 
+// The name of a table row as the screen shows it: "Reflector", "Driver", "Director 1", ...
+std::string element_label(std::size_t index);
+
 // The numbers of the result table, in whole centimetres as printed, reflector first.
 struct QuadDimensions {
   double frequency_mhz = 0.0;

@@ -116,12 +116,6 @@ std::string fixed(double value, int decimals) {
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-std::string element_label(std::size_t index) {
-  if (index == 0) return "Reflector";
-  if (index == 1) return "Driver";
-  return "Director " + std::to_string(index - 1);
-}
-
 // One element's numbers as texts in the chosen unit; the last element has no spacing.
 struct ElementTexts {
   std::string name;
