@@ -1,11 +1,10 @@
-// One calculation in-process: the dimension sequence alone, and the whole pass from the form's
+// One calculation in-process: the pass's table step alone, and the whole pass from the form's
 // first key to the last row of the table.
 #include <benchmark/benchmark.h>
 
 #include <string_view>
 
 #include "calculator/calculator.hpp"
-#include "calculator/dimensions.hpp"
 #include "console/keys.hpp"
 #include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"
@@ -14,25 +13,24 @@ namespace {
 
 using quadcalc::Single;
 
-void dimensions_for(benchmark::State& state, float frequency, float elements) {
+void table_for(benchmark::State& state, float frequency, float elements) {
   quadcalc::start_reset();
   for (auto _ : state) {
-    quadcalc::DimensionTable table =
-        quadcalc::compute_dimensions(Single{frequency}, Single{elements});
+    quadcalc::TableOutcome table = quadcalc::calculate_table(Single{frequency}, Single{elements});
     benchmark::DoNotOptimize(table);
   }
 }
 
-void BM_compute_dimensions_5_elements(benchmark::State& state) {
-  dimensions_for(state, 14.2f, 5.0f);
+void BM_calculate_table_5_elements(benchmark::State& state) {
+  table_for(state, 14.2f, 5.0f);
 }
-BENCHMARK(BM_compute_dimensions_5_elements);
+BENCHMARK(BM_calculate_table_5_elements);
 
-// The most directors that fit on the screen.
-void BM_compute_dimensions_20_elements(benchmark::State& state) {
-  dimensions_for(state, 144.0f, 20.0f);
+// The most directors that fit on the screen, and the refusal of the next one.
+void BM_calculate_table_20_elements(benchmark::State& state) {
+  table_for(state, 144.0f, 20.0f);
 }
-BENCHMARK(BM_compute_dimensions_20_elements);
+BENCHMARK(BM_calculate_table_20_elements);
 
 // The form and the table on the screen model, with the answers typed as keys, up to the table's
 // last row.

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"
+#include "support/table_values.hpp"
 
 namespace quadcalc {
 namespace {
 
+using testing::table_stop;
+using testing::table_values;
+using testing::TableStop;
+
 double as_double(const Extended& x) {
   return mpfr_get_d(x.raw(), MPFR_RNDN);
-}
-
-std::vector<double> as_doubles(const std::vector<Extended>& values) {
-  std::vector<double> result;
-  for (const Extended& x : values) result.push_back(as_double(x));
-  return result;
 }
 
 class DimensionsTest : public ::testing::Test {
@@ -43,7 +43,7 @@ struct TableCase {
   float frequency_mhz;
   float element_count;
   std::vector<double> values;  // in table order
-  std::optional<DimensionFailure> failure;
+  std::optional<TableStop> failure;
 };
 
 std::string describe(const TableCase& c) {
@@ -75,40 +75,57 @@ TEST_F(DimensionsTest, WholeTables) {
       // The smallest frequencies whose reflector still fits the whole-centimetre range.
       {0.9765774f, 2, {32767, 5792, 6144, 30720, 5431, 6144}, {}},
       {-0.9765476f, 2, {-32768, 5793, -6144, -30720, 5431, -6144}, {}},
-      {0, 5, {}, DimensionFailure{1, 11}},
-      {-0.0f, 5, {}, DimensionFailure{1, 11}},
-      {1e-37f, 5, {}, DimensionFailure{1, 6}},
-      {0.5f, 5, {}, DimensionFailure{6, 6}},
-      {0.97657734f, 5, {}, DimensionFailure{6, 6}},
-      {-0.97654754f, 5, {}, DimensionFailure{6, 6}},
+      {0, 5, {}, TableStop{119, 11}},
+      {-0.0f, 5, {}, TableStop{119, 11}},
+      {1e-37f, 5, {}, TableStop{119, 6}},
+      {0.5f, 5, {}, TableStop{124, 6}},
+      {0.97657734f, 5, {}, TableStop{124, 6}},
+      {-0.97654754f, 5, {}, TableStop{124, 6}},
   };
   for (const TableCase& c : cases) {
-    const DimensionTable table =
-        compute_dimensions(Single{c.frequency_mhz}, Single{c.element_count});
-    EXPECT_EQ(as_doubles(table.values), c.values) << describe(c);
-    EXPECT_EQ(table.failure, c.failure) << describe(c);
+    const TableOutcome table = calculate_table(Single{c.frequency_mhz}, Single{c.element_count});
+    EXPECT_EQ(table_values(table), c.values) << describe(c);
+    EXPECT_EQ(table_stop(table), c.failure) << describe(c);
   }
 }
 
 TEST_F(DimensionsTest, SeventeenDirectorsFitAndTheEighteenthStops) {
-  const DimensionTable fitting = compute_dimensions(Single{144.3f}, Single{19});
-  EXPECT_FALSE(fitting.failure.has_value());
-  EXPECT_EQ(fitting.values.size(), 5u + 17 * 3 + 1);
+  const TableOutcome fitting = calculate_table(Single{144.3f}, Single{19});
+  EXPECT_FALSE(fitting.error.has_value());
+  EXPECT_EQ(table_values(fitting).size(), 5u + 17 * 3 + 1);
   EXPECT_EQ(variables.director_index.value, 18.0f);
 
+  // Director 18's row is refused where it is placed, before anything of it is printed.
   for (const float count : {20.0f, 1e30f}) {
-    const DimensionTable stopped = compute_dimensions(Single{144.3f}, Single{count});
-    EXPECT_EQ(stopped.failure, (DimensionFailure{15, 5})) << count;
-    EXPECT_EQ(stopped.values.size(), 5u + 17 * 3) << count;
+    const TableOutcome stopped = calculate_table(Single{144.3f}, Single{count});
+    EXPECT_EQ(table_stop(stopped), (TableStop{162, 5})) << count;
+    EXPECT_EQ(table_values(stopped).size(), 5u + 17 * 3) << count;
+    EXPECT_FALSE(stopped.boom_cm.has_value()) << count;
+  }
+}
+
+TEST_F(DimensionsTest, TheTableLeavesTheCallersScreenAndNoErrorBehind) {
+  screen.cells[0][0] = Cell{'Q', 0x1E};
+  screen.cursor_row = 3;
+  screen.current_attribute = 0x4F;
+  const TextScreen before = screen;
+  for (const float frequency : {144.3f, 0.0f}) {
+    calculate_table(Single{frequency}, Single{5});
+    EXPECT_EQ(pending_error, 0) << frequency;
+    EXPECT_EQ(screen.cells, before.cells) << frequency;
+    EXPECT_EQ(screen.cursor_row, before.cursor_row) << frequency;
+    EXPECT_EQ(screen.cursor_column, before.cursor_column) << frequency;
+    EXPECT_EQ(screen.current_attribute, before.current_attribute) << frequency;
   }
 }
 
 TEST_F(DimensionsTest, DirectorsFollowThePreviousWholeCentimetreValue) {
   // 205 x 0.9975 = 204.49 and 204 x 0.9975 = 203.49; from 296 / F alone the third would be
   // 205.13 x 0.9975^2 = 204.1.
-  const DimensionTable table = compute_dimensions(Single{144.3f}, Single{5});
-  ASSERT_FALSE(table.failure.has_value());
-  EXPECT_EQ(as_double(table.values[11]), 203);
+  const TableOutcome table = calculate_table(Single{144.3f}, Single{5});
+  ASSERT_FALSE(table.error.has_value());
+  ASSERT_EQ(table.rows.size(), 5u);
+  EXPECT_EQ(table.rows[4].loop_cm, 203);
 }
 
 TEST_F(DimensionsTest, CornerValuesFromTheFiveStoredSteps) {

@@ -1,4 +1,4 @@
-// Every operation of the arithmetic, and the whole dimension sequence, against the x87 FPU.
+// Every operation of the arithmetic, and the tables of the real pass, against the x87 FPU.
 //
 // The test computes each case a second time with the CPU's own 80-bit long double arithmetic
 // (precision control 64 bits, round to nearest, every exception masked and read back from the
@@ -10,9 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "calculator/dimensions.hpp"
+#include "calculator/calculator.hpp"
 #include "runtime/extended.hpp"
 #include "runtime/run_control.hpp"
+#include "support/table_values.hpp"
 
 #if defined(__x86_64__)
 
@@ -515,42 +516,48 @@ TEST_F(DifferentialTest, CompareValues) {
   }
 }
 
-// The dimension sequence once more in long double: each statement's expression on the FPU,
-// its store to float, and the flags it raised.
+// The table once more in long double: each statement's expression on the FPU, its store to
+// float, and the flags it raised, reported at the program position the pass gives that statement.
 constexpr long double double_constant(std::uint64_t bits) {
   return static_cast<long double>(std::bit_cast<double>(bits));
 }
 
+using testing::TableStop;
+
 struct FpuTable {
-  std::vector<Bits80> values;
-  std::optional<DimensionFailure> failure;
+  std::vector<Bits80> values;  // in the order of table_values
+  // The stored Singles that the printed whole numbers may hide: both spacings once the table
+  // has printed, then the boom length and the director after the last one.
+  std::vector<std::uint32_t> stored;
+  std::optional<TableStop> stop;
 };
 
 struct StatementFailed {
-  DimensionFailure failure;
+  TableStop stop;
 };
 
 // Stores a statement's value as float, or throws the statement's failure.
-float fpu_store(long double value, int step, int invalid_number = 5) {
+float fpu_store(long double value, int position, int invalid_number = 5) {
   volatile float stored = static_cast<float>(value);
   const int error = fpu_error(invalid_number);
-  if (error != 0) throw StatementFailed{{step, error}};
+  if (error != 0) throw StatementFailed{{position, error}};
   std::feclearexcept(FE_ALL_EXCEPT);
   return stored;
 }
 
-float fpu_whole_cm(float metres, int step) {
+float fpu_whole_cm(float metres, int position) {
   std::feclearexcept(FE_ALL_EXCEPT);
   const std::int16_t centimetres = fpu_int16(100.0L * metres);
-  return fpu_store(centimetres, step, 6);
+  return fpu_store(centimetres, position, 6);
 }
 
-float fpu_corner(float loop, int step) {
-  float corner = fpu_store(static_cast<long double>(loop) / 8, step);
-  corner = fpu_store(static_cast<long double>(corner) * corner, step);
-  corner = fpu_store(2.0L * corner, step);
-  corner = fpu_store(fpu_sqrt(corner), step);
-  return fpu_store(fpu_round(corner), step);
+// The five stored steps, at five consecutive positions from the first.
+float fpu_corner(float loop, int first_position) {
+  float corner = fpu_store(static_cast<long double>(loop) / 8, first_position);
+  corner = fpu_store(static_cast<long double>(corner) * corner, first_position + 1);
+  corner = fpu_store(2.0L * corner, first_position + 2);
+  corner = fpu_store(fpu_sqrt(corner), first_position + 3);
+  return fpu_store(fpu_round(corner), first_position + 4);
 }
 
 FpuTable fpu_dimensions(float frequency, float element_count) {
@@ -559,57 +566,77 @@ FpuTable fpu_dimensions(float frequency, float element_count) {
   FpuTable table;
   std::feclearexcept(FE_ALL_EXCEPT);
   try {
-    float reflector = fpu_store(320.0L / frequency, 1, 11);
-    float driver = fpu_store(300.0L / frequency, 2, 11);
-    float director = fpu_store(296.0L / frequency, 3, 11);
-    const float first_spacing = fpu_store(point_two * (300.0L / frequency), 4, 11);
-    const float director_spacing = fpu_store(0.25L * (300.0L / frequency), 5, 11);
-    reflector = fpu_whole_cm(reflector, 6);
-    driver = fpu_whole_cm(driver, 7);
+    float reflector = fpu_store(320.0L / frequency, 119, 11);
+    float driver = fpu_store(300.0L / frequency, 120, 11);
+    float director = fpu_store(296.0L / frequency, 121, 11);
+    const float first_spacing = fpu_store(point_two * (300.0L / frequency), 122, 11);
+    const float director_spacing = fpu_store(0.25L * (300.0L / frequency), 123, 11);
+    reflector = fpu_whole_cm(reflector, 124);
+    driver = fpu_whole_cm(driver, 125);
+    table.stored = {std::bit_cast<std::uint32_t>(first_spacing),
+                    std::bit_cast<std::uint32_t>(director_spacing)};
     table.values.push_back(bits_of(static_cast<long double>(reflector)));
-    table.values.push_back(bits_of(static_cast<long double>(fpu_corner(reflector, 8))));
+    table.values.push_back(bits_of(static_cast<long double>(fpu_corner(reflector, 129))));
     table.values.push_back(bits_of(fpu_round(100.0L * first_spacing)));
     table.values.push_back(bits_of(static_cast<long double>(driver)));
     float boom = first_spacing;
-    table.values.push_back(bits_of(static_cast<long double>(fpu_corner(driver, 10))));
+    table.values.push_back(bits_of(static_cast<long double>(fpu_corner(driver, 144))));
     float row = 8;
-    director = fpu_whole_cm(director, 12);
-    const float limit = fpu_store(static_cast<long double>(element_count) - 2, 13);
-    for (float index = 1; index <= limit; index = fpu_store(1.0L + index, 15)) {
-      row = fpu_store(1.0L + row, 15);
-      if (row > 25) throw StatementFailed{{15, 5}};
+    director = fpu_whole_cm(director, 153);
+    const float limit = fpu_store(static_cast<long double>(element_count) - 2, 154);
+    for (float index = 1; index <= limit; index = fpu_store(1.0L + index, 177)) {
+      row = fpu_store(1.0L + row, 156);
+      const float corner = fpu_corner(director, 157);
+      // Row 26 is past the screen: the placement of the director's row refuses it.
+      if (row > 25) throw StatementFailed{{162, 5}};
       table.values.push_back(bits_of(static_cast<long double>(director)));
-      table.values.push_back(bits_of(static_cast<long double>(fpu_corner(director, 15))));
+      table.values.push_back(bits_of(static_cast<long double>(corner)));
       table.values.push_back(bits_of(fpu_round(100.0L * director_spacing)));
-      boom = fpu_store(static_cast<long double>(director_spacing) + boom, 15);
+      boom = fpu_store(static_cast<long double>(director_spacing) + boom, 175);
       std::feclearexcept(FE_ALL_EXCEPT);
-      director = fpu_store(fpu_int16(shortening * director), 15, 6);
+      director = fpu_store(fpu_int16(shortening * director), 176, 6);
     }
     table.values.push_back(bits_of(fpu_round(100.0L * boom)));
+    table.stored.push_back(std::bit_cast<std::uint32_t>(boom));
+    table.stored.push_back(std::bit_cast<std::uint32_t>(director));
   } catch (const StatementFailed& failed) {
-    table.failure = failed.failure;
+    table.stop = failed.stop;
   }
   return table;
 }
 
+// The real table step, run in-process, against the FPU.
 void compare_tables(Tally& tally, float frequency, float element_count) {
-  const DimensionTable got = compute_dimensions(Single{frequency}, Single{element_count});
+  const TableOutcome got = calculate_table(Single{frequency}, Single{element_count});
+  const std::optional<TableStop> got_stop = testing::table_stop(got);
   const FpuTable expected = fpu_dimensions(frequency, element_count);
   std::vector<Bits80> got_bits;
-  for (const Extended& value : got.values) got_bits.push_back(bits_of(value));
-  tally.count(got_bits == expected.values && got.failure == expected.failure,
-              got.failure ? got.failure->error_number : 0, [&] {
-                char text[160];
-                std::snprintf(text, sizeof text,
-                              "F = %.9g, N = %.9g: %zu values, failure %d/%d; the FPU %zu values, "
-                              "failure %d/%d",
-                              static_cast<double>(frequency), static_cast<double>(element_count),
-                              got_bits.size(), got.failure ? got.failure->step : 0,
-                              got.failure ? got.failure->error_number : 0, expected.values.size(),
-                              expected.failure ? expected.failure->step : 0,
-                              expected.failure ? expected.failure->error_number : 0);
-                return std::string(text);
-              });
+  for (const double value : testing::table_values(got))
+    got_bits.push_back(bits_of(static_cast<long double>(value)));
+  // The pass leaves its variables as they were at its end.
+  std::vector<std::uint32_t> got_stored;
+  if (!got.rows.empty()) {
+    got_stored = {single_bits(variables.first_spacing), single_bits(variables.director_spacing)};
+  }
+  if (got.boom_cm) {
+    got_stored.push_back(single_bits(variables.boom_length));
+    got_stored.push_back(single_bits(variables.director_loop));
+  }
+  tally.count(
+      got_bits == expected.values && got_stored == expected.stored && got_stop == expected.stop,
+      got_stop ? got_stop->error_number : 0, [&] {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "F = %.9g, N = %.9g: %zu values, stop %d/%d, stored Singles %s; the FPU "
+                      "%zu values, stop %d/%d",
+                      static_cast<double>(frequency), static_cast<double>(element_count),
+                      got_bits.size(), got_stop ? got_stop->position : 0,
+                      got_stop ? got_stop->error_number : 0,
+                      got_stored == expected.stored ? "alike" : "different", expected.values.size(),
+                      expected.stop ? expected.stop->position : 0,
+                      expected.stop ? expected.stop->error_number : 0);
+        return std::string(text);
+      });
 }
 
 TEST_F(DifferentialTest, DimensionTables) {

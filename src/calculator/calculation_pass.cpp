@@ -1,4 +1,5 @@
-// One calculation pass: the form, then the table, statement by statement.
+// One calculation pass: the form, then the table, statement by statement. The table is a step
+// of its own, so that tests and the command line run the very statements the user runs.
 //
 // The number in each call is that point's program position, the number an error report shows.
 // The positions grow in the order the statements run, so a report tells where the pass stopped.
@@ -33,12 +34,13 @@ bool director_loop_test(int position) {
   return continues;
 }
 
-}  // namespace
+// The rows as the table step prints them, for calculate_table; the interactive pass drops them.
+void note_row(TableOutcome& printed, Single loop_cm, Single corner_cm) {
+  printed.rows.push_back({to_double(Extended(loop_cm)), to_double(Extended(corner_cm)), {}});
+}
 
-void run_calculation_pass() {
+void fill_in_form() {
   CalculatorVariables& v = variables;
-
-  // The form.
   set_color(keep, cyan, 101);
   set_color(blue, keep, 102);
   clear_screen();
@@ -53,8 +55,14 @@ void run_calculation_pass() {
   assign(v.frequency_mhz, input_number(), 108);
   locate(7, 56, 109);
   assign(v.element_count, input_number(), 110);
+}
 
-  // The table's title and headings.
+// The table for the frequency and element count in the variables, noting in printed each
+// number as it is printed.
+void print_table(TableOutcome& printed) {
+  CalculatorVariables& v = variables;
+
+  // The title and headings.
   clear_screen();
   set_color(blue, keep, 111);
   locate(2, 26, 112);
@@ -84,14 +92,18 @@ void run_calculation_pass() {
   corner_cm(v.reflector_loop, {129, 130, 131, 132, 133});
   locate(7, 40, 134);
   print_line({number(v.corner_value, 135), unit}, 136);
+  note_row(printed, v.reflector_loop, v.corner_value);
   locate(7, 60, 137);
-  print_line({number(printed_cm(v.first_spacing), 138), unit}, 139);
+  const Extended first_spacing_cm = printed_cm(v.first_spacing);
+  print_line({number(first_spacing_cm, 138), unit}, 139);
+  printed.rows.back().spacing_cm = to_double(first_spacing_cm);
   locate(8, 10, 140);
   print_line({"Driver       = ", number(v.driver_loop, 141), unit}, 142);
   assign(v.boom_length, v.first_spacing, 143);
   corner_cm(v.driver_loop, {144, 145, 146, 147, 148});
   locate(8, 40, 149);
   print_line({number(v.corner_value, 150), unit}, 151);
+  note_row(printed, v.driver_loop, v.corner_value);
 
   // The directors. Director k goes on row 8 + k, and the spacing in front of it on the row
   // above; the rows are placed with locate, so director 18 on row 26 is refused.
@@ -110,9 +122,12 @@ void run_calculation_pass() {
       locate(to_int16(v.table_row), 40, 167);
       statement_check(168);
       print_line({number(v.corner_value, 169), unit}, 170);
+      note_row(printed, v.director_loop, v.corner_value);
       locate(to_int16(v.table_row - 1), 60, 171);
       statement_check(172);
-      print_line({number(printed_cm(v.director_spacing), 173), unit}, 174);
+      const Extended director_spacing_cm = printed_cm(v.director_spacing);
+      print_line({number(director_spacing_cm, 173), unit}, 174);
+      printed.rows[printed.rows.size() - 2].spacing_cm = to_double(director_spacing_cm);
       assign(v.boom_length, v.director_spacing + v.boom_length, 175);
       assign(v.director_loop, next_director_cm(v.director_loop), 176);
       store_single(v.director_index, v.director_step + v.director_index);
@@ -121,9 +136,36 @@ void run_calculation_pass() {
 
   // The boom length follows from the cursor, one empty row below the last table row.
   end_line();
-  print_line({boom_length_label, number(printed_cm(v.boom_length), 178), unit}, 179);
+  const Extended boom_cm = printed_cm(v.boom_length);
+  print_line({boom_length_label, number(boom_cm, 178), unit}, 179);
+  printed.boom_cm = to_double(boom_cm);
   end_line();
   end_line();
+}
+
+}  // namespace
+
+void run_calculation_pass() {
+  fill_in_form();
+  TableOutcome printed;
+  print_table(printed);
+}
+
+TableOutcome calculate_table(Single frequency_mhz, Single element_count) {
+  const TextScreen callers_screen = screen;
+  screen = TextScreen{};
+  variables.frequency_mhz = frequency_mhz;
+  variables.element_count = element_count;
+  TableOutcome printed;
+  try {
+    print_table(printed);
+  } catch (const RunTimeError& error) {
+    // The run would end here with the report; this caller goes on from a clean statement.
+    printed.error = error;
+    pending_error = 0;
+  }
+  screen = callers_screen;
+  return printed;
 }
 
 }  // namespace quadcalc

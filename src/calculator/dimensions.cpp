@@ -1,6 +1,5 @@
 #include "calculator/dimensions.hpp"
 
-#include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"
 
 namespace quadcalc {
@@ -19,7 +18,6 @@ constexpr int equal_squares = 2;
 // The reflector and the driven element come before the directors.
 constexpr int non_director_elements = 2;
 constexpr int director_step_size = 1;
-constexpr int row_step = 1;
 
 // The doubles nearest to 0.2 and 0.9975, and 0.25, loaded with every bit they have.
 const Extended reflector_driver_spacing_fraction = Extended::from_double_bits(0x3FC999999999999A);
@@ -87,55 +85,6 @@ bool director_loop_continues() {
   // directors.
   return compare_values(Extended(variables.director_index), Extended(variables.director_limit)) !=
          Comparison::greater;
-}
-
-DimensionTable compute_dimensions(Single frequency_mhz, Single element_count) {
-  CalculatorVariables& v = variables;
-  DimensionTable table;
-  // Each statement is checked at its step number, so the position of a failure is its step.
-  const auto steps = [](int step) { return std::array<int, 5>{step, step, step, step, step}; };
-  try {
-    v.frequency_mhz = frequency_mhz;
-    v.element_count = element_count;
-    assign(v.reflector_loop, reflector_metres(v.frequency_mhz), 1);
-    assign(v.driver_loop, driver_metres(v.frequency_mhz), 2);
-    assign(v.director_loop, first_director_metres(v.frequency_mhz), 3);
-    assign(v.first_spacing, first_spacing_metres(v.frequency_mhz), 4);
-    assign(v.director_spacing, director_spacing_metres(v.frequency_mhz), 5);
-    assign(v.reflector_loop, whole_cm(v.reflector_loop), 6);
-    assign(v.driver_loop, whole_cm(v.driver_loop), 7);
-
-    table.values.push_back(Extended(v.reflector_loop));
-    corner_cm(v.reflector_loop, steps(8));
-    table.values.push_back(Extended(v.corner_value));
-    table.values.push_back(printed_cm(v.first_spacing));
-
-    table.values.push_back(Extended(v.driver_loop));
-    assign(v.boom_length, Extended(v.first_spacing), 9);
-    corner_cm(v.driver_loop, steps(10));
-    table.values.push_back(Extended(v.corner_value));
-
-    assign(v.table_row, Extended(first_table_row), 11);
-    assign(v.director_loop, whole_cm(v.director_loop), 12);
-    set_up_director_loop(13);
-    while (director_loop_continues()) {
-      assign(v.table_row, Extended(row_step) + Extended(v.table_row), 15);
-      if (to_int16(Extended(v.table_row)) > TextScreen::rows) raise_error(5, 15);
-      corner_cm(v.director_loop, steps(15));
-      table.values.push_back(Extended(v.director_loop));
-      table.values.push_back(Extended(v.corner_value));
-      table.values.push_back(printed_cm(v.director_spacing));
-      assign(v.boom_length, Extended(v.director_spacing) + Extended(v.boom_length), 15);
-      assign(v.director_loop, next_director_cm(v.director_loop), 15);
-      assign(v.director_index, Extended(v.director_step) + Extended(v.director_index), 15);
-    }
-    table.values.push_back(printed_cm(v.boom_length));
-  } catch (const RunTimeError& error) {
-    table.failure = DimensionFailure{error.position, error.number};
-    // The run would end here; a caller that goes on starts from a clean statement.
-    pending_error = 0;
-  }
-  return table;
 }
 
 }  // namespace quadcalc

@@ -7,8 +7,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
-#include <vector>
 
 #include "calculator/calculator.hpp"
 #include "runtime/extended.hpp"
@@ -45,39 +43,5 @@ void set_up_director_loop(int position);
 
 // The director loop's test: whether director_index <= director_limit.
 bool director_loop_continues();
-
-// Where a dimension sequence stopped: the number of its statement (below) and the error.
-struct DimensionFailure {
-  int step;
-  int error_number;
-  bool operator==(const DimensionFailure&) const = default;
-};
-
-// Every value of one table, in table order: reflector loop, corner value and the spacing
-// to the driver; driver loop and corner value; for each director its loop, its corner value
-// and the spacing in front of it; the boom length. Loops and corner values are the stored
-// Singles, spacings and the boom length the unstored whole numbers that are printed. After a
-// failure, the values computed before it.
-struct DimensionTable {
-  std::vector<Extended> values;
-  std::optional<DimensionFailure> failure;
-};
-
-// The whole sequence on the calculator's variables, in the order the table performs it:
-//  1 reflector_loop <- 320 / F        2 driver_loop <- 300 / F
-//  3 director_loop <- 296 / F         4 first_spacing <- 0.2 x (300 / F)
-//  5 director_spacing <- 0.25 x (300 / F)
-//  6 reflector_loop <- whole_cm       7 driver_loop <- whole_cm
-//  8 corner_cm of the reflector and the printed first spacing
-//  9 boom_length <- first_spacing    10 corner_cm of the driver
-// 11 table_row <- 8                  12 director_loop <- whole_cm
-// 13 set_up_director_loop            14 the loop test
-// 15 a director: table_row <- 1 + table_row, corner_cm, its printed spacing,
-//    boom_length <- director_spacing + boom_length, director_loop <- next_director_cm,
-//    director_index <- director_step + director_index
-// 16 the printed boom length.
-// A director whose row would lie below the screen stops the sequence at step 15 with error 5,
-// as the table's cursor placement does, so that any element count ends.
-DimensionTable compute_dimensions(Single frequency_mhz, Single element_count);
 
 }  // namespace quadcalc

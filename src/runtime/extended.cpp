@@ -177,6 +177,10 @@ Extended power(const Extended& x, int y) {
   return r;
 }
 
+double to_double(const Extended& x) {
+  return mpfr_get_d(x.raw(), MPFR_RNDN);
+}
+
 Comparison compare_values(const Extended& a, const Extended& b) {
   const int order = mpfr_cmp(a.raw(), b.raw());
   if (order < 0) return Comparison::less;

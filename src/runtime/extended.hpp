@@ -77,6 +77,10 @@ Extended square_root(const Extended& x);
 // x to a whole-number power by repeated squaring; fails only through its multiplications.
 Extended power(const Extended& x, int y);
 
+// The nearest double. Exact for every number the table prints: whole numbers of at most 31
+// significant bits (a Single times 100, rounded).
+double to_double(const Extended& x);
+
 enum class Comparison { less, equal, greater };
 Comparison compare_values(const Extended& a, const Extended& b);
 
