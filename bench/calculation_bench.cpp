@@ -6,6 +6,7 @@
 
 #include "calculator/calculator.hpp"
 #include "console/keys.hpp"
+#include "console/program_end.hpp"
 #include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"
 

@@ -10,9 +10,10 @@
 #include <string_view>
 
 #include "calculator/calculator.hpp"
-#include "console/code_page_437.hpp"
 #include "console/keys.hpp"
+#include "console/program_end.hpp"
 #include "console/text_screen.hpp"
+#include "host/code_page_437.hpp"
 #include "runtime/run_control.hpp"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "calculator/calculator.hpp"
-#include "console/headless_host.hpp"
-#include "console/terminal_host.hpp"
+#include "host/headless_host.hpp"
+#include "host/terminal_host.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "calculator_session.hpp"
+#include "support/calculator_session.hpp"
 
 namespace quadcalc::testing {
 namespace {
@@ -16,7 +16,7 @@ constexpr TextAttribute yellow_on_cyan = 0x3E;
 constexpr TextAttribute light_grey_on_black = 0x07;
 
 TEST_F(PassTest, FormAsksForTheFrequencyThenTheElementCountWithAVisibleCursor) {
-  ScriptedKeyboard keyboard({keys("14"), keys("4.3\r"), keys("5\r")});
+  ScriptedKeys keyboard({keys("14"), keys("4.3\r"), keys("5\r")});
   set_input_source(&keyboard);
   EXPECT_EQ(run_one_pass(), 0);
 

@@ -20,10 +20,6 @@ using testing::table_stop;
 using testing::table_values;
 using testing::TableStop;
 
-double as_double(const Extended& x) {
-  return mpfr_get_d(x.raw(), MPFR_RNDN);
-}
-
 class DimensionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -175,7 +171,7 @@ TEST_F(DimensionsTest, NextDirectorRoundsTheSixtyFourBitProduct) {
   const Case cases[] = {{69, 69},     {200, 200},   {600, 599}, {1000, 998},   {1400, 1397},
                         {2200, 2195}, {-600, -599}, {205, 204}, {32767, 32685}};
   for (const Case& c : cases) {
-    EXPECT_EQ(as_double(next_director_cm(Single{c.loop_cm})), c.next) << "loop " << c.loop_cm;
+    EXPECT_EQ(to_double(next_director_cm(Single{c.loop_cm})), c.next) << "loop " << c.loop_cm;
   }
   EXPECT_EQ(pending_error, 0);
 }
@@ -195,7 +191,7 @@ TEST_F(DimensionsTest, WholeCentimetres) {
     const Extended centimetres = whole_cm(Single{c.metres});
     EXPECT_EQ(pending_error, c.error) << c.metres;
     if (c.error == 0) {
-      EXPECT_EQ(as_double(centimetres), c.centimetres) << c.metres;
+      EXPECT_EQ(to_double(centimetres), c.centimetres) << c.metres;
     }
   }
 }
@@ -208,8 +204,8 @@ TEST_F(DimensionsTest, PrintedCentimetresAreRoundedFromTheMetres) {
   const Case cases[] = {{0.125f, 12}, {0.375f, 38}, {1e-7f, 0}, {-1e-7f, -0.0}, {1000, 100000}};
   for (const Case& c : cases) {
     const Extended printed = printed_cm(Single{c.metres});
-    EXPECT_EQ(as_double(printed), c.centimetres) << c.metres;
-    EXPECT_EQ(std::signbit(as_double(printed)), std::signbit(c.centimetres)) << c.metres;
+    EXPECT_EQ(to_double(printed), c.centimetres) << c.metres;
+    EXPECT_EQ(std::signbit(to_double(printed)), std::signbit(c.centimetres)) << c.metres;
   }
 }
 

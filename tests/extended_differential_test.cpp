@@ -26,7 +26,7 @@ class DifferentialTest : public ::testing::Test {
 };
 
 void compare_operation(OperandSource& source, Operation operation) {
-  Tally tally{"differential", operation_name(operation)};
+  Tally tally{"differential", operation_name(operation), reach_of(operation)};
   for (int i = 0; i < operand_cases; ++i) {
     const OperationCase c = source.next_case(operation);
     tally.note(rounding_of(c));
@@ -80,13 +80,13 @@ void compare_table(Tally& tally, TableCase c) {
 }
 
 TEST_F(DifferentialTest, DimensionTables) {
-  Tally tally{"differential", "dimension tables"};
+  Tally tally{"differential", "dimension tables", {}};
   TableCaseSource source(20261222);
   for (int i = 0; i < 100'000; ++i) compare_table(tally, source.any());
 }
 
 TEST_F(DifferentialTest, DimensionTablesOfSmallFrequencies) {
-  Tally tally{"differential", "dimension tables below 1 MHz"};
+  Tally tally{"differential", "dimension tables below 1 MHz", {.overflows = true, .errors = true}};
   TableCaseSource source(1222);
   for (int i = 0; i < 20'000; ++i) compare_table(tally, source.below_one_megahertz(i));
 }

@@ -10,47 +10,17 @@
 #include <string>
 
 #include "runtime/run_control.hpp"
+#include "support/extended_values.hpp"
 
 namespace quadcalc {
 namespace {
 
-Extended ext(double value) {
-  return Extended::from_double_bits(std::bit_cast<std::uint64_t>(value));
-}
-
-// The Extended one unit in the last place below or above x.
-Extended below(const Extended& x) {
-  Extended result = x;
-  mpfr_nextbelow(result.raw());
-  return result;
-}
-Extended above(const Extended& x) {
-  Extended result = x;
-  mpfr_nextabove(result.raw());
-  return result;
-}
-
-Extended power_of_two(long exponent) {
-  Extended result;
-  mpfr_set_ui_2exp(result.raw(), 1, exponent, MPFR_RNDN);
-  return result;
-}
-
-Extended negated(const Extended& x) {
-  Extended result;
-  mpfr_neg(result.raw(), x.raw(), MPFR_RNDN);
-  return result;
-}
-
-bool same(const Extended& a, const Extended& b) {
-  return mpfr_equal_p(a.raw(), b.raw()) && mpfr_signbit(a.raw()) == mpfr_signbit(b.raw());
-}
-
-std::string text(const Extended& x) {
-  char buffer[64];
-  mpfr_snprintf(buffer, sizeof buffer, "%.21Rg", x.raw());
-  return buffer;
-}
+using testing::describe;
+using testing::from_double;
+using testing::identical;
+using testing::next_above;
+using testing::next_below;
+using testing::power_of_two;
 
 class ArithmeticTest : public ::testing::Test {
  protected:
@@ -64,25 +34,26 @@ TEST_F(ArithmeticTest, ToInt16RoundsToEvenWithinItsRange) {
     int expected;
   };
   const Case cases[] = {
-      {ext(32767.49), 32767},  {below(ext(32767.5)), 32767},
-      {ext(-32768.5), -32768}, {ext(2.5), 2},
-      {ext(3.5), 4},           {ext(-2.5), -2},
-      {ext(-0.4), 0},          {ext(-0.0), 0},
-      {ext(0.5), 0},           {above(ext(0.5)), 1},
-      {ext(-32767.5), -32768},
+      {from_double(32767.49), 32767},  {next_below(from_double(32767.5)), 32767},
+      {from_double(-32768.5), -32768}, {from_double(2.5), 2},
+      {from_double(3.5), 4},           {from_double(-2.5), -2},
+      {from_double(-0.4), 0},          {from_double(-0.0), 0},
+      {from_double(0.5), 0},           {next_above(from_double(0.5)), 1},
+      {from_double(-32767.5), -32768},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(to_int16(c.x), c.expected) << text(c.x);
-    EXPECT_EQ(pending_error, 0) << text(c.x);
+    EXPECT_EQ(to_int16(c.x), c.expected) << describe(c.x);
+    EXPECT_EQ(pending_error, 0) << describe(c.x);
   }
 }
 
 TEST_F(ArithmeticTest, ToInt16OutsideItsRangeIsErrorSix) {
   for (const Extended& x :
-       {ext(32767.5), ext(-32768.51), below(ext(-32768.5)), ext(1e30), ext(-1e30)}) {
+       {from_double(32767.5), from_double(-32768.51), next_below(from_double(-32768.5)),
+        from_double(1e30), from_double(-1e30)}) {
     pending_error = 0;
-    EXPECT_EQ(to_int16(x), 0) << text(x);
-    EXPECT_EQ(pending_error, 6) << text(x);
+    EXPECT_EQ(to_int16(x), 0) << describe(x);
+    EXPECT_EQ(pending_error, 6) << describe(x);
   }
 }
 
@@ -92,20 +63,20 @@ TEST_F(ArithmeticTest, RoundWholeKeepsTheSignAndHasNoLimit) {
     Extended expected;
   };
   const Case cases[] = {
-      {ext(0.5), ext(0.0)},
-      {ext(1.5), ext(2.0)},
-      {ext(2.5), ext(2.0)},
-      {ext(-0.5), ext(-0.0)},
-      {ext(-0.3), ext(-0.0)},
-      {ext(-1.5), ext(-2.0)},
-      {ext(1e30), ext(1e30)},
+      {from_double(0.5), from_double(0.0)},
+      {from_double(1.5), from_double(2.0)},
+      {from_double(2.5), from_double(2.0)},
+      {from_double(-0.5), from_double(-0.0)},
+      {from_double(-0.3), from_double(-0.0)},
+      {from_double(-1.5), from_double(-2.0)},
+      {from_double(1e30), from_double(1e30)},
       // 2^63 + 0.5 needs 65 bits, so the nearest Extended is already whole.
-      {power_of_two(62) + ext(0.5), power_of_two(62)},
-      {ext(123456.5), ext(123456.0)},
+      {power_of_two(62) + from_double(0.5), power_of_two(62)},
+      {from_double(123456.5), from_double(123456.0)},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(same(round_whole(c.x), c.expected))
-        << text(c.x) << " gave " << text(round_whole(c.x));
+    EXPECT_TRUE(identical(round_whole(c.x), c.expected))
+        << describe(c.x) << " gave " << describe(round_whole(c.x));
   }
   EXPECT_EQ(pending_error, 0);
 }
@@ -117,37 +88,38 @@ TEST_F(ArithmeticTest, StoreSingleRoundsToTwentyFourBits) {
     float expected;
   };
   const Case cases[] = {
-      {ext(3.4028235e38), largest},
-      {ext(-3.4028235e38), -largest},
-      {below(ext(0x1p128 - 0x1p103)), largest},
-      {ext(1e-40), 1e-40f},
-      {ext(1.0 + 0x1p-24), 1.0f},
-      {ext(1.0 + 3 * 0x1p-24), 1.0f + 0x1p-22f},
-      {above(ext(1.0 + 0x1p-24)), 1.0f + 0x1p-23f},
+      {from_double(3.4028235e38), largest},
+      {from_double(-3.4028235e38), -largest},
+      {next_below(from_double(0x1p128 - 0x1p103)), largest},
+      {from_double(1e-40), 1e-40f},
+      {from_double(1.0 + 0x1p-24), 1.0f},
+      {from_double(1.0 + 3 * 0x1p-24), 1.0f + 0x1p-22f},
+      {next_above(from_double(1.0 + 0x1p-24)), 1.0f + 0x1p-23f},
       // Halves of the smallest subnormal go to the even neighbour too.
-      {ext(0x1p-150), 0.0f},
-      {ext(-0x1p-150), -0.0f},
-      {above(ext(0x1p-150)), 0x1p-149f},
-      {ext(3 * 0x1p-150), 0x1p-148f},
-      {ext(0x1p-126 - 0x1p-150), 0x1p-126f},
-      {ext(-0.0), -0.0f},
+      {from_double(0x1p-150), 0.0f},
+      {from_double(-0x1p-150), -0.0f},
+      {next_above(from_double(0x1p-150)), 0x1p-149f},
+      {from_double(3 * 0x1p-150), 0x1p-148f},
+      {from_double(0x1p-126 - 0x1p-150), 0x1p-126f},
+      {from_double(-0.0), -0.0f},
   };
   for (const Case& c : cases) {
     Single variable{42.0f};
     store_single(variable, c.x);
-    EXPECT_EQ(single_bits(variable), std::bit_cast<std::uint32_t>(c.expected)) << text(c.x);
-    EXPECT_EQ(pending_error, 0) << text(c.x);
+    EXPECT_EQ(single_bits(variable), std::bit_cast<std::uint32_t>(c.expected)) << describe(c.x);
+    EXPECT_EQ(pending_error, 0) << describe(c.x);
   }
 }
 
 TEST_F(ArithmeticTest, StoreSingleBeyondTheLargestSingleIsErrorSixAndKeepsTheVariable) {
-  for (const Extended& x : {ext(1e39), ext(0x1p128 - 0x1p103), ext(-(0x1p128 - 0x1p103)),
-                            ext(0x1p128), power_of_two(16000)}) {
+  for (const Extended& x :
+       {from_double(1e39), from_double(0x1p128 - 0x1p103), from_double(-(0x1p128 - 0x1p103)),
+        from_double(0x1p128), power_of_two(16000)}) {
     pending_error = 0;
     Single variable{42.0f};
     store_single(variable, x);
-    EXPECT_EQ(variable.value, 42.0f) << text(x);
-    EXPECT_EQ(pending_error, 6) << text(x);
+    EXPECT_EQ(variable.value, 42.0f) << describe(x);
+    EXPECT_EQ(pending_error, 6) << describe(x);
   }
 }
 
@@ -174,27 +146,31 @@ TEST_F(ArithmeticTest, TheDoubleConstantsAreLoadedWithEveryBit) {
 
 TEST_F(ArithmeticTest, OperationsRoundOnceToSixtyFourBits) {
   // 1 + 2^-64 is a tie between 1 and 1 + 2^-63: the even one is 1.
-  EXPECT_TRUE(same(ext(1.0) + power_of_two(-64), ext(1.0)));
-  EXPECT_TRUE(same(ext(1.0) + above(power_of_two(-64)), above(ext(1.0))));
-  EXPECT_TRUE(same(above(ext(1.0)) + power_of_two(-64), above(above(ext(1.0)))));
-  EXPECT_TRUE(same(ext(1.0) - power_of_two(-65), ext(1.0)));
+  EXPECT_TRUE(identical(from_double(1.0) + power_of_two(-64), from_double(1.0)));
+  EXPECT_TRUE(
+      identical(from_double(1.0) + next_above(power_of_two(-64)), next_above(from_double(1.0))));
+  EXPECT_TRUE(identical(next_above(from_double(1.0)) + power_of_two(-64),
+                        next_above(next_above(from_double(1.0)))));
+  EXPECT_TRUE(identical(from_double(1.0) - power_of_two(-65), from_double(1.0)));
   // (2^32 + 1)^2 = 2^64 + 2^33 + 1 needs 65 bits; the tie goes to the even 2^64 + 2^33.
-  const Extended odd = power_of_two(32) + ext(1.0);
-  EXPECT_TRUE(same(odd * odd, power_of_two(64) + power_of_two(33)));
-  EXPECT_EQ(text(Extended(1) / Extended(3)), "0.333333333333333333342");
+  const Extended odd = power_of_two(32) + from_double(1.0);
+  EXPECT_TRUE(identical(odd * odd, power_of_two(64) + power_of_two(33)));
+  EXPECT_EQ(describe(Extended(1) / Extended(3)), "0.3333333333333333333423684");
   EXPECT_EQ(pending_error, 0);
 }
 
 TEST_F(ArithmeticTest, UnderflowIsGradualAndSilent) {
   const Extended smallest = power_of_two(-16445);
   // Products that land among the denormals are rounded once, to the denormal's precision.
-  EXPECT_TRUE(same(power_of_two(-16000) * power_of_two(-445), smallest));
-  EXPECT_TRUE(same(smallest / Extended(2), ext(0.0)));
-  EXPECT_TRUE(same((smallest * Extended(3)) / Extended(2), smallest * Extended(2)));
-  EXPECT_TRUE(same(negated(smallest) / Extended(4), ext(-0.0)));
-  EXPECT_TRUE(same(power_of_two(-16383) * (ext(1.0) + power_of_two(-63)), power_of_two(-16383)));
-  EXPECT_TRUE(same(power_of_two(-16400) * (ext(1.0) + power_of_two(-45) + power_of_two(-46)),
-                   power_of_two(-16400) + power_of_two(-16444)));
+  EXPECT_TRUE(identical(power_of_two(-16000) * power_of_two(-445), smallest));
+  EXPECT_TRUE(identical(smallest / Extended(2), from_double(0.0)));
+  EXPECT_TRUE(identical((smallest * Extended(3)) / Extended(2), smallest * Extended(2)));
+  EXPECT_TRUE(identical(-smallest / Extended(4), from_double(-0.0)));
+  EXPECT_TRUE(identical(power_of_two(-16383) * (from_double(1.0) + power_of_two(-63)),
+                        power_of_two(-16383)));
+  EXPECT_TRUE(
+      identical(power_of_two(-16400) * (from_double(1.0) + power_of_two(-45) + power_of_two(-46)),
+                power_of_two(-16400) + power_of_two(-16444)));
   EXPECT_EQ(pending_error, 0);
 }
 
@@ -206,17 +182,16 @@ TEST_F(ArithmeticTest, FailuresRecordTheirNumber) {
     int error;
   };
   const Case cases[] = {
-      {"320 / 0", [] { return Extended(320) / ext(0.0); }, 11},
-      {"320 / -0", [] { return Extended(320) / ext(-0.0); }, 11},
-      {"0 / 0", [] { return ext(0.0) / ext(0.0); }, 11},
-      {"a quotient beyond the range", [] { return ext(1e300) / power_of_two(-16000); }, 6},
+      {"320 / 0", [] { return Extended(320) / from_double(0.0); }, 11},
+      {"320 / -0", [] { return Extended(320) / from_double(-0.0); }, 11},
+      {"0 / 0", [] { return from_double(0.0) / from_double(0.0); }, 11},
+      {"a quotient beyond the range", [] { return from_double(1e300) / power_of_two(-16000); }, 6},
       {"a product beyond the range", [&] { return huge * Extended(2); }, 6},
       {"a sum beyond the range", [&] { return huge + huge; }, 6},
-      {"a difference beyond the range", [&] { return negated(huge) - huge; }, 6},
+      {"a difference beyond the range", [&] { return -huge - huge; }, 6},
       {"a square beyond the range", [&] { return power(huge, 2); }, 6},
-      {"the root of -1", [] { return square_root(ext(-1.0)); }, 5},
-      {"the root of the smallest negative",
-       [] { return square_root(negated(power_of_two(-16445))); }, 5},
+      {"the root of -1", [] { return square_root(from_double(-1.0)); }, 5},
+      {"the root of the smallest negative", [] { return square_root(-power_of_two(-16445)); }, 5},
   };
   for (const Case& c : cases) {
     pending_error = 0;
@@ -226,9 +201,9 @@ TEST_F(ArithmeticTest, FailuresRecordTheirNumber) {
 }
 
 TEST_F(ArithmeticTest, TheLargestExtendedIsNoOverflow) {
-  const Extended largest = below(power_of_two(16384));
-  EXPECT_TRUE(same(power_of_two(16383) * (Extended(2) - power_of_two(-63)), largest));
-  EXPECT_TRUE(same(largest + power_of_two(16383 - 65), largest));
+  const Extended largest = next_below(power_of_two(16384));
+  EXPECT_TRUE(identical(power_of_two(16383) * (Extended(2) - power_of_two(-63)), largest));
+  EXPECT_TRUE(identical(largest + power_of_two(16383 - 65), largest));
   EXPECT_EQ(pending_error, 0);
   // Half a unit more is a tie that rounds up to 2^16384.
   static_cast<void>(largest + power_of_two(16383 - 64));
@@ -236,10 +211,10 @@ TEST_F(ArithmeticTest, TheLargestExtendedIsNoOverflow) {
 }
 
 TEST_F(ArithmeticTest, SquareRoot) {
-  EXPECT_TRUE(same(square_root(ext(-0.0)), ext(-0.0)));
-  EXPECT_TRUE(same(square_root(ext(0.0)), ext(0.0)));
-  EXPECT_EQ(text(square_root(Extended(2))), "1.41421356237309504876");
-  EXPECT_TRUE(same(square_root(power_of_two(-16444)), power_of_two(-8222)));
+  EXPECT_TRUE(identical(square_root(from_double(-0.0)), from_double(-0.0)));
+  EXPECT_TRUE(identical(square_root(from_double(0.0)), from_double(0.0)));
+  EXPECT_EQ(describe(square_root(Extended(2))), "1.414213562373095048763788");
+  EXPECT_TRUE(identical(square_root(power_of_two(-16444)), power_of_two(-8222)));
   EXPECT_EQ(pending_error, 0);
 }
 
@@ -250,30 +225,35 @@ TEST_F(ArithmeticTest, PowerMultipliesByRepeatedSquaring) {
     Extended expected;
   };
   const Case cases[] = {
-      {ext(-3.0), 2, ext(9.0)},   {ext(0.0), 2, ext(0.0)},
-      {ext(-0.0), 2, ext(-0.0)},  {ext(0.0), 0, ext(1.0)},
-      {ext(-7.5), 0, ext(1.0)},   {ext(8191.75), 2, ext(67104768.0625)},
-      {ext(-2.0), 5, ext(-32.0)}, {ext(3.0), 13, ext(1594323.0)},
-      {ext(2.0), -3, ext(0.125)}, {ext(-4.0), -1, ext(-0.25)},
+      {from_double(-3.0), 2, from_double(9.0)},
+      {from_double(0.0), 2, from_double(0.0)},
+      {from_double(-0.0), 2, from_double(-0.0)},
+      {from_double(0.0), 0, from_double(1.0)},
+      {from_double(-7.5), 0, from_double(1.0)},
+      {from_double(8191.75), 2, from_double(67104768.0625)},
+      {from_double(-2.0), 5, from_double(-32.0)},
+      {from_double(3.0), 13, from_double(1594323.0)},
+      {from_double(2.0), -3, from_double(0.125)},
+      {from_double(-4.0), -1, from_double(-0.25)},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(same(power(c.x, c.y), c.expected))
-        << text(c.x) << "^" << c.y << " gave " << text(power(c.x, c.y));
+    EXPECT_TRUE(identical(power(c.x, c.y), c.expected))
+        << describe(c.x) << "^" << c.y << " gave " << describe(power(c.x, c.y));
   }
   // Each of the multiplications is rounded: 3 x 3^12 of 1 + 2^-40 is not the exact power.
-  const Extended x = ext(1.0 + 0x1p-40);
+  const Extended x = from_double(1.0 + 0x1p-40);
   Extended by_hand = x * x;
   by_hand = by_hand * x;
   by_hand = by_hand * by_hand;
   by_hand = by_hand * by_hand;
   by_hand = by_hand * x;
-  EXPECT_TRUE(same(power(x, 13), by_hand));
+  EXPECT_TRUE(identical(power(x, 13), by_hand));
   EXPECT_EQ(pending_error, 0);
 }
 
 TEST_F(ArithmeticTest, TheSquareOfASingleIsExactAndOnlyTheStoreRounds) {
   const Extended square = power(Extended(Single{8191.75f}), 2);
-  EXPECT_TRUE(same(square, ext(67104768.0625)));
+  EXPECT_TRUE(identical(square, from_double(67104768.0625)));
   Single stored;
   store_single(stored, square);
   EXPECT_EQ(stored.value, 67104768.0f);
@@ -285,21 +265,21 @@ TEST_F(ArithmeticTest, CompareValuesIsExact) {
     Comparison expected;
   };
   const Case cases[] = {
-      {ext(1.0), ext(2.0), Comparison::less},
-      {ext(2.0), ext(2.0), Comparison::equal},
-      {ext(0.0), ext(-0.0), Comparison::equal},
-      {above(ext(3.0)), ext(3.0), Comparison::greater},
+      {from_double(1.0), from_double(2.0), Comparison::less},
+      {from_double(2.0), from_double(2.0), Comparison::equal},
+      {from_double(0.0), from_double(-0.0), Comparison::equal},
+      {next_above(from_double(3.0)), from_double(3.0), Comparison::greater},
       {Extended(Single{2.999f}), Extended(3), Comparison::less},
-      {ext(-5.0), ext(-7.0), Comparison::greater},
+      {from_double(-5.0), from_double(-7.0), Comparison::greater},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(compare_values(c.a, c.b), c.expected) << text(c.a) << " vs " << text(c.b);
+    EXPECT_EQ(compare_values(c.a, c.b), c.expected) << describe(c.a) << " vs " << describe(c.b);
   }
 }
 
 TEST_F(ArithmeticTest, OnlyTheFirstFailureOfAStatementCounts) {
   Single variable{1.0f};
-  const Extended quotient = Extended(320) / ext(0.0);          // 11
+  const Extended quotient = Extended(320) / from_double(0.0);  // 11
   const Extended product = power_of_two(16383) * Extended(4);  // 6
   store_single(variable, quotient * product);
   EXPECT_EQ(pending_error, 11);
@@ -308,7 +288,7 @@ TEST_F(ArithmeticTest, OnlyTheFirstFailureOfAStatementCounts) {
 
 TEST_F(ArithmeticTest, AStoreAfterAFailureHasNoEffect) {
   Single variable{1.0f};
-  to_int16(ext(40000.0));
+  to_int16(from_double(40000.0));
   store_single(variable, Extended(7));
   EXPECT_EQ(variable.value, 1.0f);
   EXPECT_EQ(pending_error, 6);

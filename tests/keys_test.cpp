@@ -6,33 +6,16 @@
 #include <vector>
 
 #include "runtime/run_control.hpp"
+#include "support/scripted_keys.hpp"
 
 namespace quadcalc {
 namespace {
 
 using namespace std::string_literals;
 
-// A keyboard that delivers a scripted batch of keys on each fetch, then none, and can say
-// that no key will ever come again.
-class ScriptedSource : public InputSource {
- public:
-  std::vector<std::vector<KeyEvent>> batches;
-  bool ends_after_batches = false;
-  std::vector<int> timeouts;  // of every fetch_keys call
-
-  bool fetch_keys(int timeout_ms) override {
-    timeouts.push_back(timeout_ms);
-    if (next_ < batches.size()) {
-      for (const KeyEvent& event : batches[next_]) push_key(event);
-      ++next_;
-      return !(ends_after_batches && next_ == batches.size());
-    }
-    return !ends_after_batches;
-  }
-
- private:
-  std::size_t next_ = 0;
-};
+using testing::extended_key;
+using testing::key;
+using testing::ScriptedKeys;
 
 class KeyQueue : public ::testing::Test {
  protected:
@@ -44,15 +27,9 @@ class KeyQueue : public ::testing::Test {
     set_input_source(nullptr);
     clear_key_queue();
   }
-  ScriptedSource source;
+  // No key comes unless a test scripts it, and until it says so one can always come.
+  ScriptedKeys source{{}, ScriptedKeys::End::never};
 };
-
-constexpr KeyEvent key(char c) {
-  return KeyEvent{static_cast<std::uint8_t>(c), 0};
-}
-constexpr KeyEvent extended(std::uint8_t scan) {
-  return KeyEvent{0, scan};
-}
 
 TEST_F(KeyQueue, PollKeyGivesTheKeyString) {
   struct Case {
@@ -69,9 +46,9 @@ TEST_F(KeyQueue, PollKeyGivesTheKeyString) {
       {KeyEvent{0xFF, 0}, "\xff"},
       // The scan code of a character key is not part of its string.
       {KeyEvent{'y', 21}, "y"},
-      {extended(scan_code::f1), "\0\x3b"s},
-      {extended(scan_code::left), "\0\x4b"s},
-      {extended(scan_code::unknown), "\0\0"s},
+      {extended_key(scan_code::f1), "\0\x3b"s},
+      {extended_key(scan_code::left), "\0\x4b"s},
+      {extended_key(scan_code::unknown), "\0\0"s},
   };
   for (const Case& c : cases) {
     push_key(c.event);
@@ -92,11 +69,11 @@ TEST_F(KeyQueue, PollKeyWithNoKeyGivesTheEmptyStringEveryTime) {
 
 TEST_F(KeyQueue, KeysTypedAheadComeOutInOrderBeforeLaterKeys) {
   push_key(key('a'));
-  push_key(extended(scan_code::up));
+  push_key(extended_key(scan_code::up));
   push_key(key('b'));
   source.batches = {{key('c'), key('d')}};
   EXPECT_EQ(poll_key(), "a");
-  EXPECT_EQ(wait_key(), extended(scan_code::up));
+  EXPECT_EQ(wait_key(), extended_key(scan_code::up));
   EXPECT_EQ(poll_key(), "b");
   // The source is asked only once the queue is empty.
   EXPECT_TRUE(source.timeouts.empty());
@@ -113,7 +90,7 @@ TEST_F(KeyQueue, WaitKeyWaitsForTheNextKey) {
 
 TEST_F(KeyQueue, KeysOfTheLastBatchAreStillRead) {
   source.batches = {{key('n'), key('\r')}};
-  source.ends_after_batches = true;
+  source.end = ScriptedKeys::End::with_last_batch;
   EXPECT_EQ(poll_key(), "n");
   EXPECT_EQ(wait_key(), key('\r'));
 }
@@ -121,7 +98,7 @@ TEST_F(KeyQueue, KeysOfTheLastBatchAreStillRead) {
 // When no key can ever come, waiting for one would never end: the run ends instead, as the
 // program's own end does, with status 0.
 TEST_F(KeyQueue, TheRunEndsWhenNoKeyCanCome) {
-  source.ends_after_batches = true;
+  source.end = ScriptedKeys::End::with_last_batch;
   try {
     poll_key();
     FAIL() << "poll_key returned";

@@ -9,36 +9,17 @@
 #include "console/keys.hpp"
 #include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"
+#include "support/extended_values.hpp"
+#include "support/scripted_keys.hpp"
 
 namespace quadcalc {
 namespace {
 
-Extended quotient(int a, int b) {
-  return Extended(a) / Extended(b);
-}
-
-Extended exact(std::uint64_t n) {
-  Extended x;
-  mpfr_set_uj(x.raw(), n, MPFR_RNDN);
-  return x;
-}
-
-// Equal values and, for zeros, the same sign.
-bool identical(const Extended& a, const Extended& b) {
-  return mpfr_equal_p(a.raw(), b.raw()) && mpfr_signbit(a.raw()) == mpfr_signbit(b.raw());
-}
-
-std::string describe(const Extended& x) {
-  char text[64];
-  mpfr_snprintf(text, sizeof text, "%.25Rg", x.raw());
-  return text;
-}
-
-Extended negative_zero() {
-  Extended x;
-  mpfr_neg(x.raw(), x.raw(), MPFR_RNDN);
-  return x;
-}
+using testing::describe;
+using testing::from_unsigned;
+using testing::identical;
+using testing::negative_zero;
+using testing::quotient;
 
 struct NumberCase {
   std::string text;
@@ -68,11 +49,12 @@ TEST(ParseNumber, ConvertsTheSyntax) {
       {"-0.0", negative_zero(), 4},
       {"-0E5", negative_zero(), 4},
       {"0." + std::string(17, '0') + "1", Extended(0), 20},  // 19 mantissa digits
-      {"0." + std::string(16, '0') + "1", Extended(1) / exact(100000000000000000), 19},
+      {"0." + std::string(16, '0') + "1", Extended(1) / from_unsigned(100000000000000000), 19},
       {nineteen_ones, Extended(0), 19},
-      {eighteen_ones, exact(111111111111111111), 18},
+      {eighteen_ones, from_unsigned(111111111111111111), 18},
       {"." + std::string(20, '5'), Extended(0), 21},
-      {"999999999999999999E-18", exact(999999999999999999) / exact(1000000000000000000), 22},
+      {"999999999999999999E-18",
+       from_unsigned(999999999999999999) / from_unsigned(1000000000000000000), 22},
       // Where the number ends.
       {"12abc", Extended(12), 2},
       {"14,2", Extended(14), 2},
@@ -204,9 +186,7 @@ class LineEditor : public ::testing::Test {
   }
   void TearDown() override { clear_key_queue(); }
 
-  static void type(std::string_view text) {
-    for (const char c : text) push_key(KeyEvent{static_cast<std::uint8_t>(c), 0});
-  }
+  static void type(std::string_view text) { testing::push_keys(text); }
   static void press(KeyEvent event) { push_key(event); }
 
   static void expect_cursor(int row, int column) {

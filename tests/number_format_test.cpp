@@ -9,26 +9,15 @@
 
 #include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"
+#include "support/extended_values.hpp"
 
 namespace quadcalc {
 namespace {
 
-// The Extended nearest to a decimal text, as an unstored expression result can carry it.
-Extended nearest_extended(const char* decimal) {
-  Extended value;
-  mpfr_set_str(value.raw(), decimal, 10, MPFR_RNDN);
-  return value;
-}
-
-Extended single(float value) {
-  return Extended(Single{value});
-}
-
-Extended power_of_two(long exponent) {
-  Extended value;
-  mpfr_set_ui_2exp(value.raw(), 1, exponent, MPFR_RNDN);
-  return value;
-}
+using testing::nearest_extended;
+using testing::next_below;
+using testing::power_of_two;
+using testing::single;
 
 std::string formatted(const Extended& value) {
   return std::string(format_number(value, 1).view());
@@ -143,8 +132,7 @@ TEST(FormatNumber, SingleRangeEnds) {
 // Beyond 10^999 the exponent needs four digits; the significand keeps its sixteen, and the
 // scaling must not overflow on the way.
 TEST(FormatNumber, ExtremeExtendedMagnitudesUseAFourDigitExponent) {
-  Extended largest = power_of_two(16384);
-  mpfr_nextbelow(largest.raw());
+  const Extended largest = next_below(power_of_two(16384));
   const std::vector<FormatCase> cases = {
       {"largest Extended", largest, " 1.189731495357232E+4932 "},
       {"smallest normal Extended", power_of_two(-16382), " 3.362103143112094E-4932 "},

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "calculator_session.hpp"
+#include "support/calculator_session.hpp"
 
 namespace quadcalc::testing {
 namespace {
@@ -70,7 +70,7 @@ bool shows_form(const TextScreen& shown) {
 }
 
 TEST_F(CycleTest, IntroductionWaitsForAKeyWithoutACursor) {
-  ScriptedKeyboard keyboard({});
+  ScriptedKeys keyboard;
   set_input_source(&keyboard);
   EXPECT_EQ(run_calculator_session(), 0);
 
@@ -89,7 +89,7 @@ TEST_F(CycleTest, AnyKeyStartsThePassAndAKeyTypedAheadNeedsNoWait) {
     SCOPED_TRACE(static_cast<int>(first_key.character_code));
     reset();
     push_key(first_key);
-    ScriptedKeyboard keyboard({});
+    ScriptedKeys keyboard;
     set_input_source(&keyboard);
     EXPECT_EQ(run_calculator_session(), 0);
     ASSERT_EQ(keyboard.screens_at_waits.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(CycleTest, AnyKeyStartsThePassAndAKeyTypedAheadNeedsNoWait) {
 }
 
 TEST_F(CycleTest, PromptWaitsInRedBelowTheTableWithoutACursor) {
-  ScriptedKeyboard keyboard({keys("x144.3\r5\r")});
+  ScriptedKeys keyboard({keys("x144.3\r5\r")});
   set_input_source(&keyboard);
   EXPECT_EQ(run_calculator_session(), 0);
 
@@ -127,7 +127,7 @@ class Answers : public CalculatorSession, public ::testing::WithParamInterface<A
 // table on the screen and whatever was typed after the answer unread.
 TEST_P(Answers, StartANewPassOrEndTheProgram) {
   const AnswerCase& answer_case = GetParam();
-  ScriptedKeyboard keyboard({keys("x144.3\r5\r"), keys(std::string{answer_case.answer, 'y'})});
+  ScriptedKeys keyboard({keys("x144.3\r5\r"), keys(std::string{answer_case.answer, 'y'})});
   set_input_source(&keyboard);
   EXPECT_EQ(run_calculator_session(), 0);
 
@@ -160,7 +160,7 @@ TEST_F(CycleTest, OtherKeysAtThePromptAreIgnored) {
       KeyEvent{'j', 0}, KeyEvent{'0', 0}, extended_key(function_key_1), extended_key(left_arrow),
       // An extended key whose scan code is the code of Y is still no Y.
       extended_key('Y')};
-  ScriptedKeyboard keyboard({keys("x144.3\r5\r"), ignored, keys("n")});
+  ScriptedKeys keyboard({keys("x144.3\r5\r"), ignored, keys("n")});
   set_input_source(&keyboard);
   EXPECT_EQ(run_calculator_session(), 0);
 
@@ -199,7 +199,7 @@ TEST_F(CycleTest, TypeAheadOfWholePassesNeedsNoWait) {
 // The start reset empties the variables that an earlier run in the same process left.
 TEST_F(CycleTest, EachRunStartsFromTheReset) {
   variables.element_count = Single{7.0f};
-  ScriptedKeyboard keyboard({});
+  ScriptedKeys keyboard;
   set_input_source(&keyboard);
   EXPECT_EQ(run_calculator_session(), 0);
   EXPECT_EQ(single_bits(variables.element_count), 0u);

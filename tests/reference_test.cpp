@@ -48,8 +48,11 @@ TEST_F(ReferenceTest, HoldsEveryOperationAndTables) {
 TEST_F(ReferenceTest, Operations) {
   std::vector<std::unique_ptr<Tally>> tallies;
   for (const Operation operation : all_operations)
-    tallies.push_back(std::make_unique<Tally>("reference", operation_name(operation)));
-  for (const auto& [c, expected] : reference().operations) {
+    tallies.push_back(
+        std::make_unique<Tally>("reference", operation_name(operation), reach_of(operation)));
+  for (const auto& entry : reference().operations) {
+    const OperationCase& c = entry.first;
+    const Outcome& expected = entry.second;
     Tally& tally = *tallies[static_cast<std::size_t>(c.operation)];
     tally.note(rounding_of(c));
     const Outcome got = model_outcome(c);
@@ -61,8 +64,10 @@ TEST_F(ReferenceTest, Operations) {
 }
 
 TEST_F(ReferenceTest, Tables) {
-  Tally tally{"reference", "dimension tables"};
-  for (const auto& [c, expected] : reference().tables) {
+  Tally tally{"reference", "dimension tables", {.overflows = true, .errors = true}};
+  for (const auto& entry : reference().tables) {
+    const TableCase& c = entry.first;
+    const TableResult& expected = entry.second;
     const TableResult got = model_table(c);
     tally.count(got == expected, expected.stop ? expected.stop->error_number : 0, [&] {
       return describe(c) + ": " + describe(got) + "; the file " + describe(expected);
@@ -74,15 +79,19 @@ TEST_F(ReferenceTest, Tables) {
 
 TEST_F(ReferenceTest, AgreesWithTheX87) {
   const FpuMode mode;
-  Tally operations{"reference against the x87", "operations"};
-  for (const auto& [c, expected] : reference().operations) {
+  Tally operations{"reference against the x87", "operations", {}};
+  for (const auto& entry : reference().operations) {
+    const OperationCase& c = entry.first;
+    const Outcome& expected = entry.second;
     const Outcome fpu = fpu_outcome(c);
     operations.count(fpu == expected, expected.error, [&] {
       return describe(c) + ": the FPU " + describe(fpu) + ", the file " + describe(expected);
     });
   }
-  Tally tables{"reference against the x87", "dimension tables"};
-  for (const auto& [c, expected] : reference().tables) {
+  Tally tables{"reference against the x87", "dimension tables", {}};
+  for (const auto& entry : reference().tables) {
+    const TableCase& c = entry.first;
+    const TableResult& expected = entry.second;
     const TableResult fpu = fpu_table(c);
     tables.count(fpu == expected, expected.stop ? expected.stop->error_number : 0, [&] {
       return describe(c) + ": the FPU " + describe(fpu) + "; the file " + describe(expected);

@@ -1,6 +1,6 @@
-// The renderer's bytes are applied to a small terminal of the test's own, which understands just
-// the sequences a VT100-like terminal would, erases as xterm does, and refuses anything else.
-#include "console/renderer.hpp"
+// The renderer's bytes are applied to the tests' emulated terminal, which refuses anything a
+// VT100-like terminal would not understand.
+#include "host/renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,209 +10,19 @@
 #include <string_view>
 #include <vector>
 
-#include "calculator_session.hpp"
-#include "console/code_page_437.hpp"
-#include "console/terminal_abilities.hpp"
+#include "host/code_page_437.hpp"
+#include "host/terminal.hpp"
+#include "support/calculator_session.hpp"
+#include "support/emulated_terminal.hpp"
 
 namespace quadcalc {
 namespace {
 
-struct Colours {
-  std::string foreground = "default";
-  std::string background = "default";
-  bool blink = false;
-  bool operator==(const Colours&) const = default;
-};
-
-struct ShownCell {
-  char32_t character = U'#';
-  Colours colours;
-};
-
-class Terminal {
- public:
-  Terminal(int height, int width) { resize(height, width); }
-
-  // A resize leaves garbage behind: the renderer may not assume anything about it.
-  void resize(int height, int width) {
-    height_ = height;
-    width_ = width;
-    cells_.assign(static_cast<std::size_t>(height * width),
-                  ShownCell{U'#', {"ansi:1", "ansi:2", true}});
-    row_ = 1;
-    column_ = 1;
-  }
-
-  void apply(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      const auto byte = static_cast<unsigned char>(bytes[i]);
-      if (byte == 0x1b) {
-        i = escape(bytes, i);
-      } else if (byte == 0x07) {
-        ++bells;
-        ++i;
-      } else if (byte == 0x18) {
-        ++i;  // a cancel outside a sequence does nothing
-      } else if (byte < 0x20 || byte == 0x7f) {
-        ADD_FAILURE() << "control byte " << int{byte};
-        ++i;
-      } else {
-        i = text(bytes, i);
-      }
-    }
-  }
-
-  const ShownCell& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>((row - 1) * width_ + column - 1)];
-  }
-  int height() const { return height_; }
-  int width() const { return width_; }
-
-  int row_ = 1;
-  int column_ = 1;
-  bool cursor_visible = true;
-  int bells = 0;
-  Colours pen;
-  // Erased cells take the pen's background (bce), or the default one.
-  bool background_colour_erase = true;
-
- private:
-  // An erased cell holds no character and takes no colour but a background.
-  void erase(int row, int first, int last) {
-    for (int column = first; column <= last; ++column)
-      cell(row, column) =
-          ShownCell{U' ', {"default", background_colour_erase ? pen.background : "default", false}};
-  }
-
-  ShownCell& cell(int row, int column) {
-    return cells_[static_cast<std::size_t>((row - 1) * width_ + column - 1)];
-  }
-
-  std::size_t escape(std::string_view bytes, std::size_t i) {
-    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-      ADD_FAILURE() << "unexpected escape sequence";
-      return i + 2;
-    }
-    i += 2;
-    bool is_private = false;
-    if (i < bytes.size() && bytes[i] == '?') {
-      is_private = true;
-      ++i;
-    }
-    std::vector<int> parameters{0};
-    bool given = false;
-    for (; i < bytes.size(); ++i) {
-      const char c = bytes[i];
-      if (c >= '0' && c <= '9') {
-        parameters.back() = parameters.back() * 10 + (c - '0');
-        given = true;
-      } else if (c == ';') {
-        parameters.push_back(0);
-      } else if (c == 0x18) {
-        return i + 1;  // the cancel ends a sequence that was cut off
-      } else {
-        break;
-      }
-    }
-    if (i >= bytes.size()) {
-      ADD_FAILURE() << "unfinished sequence";
-      return i;
-    }
-    command(bytes[i], is_private, parameters, given);
-    return i + 1;
-  }
-
-  void command(char final, bool is_private, const std::vector<int>& p, bool given) {
-    const auto first_or = [&](int fallback) { return given && p[0] != 0 ? p[0] : fallback; };
-    if (is_private) {
-      if (p[0] == 25 && (final == 'h' || final == 'l')) {
-        cursor_visible = final == 'h';
-        return;
-      }
-      ADD_FAILURE() << "private mode " << p[0] << final;
-      return;
-    }
-    wrap_pending_ = false;
-    switch (final) {
-      case 'H':
-        row_ = std::clamp(first_or(1), 1, height_);
-        column_ = std::clamp(p.size() > 1 && p[1] != 0 ? p[1] : 1, 1, width_);
-        return;
-      case 'C':
-        column_ = std::min(width_, column_ + first_or(1));
-        return;
-      case 'D':
-        column_ = std::max(1, column_ - first_or(1));
-        return;
-      case 'J':
-        ASSERT_TRUE(p[0] == 0 || p[0] == 2) << "erase above the cursor";
-        if (p[0] == 0) erase(row_, column_, width_);
-        for (int row = p[0] == 2 ? 1 : row_ + 1; row <= height_; ++row) erase(row, 1, width_);
-        if (p[0] == 2) erase(row_, 1, width_);
-        return;
-      case 'K':
-        ASSERT_EQ(p[0], 0) << "only the erase to the end of the row is expected";
-        erase(row_, column_, width_);
-        return;
-      case 'X':
-        erase(row_, column_, std::min(width_, column_ + first_or(1) - 1));
-        return;
-      case 'm':
-        graphic_rendition(p);
-        return;
-      default:
-        ADD_FAILURE() << "unexpected sequence ending in " << final;
-    }
-  }
-
-  void graphic_rendition(const std::vector<int>& p) {
-    for (std::size_t k = 0; k < p.size(); ++k) {
-      const int code = p[k];
-      if (code == 0) {
-        pen = Colours{};
-      } else if (code == 5) {
-        pen.blink = true;
-      } else if (code == 25) {
-        pen.blink = false;
-      } else if (code >= 30 && code <= 37) {
-        pen.foreground = "ansi:" + std::to_string(code - 30);
-      } else if (code >= 90 && code <= 97) {
-        pen.foreground = "ansi:" + std::to_string(code - 90 + 8);
-      } else if (code >= 40 && code <= 47) {
-        pen.background = "ansi:" + std::to_string(code - 40);
-      } else if ((code == 38 || code == 48) && k + 4 < p.size() && p[k + 1] == 2) {
-        char rgb[16];
-        std::snprintf(rgb, sizeof rgb, "rgb:%02X%02X%02X", p[k + 2], p[k + 3], p[k + 4]);
-        (code == 38 ? pen.foreground : pen.background) = rgb;
-        k += 4;
-      } else {
-        ADD_FAILURE() << "unexpected SGR " << code;
-      }
-    }
-  }
-
-  std::size_t text(std::string_view bytes, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : (lead & 0x0F);
-    for (int k = 1; k < length; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]) & 0x3F);
-    // The renderer must never lean on the terminal's automatic wrap.
-    EXPECT_FALSE(wrap_pending_) << "text written past the last column";
-    cell(row_, column_) = ShownCell{c, pen};
-    if (column_ == width_)
-      wrap_pending_ = true;
-    else
-      ++column_;
-    return i + static_cast<std::size_t>(length);
-  }
-
-  int height_ = 0;
-  int width_ = 0;
-  bool wrap_pending_ = false;
-  std::vector<ShownCell> cells_;
-};
+using testing::ansi;
+using testing::Colours;
+using testing::EmulatedTerminal;
+using testing::expected_colours;
+using testing::rgb;
 
 // The final bytes of the control sequences in the bytes, in order: "HmX" for a jump, a colour
 // change and an erase of characters.
@@ -229,21 +39,12 @@ std::string sequence_finals(std::string_view bytes) {
   return finals;
 }
 
-// What the renderer should show for an attribute, written out independently of its tables.
-Colours expected_colours(TextAttribute attribute, ColourDepth depth) {
-  static const char* const ansi16[16] = {
-      "ansi:0", "ansi:4",  "ansi:2",  "ansi:6",  "ansi:1", "ansi:5",  "ansi:3",  "ansi:7",
-      "ansi:8", "ansi:12", "ansi:10", "ansi:14", "ansi:9", "ansi:13", "ansi:11", "ansi:15"};
-  static const char* const rgb[16] = {"rgb:000000", "rgb:0000AA", "rgb:00AA00", "rgb:00AAAA",
-                                      "rgb:AA0000", "rgb:AA00AA", "rgb:AA5500", "rgb:AAAAAA",
-                                      "rgb:555555", "rgb:5555FF", "rgb:55FF55", "rgb:55FFFF",
-                                      "rgb:FF5555", "rgb:FF55FF", "rgb:FFFF55", "rgb:FFFFFF"};
-  const auto& names = depth == ColourDepth::truecolor ? rgb : ansi16;
-  return {names[attribute & 0x0F], names[(attribute >> 4) & 0x07], (attribute & 0x80) != 0};
-}
-
 class RendererTest : public ::testing::Test {
  protected:
+  RendererTest() {
+    terminal.on_fault = [](const std::string& what) { ADD_FAILURE() << what; };
+  }
+
   // Writes straight into the model's cells and marks the row, as the screen's operations do.
   void put(int row, int column, std::string_view text, TextAttribute attribute) {
     for (const char c : text) {
@@ -274,38 +75,17 @@ class RendererTest : public ::testing::Test {
     return bytes;
   }
 
-  // The terminal shows the model from (top_row, left_column) on, blank in default colours
-  // beyond the model's edges. A blank shows no foreground, except under the shown cursor.
+  // The terminal shows the model from (top_row, left_column) on.
   void expect_shows_model(int top_row = 1, int left_column = 1) {
-    for (int row = 1; row <= terminal.height(); ++row) {
-      for (int column = 1; column <= terminal.width(); ++column) {
-        const int model_row = top_row + row - 1;
-        const int model_column = left_column + column - 1;
-        const ShownCell& shown = terminal.at(row, column);
-        if (model_row > TextScreen::rows || model_column > TextScreen::columns) {
-          ASSERT_EQ(shown.character, U' ') << row << ',' << column;
-          ASSERT_EQ(shown.colours, Colours{}) << row << ',' << column;
-          continue;
-        }
-        const Cell& cell = model.cells[static_cast<std::size_t>(model_row - 1)]
-                                      [static_cast<std::size_t>(model_column - 1)];
-        ASSERT_EQ(shown.character, code_page_437_character(cell.character)) << row << ',' << column;
-        const Colours expected = expected_colours(cell.attribute, renderer.colour_depth);
-        const bool under_cursor =
-            terminal.cursor_visible && row == terminal.row_ && column == terminal.column_;
-        if (shown.character == U' ' && !expected.blink && !under_cursor) {
-          ASSERT_EQ(shown.colours.background, expected.background) << row << ',' << column;
-          ASSERT_FALSE(shown.colours.blink) << row << ',' << column;
-        } else {
-          ASSERT_EQ(shown.colours, expected) << row << ',' << column;
-        }
-      }
-    }
+    ASSERT_EQ(
+        testing::first_difference(terminal, model, top_row, left_column, renderer.colour_depth),
+        "");
   }
 
   TextScreen model;
   Renderer renderer;
-  Terminal terminal{25, 80};
+  // Erasing paints the pen's background and ECH is known, unless a test says otherwise.
+  EmulatedTerminal terminal{{true, true}, 25, 80};
 };
 
 TEST_F(RendererTest, FirstFrameDrawsTheWholeModelWithTheCursorHidden) {
@@ -332,17 +112,17 @@ TEST_F(RendererTest, ColoursOfEveryKindOfAttribute) {
     Colours expected;
   };
   const Case cases[] = {
-      {0x07, ColourDepth::ansi16, {"ansi:7", "ansi:0", false}},
-      {0x3E, ColourDepth::ansi16, {"ansi:11", "ansi:6", false}},  // yellow on cyan
-      {0x31, ColourDepth::ansi16, {"ansi:4", "ansi:6", false}},
-      {0x34, ColourDepth::ansi16, {"ansi:1", "ansi:6", false}},
-      {0x30, ColourDepth::ansi16, {"ansi:0", "ansi:6", false}},
-      {0x66, ColourDepth::ansi16, {"ansi:3", "ansi:3", false}},  // brown
-      {0x9C, ColourDepth::ansi16, {"ansi:9", "ansi:4", true}},   // blinking light red on blue
-      {0x78, ColourDepth::ansi16, {"ansi:8", "ansi:7", false}},
-      {0x3E, ColourDepth::truecolor, {"rgb:FFFF55", "rgb:00AAAA", false}},
-      {0x06, ColourDepth::truecolor, {"rgb:AA5500", "rgb:000000", false}},
-      {0xF9, ColourDepth::truecolor, {"rgb:5555FF", "rgb:AAAAAA", true}},
+      {0x07, ColourDepth::ansi16, {ansi(7), ansi(0), false}},
+      {0x3E, ColourDepth::ansi16, {ansi(11), ansi(6), false}},  // yellow on cyan
+      {0x31, ColourDepth::ansi16, {ansi(4), ansi(6), false}},
+      {0x34, ColourDepth::ansi16, {ansi(1), ansi(6), false}},
+      {0x30, ColourDepth::ansi16, {ansi(0), ansi(6), false}},
+      {0x66, ColourDepth::ansi16, {ansi(3), ansi(3), false}},  // brown
+      {0x9C, ColourDepth::ansi16, {ansi(9), ansi(4), true}},   // blinking light red on blue
+      {0x78, ColourDepth::ansi16, {ansi(8), ansi(7), false}},
+      {0x3E, ColourDepth::truecolor, {rgb(0xFFFF55), rgb(0x00AAAA), false}},
+      {0x06, ColourDepth::truecolor, {rgb(0xAA5500), rgb(0x000000), false}},
+      {0xF9, ColourDepth::truecolor, {rgb(0x5555FF), rgb(0xAAAAAA), true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "attribute " << int{c.attribute});
@@ -412,11 +192,10 @@ TEST_F(RendererTest, TypingAtTheShownCursorSendsJustTheCharacters) {
   model.cursor_row = 5;
   model.cursor_column = 56;
   model.cursor_visible = true;
-  model.cursor_changed = true;
   flush();
   EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.row_, 5);
-  EXPECT_EQ(terminal.column_, 56);
+  EXPECT_EQ(terminal.row, 5);
+  EXPECT_EQ(terminal.column, 56);
 
   put(5, 56, "1", 0x3E);
   model.cursor_column = 57;
@@ -424,14 +203,14 @@ TEST_F(RendererTest, TypingAtTheShownCursorSendsJustTheCharacters) {
   put(5, 57, "4", 0x3E);
   model.cursor_column = 58;
   EXPECT_EQ(flush(), "4");
-  EXPECT_EQ(terminal.column_, 58);
+  EXPECT_EQ(terminal.column, 58);
 
   // Backspace: the cell is blanked and the cursor steps back.
   put(5, 57, " ", 0x3E);
   model.cursor_column = 57;
   flush();
   expect_shows_model();
-  EXPECT_EQ(terminal.column_, 57);
+  EXPECT_EQ(terminal.column, 57);
   EXPECT_TRUE(terminal.cursor_visible);
 
   model.cursor_visible = false;
@@ -467,8 +246,8 @@ TEST_F(RendererTest, SmallerTerminalsShowThePartWithTheCursor) {
     model.cursor_visible = true;
     flush();
     expect_shows_model(c.top_row, c.left_column);
-    EXPECT_EQ(terminal.row_, c.cursor_row - c.top_row + 1);
-    EXPECT_EQ(terminal.column_, c.cursor_column - c.left_column + 1);
+    EXPECT_EQ(terminal.row, c.cursor_row - c.top_row + 1);
+    EXPECT_EQ(terminal.column, c.cursor_column - c.left_column + 1);
   }
 }
 
@@ -516,8 +295,8 @@ TEST_F(RendererTest, TheEndLeavesDefaultColoursAndTheCursorAtTheModelsCursor) {
   expect_shows_model();
   EXPECT_EQ(terminal.pen, Colours{});
   EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.row_, 23);
-  EXPECT_EQ(terminal.column_, 1);
+  EXPECT_EQ(terminal.row, 23);
+  EXPECT_EQ(terminal.column, 1);
 }
 
 TEST_F(RendererTest, AnInterruptedFrameIsCancelledBeforeTheTerminalIsHandedBack) {
@@ -530,8 +309,8 @@ TEST_F(RendererTest, AnInterruptedFrameIsCancelledBeforeTheTerminalIsHandedBack)
   terminal.apply("\x1b[3" + interrupted_end(renderer));
   EXPECT_EQ(terminal.pen, Colours{});
   EXPECT_TRUE(terminal.cursor_visible);
-  EXPECT_EQ(terminal.row_, 24);
-  EXPECT_EQ(terminal.column_, 27);
+  EXPECT_EQ(terminal.row, 24);
+  EXPECT_EQ(terminal.column, 27);
 }
 
 TEST_F(RendererTest, BellsAreSentOnceEach) {
@@ -593,14 +372,11 @@ TEST(TerminalAbilitiesTest, FromTheTerminfoEntryOrTmux) {
 // The screens of a reference session, as the terminal host flushes them at every key wait.
 std::vector<TextScreen> session_screens() {
   using namespace quadcalc::testing;
-  screen = TextScreen{};
-  clear_key_queue();
-  variables = CalculatorVariables{};
-  answer.clear();
+  reset_run_state();
   std::vector<std::vector<KeyEvent>> batches;
   for (const char key : std::string_view("x14.2\r5\ry144\r12\rN"))
     batches.push_back(keys(std::string_view(&key, 1)));
-  ScriptedKeyboard keyboard(std::move(batches));
+  ScriptedKeys keyboard(std::move(batches));
   set_input_source(&keyboard);
   run_program(run_calculator);
   set_input_source(nullptr);
@@ -617,7 +393,7 @@ class ErasingRendererTest : public RendererTest {
     renderer = Renderer{};
     renderer.abilities = abilities;
     use_terminal(height, width);
-    terminal.background_colour_erase = abilities.background_colour_erase;
+    terminal.abilities = abilities;
     std::string bytes;
     for (const TextScreen& shown : session_screens()) {
       model = shown;

@@ -1,7 +1,7 @@
 // The terminal host on a pseudo-terminal of the test's own: raw mode and its restoring, keys
 // read through the decoder with the pause that resolves a lone ESC, a hang-up, and a resize
 // that redraws while the program waits for a key.
-#include "console/terminal_host.hpp"
+#include "host/terminal_host.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/key_reader.hpp"
 #include "console/keys.hpp"
 #include "console/text_screen.hpp"
+#include "host/key_reader.hpp"
 
 namespace quadcalc {
 namespace {
@@ -185,7 +185,7 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   write_text("Hit any key");
   take_terminal(pty.terminal, pty.terminal);
   KeyReader reader(pty.terminal, DecoderMode::terminal);
-  reader.show_screen = show_screen;
+  reader.update_display = show_screen;
   reader.wake_fd = wake_descriptor();
 
   std::thread resize([&] {

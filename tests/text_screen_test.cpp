@@ -139,7 +139,6 @@ TEST_F(TextScreenTest, EmptyItemAtColumn80ChangesNothing) {
   EXPECT_EQ(screen.cells, before.cells);
   expect_cursor(7, 80, "empty item");
   EXPECT_TRUE(screen.changed_rows.none());
-  EXPECT_FALSE(screen.cursor_changed);
 }
 
 TEST_F(TextScreenTest, ItemLongerThanARowStartsOnANewRowAndWraps) {
@@ -236,14 +235,12 @@ TEST_F(TextScreenTest, EraseSequenceOfTheLineEditor) {
 TEST_F(TextScreenTest, BellSoundsAndChangesNothingElse) {
   put_cursor(9, 9);
   screen.changed_rows.reset();
-  screen.cursor_changed = false;
   const TextScreen before = screen;
   write_text("\a\a");
   EXPECT_EQ(screen.pending_bells, 2);
   EXPECT_EQ(screen.cells, before.cells);
   expect_cursor(9, 9, "bell");
   EXPECT_TRUE(screen.changed_rows.none());
-  EXPECT_FALSE(screen.cursor_changed);
 }
 
 // Codes below 32 outside the table are characters; 8 in particular is not a backspace.
@@ -368,35 +365,27 @@ TEST_F(TextScreenTest, IntroductionScreenScrollsOnce) {
 
 TEST_F(TextScreenTest, ChangeMarks) {
   screen.changed_rows.reset();
-  screen.cursor_changed = false;
   put_cursor(4, 1);
   write_text("a");
   EXPECT_EQ(screen.changed_rows.to_string(), std::string(21, '0') + "1000");
-  EXPECT_TRUE(screen.cursor_changed);
 
   screen.changed_rows.reset();
-  screen.cursor_changed = false;
   locate(24, 1, 0);
-  EXPECT_TRUE(screen.cursor_changed);
   EXPECT_TRUE(screen.changed_rows.none());
   end_line();
   // A scroll redraws the window, never row 25.
   EXPECT_EQ(screen.changed_rows.to_string(), "0" + std::string(24, '1'));
 
-  screen.cursor_changed = false;
-  locate(24, 1, 0);
-  set_cursor_visible(false);
-  EXPECT_FALSE(screen.cursor_changed);
   set_cursor_visible(true);
   EXPECT_TRUE(screen.cursor_visible);
-  EXPECT_TRUE(screen.cursor_changed);
+  set_cursor_visible(false);
+  EXPECT_FALSE(screen.cursor_visible);
 }
 
 TEST_F(TextScreenTest, InitAndRestore) {
   put_cursor(12, 34);
   screen.current_attribute = 0x3E;
   screen.cursor_visible = true;
-  screen.cursor_visible_at_start = true;
   screen.changed_rows.reset();
   const TextScreen before = screen;
 
@@ -406,13 +395,10 @@ TEST_F(TextScreenTest, InitAndRestore) {
   EXPECT_EQ(screen.cells, before.cells);
   expect_cursor(12, 34, "init_screen");
   EXPECT_TRUE(screen.changed_rows.all());
-  EXPECT_TRUE(screen.cursor_changed);
 
   screen.current_attribute = 0x31;
-  screen.cursor_changed = false;
   restore_screen();
   EXPECT_TRUE(screen.cursor_visible);
-  EXPECT_TRUE(screen.cursor_changed);
   EXPECT_EQ(screen.current_attribute, 0x31);
   EXPECT_EQ(screen.cells, before.cells);
   expect_cursor(12, 34, "restore_screen");

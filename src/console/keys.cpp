@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "console/program_end.hpp"
 #include "runtime/run_control.hpp"
 
 namespace quadcalc {

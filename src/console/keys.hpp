@@ -65,9 +65,14 @@ bool key_queue_empty();
 // or 0 and the scan code of an extended key. It does not wait for a key: with an empty queue it
 // takes what the source delivers within a short rest, which a key cuts short. When the queue is
 // empty and no key can come any more, the run ends as end_program does.
+//
+// This is where the screen is drawn: before it waits for the source, the host shows the screen
+// as the model holds it, as curses refreshes inside getch. What the program has written becomes
+// visible at its next key wait.
 std::string poll_key();
 
-// Waits for the next key event. When no key can come any more the run ends as end_program does.
+// Waits for the next key event; the host shows the screen first, as for poll_key. When no key
+// can come any more the run ends as end_program does.
 KeyEvent wait_key();
 
 }  // namespace quadcalc

@@ -4,6 +4,7 @@
 
 #include "console/keys.hpp"
 #include "console/text_screen.hpp"
+#include "runtime/decimal.hpp"
 
 namespace quadcalc {
 namespace {
@@ -20,8 +21,6 @@ constexpr int max_mantissa_digits = 18;
 constexpr unsigned max_exponent_magnitude = 324;
 // With an exponent part, the power of ten applied to the mantissa must lie within this.
 constexpr int max_decimal_power = 306;
-// Powers of ten up to this one are exact in 64 bits and used as they are.
-constexpr int max_exact_power = 18;
 // 16-bit radix numbers.
 constexpr unsigned max_radix_value = 65535;
 constexpr unsigned radix_sign_bit = 32768;
@@ -48,57 +47,6 @@ int digit_value(char c, int radix) {
     value = u - 'A' + 10;
   }
   return value < radix ? value : -1;
-}
-
-Extended from_unsigned(std::uint64_t n) {
-  Extended x;
-  mpfr_set_uj(x.raw(), n, MPFR_RNDN);  // exact: at most 64 bits
-  return x;
-}
-
-std::uint64_t exact_power_of_ten(int n) {
-  std::uint64_t p = 1;
-  for (int k = 0; k < n; ++k) p *= 10;
-  return p;
-}
-
-// 10^n for n above the exact powers, the way a coprocessor forms it from the base-2
-// exponential: x = n log2(10) = i + f with 0 <= f < 1, 2^f as the square of 2^(f/2), whose
-// argument stays within the range of the coprocessor's 2^x - 1. Each step is rounded to 64
-// bits. The scaling by 2^i is returned apart, so that it is applied exactly after the
-// mantissa has been multiplied or divided.
-struct BinaryPower {
-  Extended significand;  // 2^f
-  long exponent = 0;     // i
-};
-
-BinaryPower binary_power_of_ten(int n) {
-  Extended log2_of_ten;
-  mpfr_set_ui(log2_of_ten.raw(), 10, MPFR_RNDN);
-  mpfr_log2(log2_of_ten.raw(), log2_of_ten.raw(), MPFR_RNDN);
-  const Extended x = Extended(n) * log2_of_ten;
-  Extended whole;
-  mpfr_floor(whole.raw(), x.raw());
-  const Extended half_fraction = (x - whole) / Extended(2);  // both steps exact
-  Extended root;
-  mpfr_exp2m1(root.raw(), half_fraction.raw(), MPFR_RNDN);
-  root = root + Extended(1);
-  return BinaryPower{root * root, mpfr_get_si(whole.raw(), MPFR_RNDN)};
-}
-
-// M x 10^power, or M / 10^-power when the power is negative, rounded to 64 bits.
-Extended scale_by_ten(std::uint64_t mantissa, int power) {
-  const Extended m = from_unsigned(mantissa);
-  const int magnitude = power < 0 ? -power : power;
-  if (magnitude <= max_exact_power) {
-    const Extended p = from_unsigned(exact_power_of_ten(magnitude));
-    return power < 0 ? m / p : m * p;
-  }
-  const BinaryPower p = binary_power_of_ten(magnitude);
-  Extended value = power < 0 ? m / p.significand : m * p.significand;
-  // Exact: the result stays far inside the Extended range.
-  mpfr_mul_2si(value.raw(), value.raw(), power < 0 ? -p.exponent : p.exponent, MPFR_RNDN);
-  return value;
 }
 
 // The & forms: hexadecimal, octal or binary, 16 bits read as two's complement.
@@ -187,7 +135,7 @@ ParsedNumber parse_decimal_number(std::string_view text, int position) {
   }
   Extended value = scale_by_ten(mantissa, power);
   // A minus sign on a zero mantissa gives negative zero.
-  if (negative) mpfr_neg(value.raw(), value.raw(), MPFR_RNDN);
+  if (negative) value = -value;
   return ParsedNumber{value, position};
 }
 

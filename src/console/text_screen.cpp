@@ -31,10 +31,8 @@ constexpr TextAttribute background_bits = 0x70;
 constexpr TextAttribute blink_bit = 0x80;
 
 void move_cursor(int row, int column) {
-  if (row == screen.cursor_row && column == screen.cursor_column) return;
   screen.cursor_row = row;
   screen.cursor_column = column;
-  screen.cursor_changed = true;
 }
 
 void blank_row(int row) {
@@ -183,9 +181,7 @@ void write_text(std::string_view text) {
 }
 
 void set_cursor_visible(bool visible) {
-  if (screen.cursor_visible == visible) return;
   screen.cursor_visible = visible;
-  screen.cursor_changed = true;
 }
 
 void init_screen() {
@@ -193,12 +189,11 @@ void init_screen() {
   screen.cursor_visible = false;
   // The host has drawn nothing yet, so its first frame is the whole screen.
   screen.changed_rows.set();
-  screen.cursor_changed = true;
 }
 
 void restore_screen() {
-  screen.cursor_visible = screen.cursor_visible_at_start;
-  screen.cursor_changed = true;
+  // The cursor is handed back shown, as a terminal shows it before a program hides it.
+  screen.cursor_visible = true;
 }
 
 }  // namespace quadcalc

@@ -32,14 +32,11 @@ struct TextScreen {
   TextAttribute current_attribute = 7;
   bool cursor_visible = false;
 
-  // What changed since a host last looked: rows whose cells changed, and whether the cursor
-  // moved or was shown or hidden. A host clears them after it has drawn the change.
+  // The rows whose cells changed since a host last looked; it clears them once it has drawn
+  // them.
   std::bitset<rows> changed_rows;
-  bool cursor_changed = false;
   // Bells written and not yet sounded by a host.
   int pending_bells = 0;
-  // Whether the cursor was visible on the display when the program started.
-  bool cursor_visible_at_start = true;
 };
 
 // The one screen of the run.

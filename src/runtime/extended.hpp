@@ -29,7 +29,7 @@ class Extended {
   static constexpr mpfr_prec_t precision = 64;
 
   Extended() noexcept;                 // +0
-  Extended(int constant) noexcept;     // a 16-bit integer constant, loaded exactly
+  Extended(int constant) noexcept;     // exact: any int fits the 64-bit significand
   Extended(Single variable) noexcept;  // widened exactly
   Extended(const Extended& other) noexcept;
   Extended& operator=(const Extended& other) noexcept;
@@ -76,6 +76,15 @@ Extended square_root(const Extended& x);
 
 // x to a whole-number power by repeated squaring; fails only through its multiplications.
 Extended power(const Extended& x, int y);
+
+// What a value is, for printing it. A denormal lies below the smallest normal Extended, 2^-16382.
+bool is_finite(const Extended& x);
+bool is_zero(const Extended& x);
+bool is_denormal(const Extended& x);
+bool sign_bit(const Extended& x);
+Extended magnitude(const Extended& x);
+// Exact: only the sign changes (a minus on zero gives -0).
+Extended operator-(const Extended& x);
 
 // The nearest double. Exact for every number the table prints: whole numbers of at most 31
 // significant bits (a Single times 100, rounded).

@@ -1,8 +1,9 @@
-// The start of a run, the statement checks, the error report and the end.
+// The start of a run, the statement checks, and the two exceptions that leave a statement.
 //
-// A run-time error travels as a RunTimeError exception up to run_program, which writes the
-// one-line report; every end of the run, normal or not, leaves as ProgramEnd. Nothing calls
-// std::exit, so tests can run a whole session in-process and look at the screen afterwards.
+// A run-time error travels as a RunTimeError exception up to run_program (console/program_end),
+// which writes the one-line report; every end of the run, normal or not, leaves as ProgramEnd.
+// Nothing calls std::exit, so tests can run a whole session in-process and look at the screen
+// afterwards.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ struct RunTimeError {
   int position;  // the program_position of the point that reports it
 };
 
-// Thrown by end_program; run_program returns its status.
+// Thrown by end_program (console/program_end); run_program returns its status.
 struct ProgramEnd {
   int status;
 };
@@ -36,21 +37,9 @@ void statement_check(int position);
 // For a service that rejects its argument: the error is reported at once.
 [[noreturn]] void raise_error(int number, int position);
 
-// Writes the one-line report on the screen, then ends the program.
-[[noreturn]] void report_error(int number, int position);
-
-// The normal end: restores the screen and ends the run with status 0.
-[[noreturn]] void end_program();
-
-// Has no effect in this program; the calculator calls it before its final end_program.
-void end_of_program_check();
-
 // One assignment statement, the way the calculator writes each of them on one line: the
 // expression has already been formed (recording its first failure), the store rounds it to
 // Single, and the statement check ends the statement.
 void assign(Single& variable, const Extended& value, int position);
-
-// init_screen, the calculator, the end; returns the exit status.
-int run_program(void (*calculator)());
 
 }  // namespace quadcalc

@@ -21,7 +21,8 @@ fail() {
 }
 
 screen_text() { tm capture-pane -p -t run; }
-cursor() { tm display-message -p -t run '#{cursor_flag} #{cursor_y} #{cursor_x}'; }
+source "$(dirname "$0")/pane_cursor.bash"
+cursor() { pane_cursor tm run; }
 
 # Waits up to ten seconds for a text to appear on the screen; the run cannot go on without it.
 wait_for() {
@@ -38,9 +39,11 @@ wait_for() {
 # cursor's place is not checked.
 wait_for_cursor() {
   local expected
-  if [[ $1 -eq 1 ]]; then expected="1 $(($2 - 1)) $(($3 - 1))"; else expected="0"; fi
+  if [[ $1 -eq 1 ]]; then expected="$(($3 - 1)) $(($2 - 1)) 1"; else expected="0"; fi
   for _ in $(seq 100); do
-    [[ "$(cursor)" == "$expected"* ]] && return 0
+    local now
+    now=$(cursor)
+    [[ "$now" == "$expected" || ($1 -eq 0 && "${now##* }" == 0) ]] && return 0
     sleep 0.1
   done
   fail "cursor is \"$(cursor)\", expected \"$expected\""

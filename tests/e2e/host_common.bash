@@ -80,7 +80,8 @@ shows() { screen | grep -qF -- "$1"; }
 wait_for_text() { wait_until shows "$1"; }
 # Row N (1-based) of the pane, trailing blanks removed.
 row() { screen | sed -n "${1}p"; }
-cursor() { t display -p -t quadcalc '#{cursor_x} #{cursor_y} #{cursor_flag}'; }
+source "$(dirname "${BASH_SOURCE[0]}")/pane_cursor.bash"
+cursor() { pane_cursor t quadcalc; }
 cursor_is() { [ "$(cursor)" = "$1" ]; }
 cursor_hidden() { [ "$(cursor | cut -d' ' -f3)" = 0 ]; }
 cursor_shown() { [ "$(cursor | cut -d' ' -f3)" = 1 ]; }

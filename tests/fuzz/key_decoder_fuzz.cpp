@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "console/key_decoder.hpp"
+#include "host/key_decoder.hpp"
 
 namespace {
 

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "calculator/calculator.hpp"
-#include "console/headless_host.hpp"
-#include "console/key_decoder.hpp"
 #include "console/keys.hpp"
+#include "console/program_end.hpp"
 #include "console/text_screen.hpp"
+#include "host/headless_host.hpp"
+#include "host/key_decoder.hpp"
 #include "runtime/run_control.hpp"
+#include "support/run_state.hpp"
 
 namespace {
 
@@ -35,11 +37,7 @@ bool shows_error_report(const quadcalc::TextScreen& shown) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  quadcalc::screen = quadcalc::TextScreen{};
-  quadcalc::clear_key_queue();
-  quadcalc::set_input_source(nullptr);
-  quadcalc::variables = quadcalc::CalculatorVariables{};
-  quadcalc::answer.clear();
+  quadcalc::testing::reset_run_state();
 
   quadcalc::KeyDecoder decoder;
   decoder.mode = quadcalc::DecoderMode::headless;

@@ -14,6 +14,7 @@
 #include "console/line_input.hpp"
 #include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"
+#include "support/run_state.hpp"
 
 namespace {
 
@@ -47,9 +48,7 @@ std::size_t queued_count() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  quadcalc::screen = TextScreen{};
-  quadcalc::clear_key_queue();
-  quadcalc::set_input_source(nullptr);
+  quadcalc::testing::reset_run_state();
   const int row = data[0] % TextScreen::rows + 1;
   const int column = data[1] % TextScreen::columns + 1;
   quadcalc::locate(row, column, 0);

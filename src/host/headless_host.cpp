@@ -1,10 +1,11 @@
-#include "console/headless_host.hpp"
+#include "host/headless_host.hpp"
 
 #include <unistd.h>
 
-#include "console/code_page_437.hpp"
-#include "console/key_reader.hpp"
-#include "console/terminal_host.hpp"
+#include "console/program_end.hpp"
+#include "host/code_page_437.hpp"
+#include "host/key_reader.hpp"
+#include "host/terminal_host.hpp"
 #include "runtime/run_control.hpp"
 
 namespace quadcalc {

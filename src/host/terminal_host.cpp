@@ -1,4 +1,4 @@
-#include "console/terminal_host.hpp"
+#include "host/terminal_host.hpp"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -10,14 +10,14 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "console/key_reader.hpp"
-#include "console/renderer.hpp"
-#include "console/terminal_abilities.hpp"
+#include "console/program_end.hpp"
 #include "console/text_screen.hpp"
+#include "host/key_reader.hpp"
+#include "host/renderer.hpp"
+#include "host/terminal.hpp"
 #include "runtime/run_control.hpp"
 
 namespace quadcalc {
@@ -215,10 +215,9 @@ void take_terminal(int raw_input_fd, int display_fd) {
   }
   if (display_fd >= 0) {
     host.renderer = Renderer{};
-    host.renderer.colour_depth = colour_depth_from(std::getenv("COLORTERM"));
-    const char* const tmux = std::getenv("TMUX");
-    host.renderer.abilities =
-        terminal_abilities(std::getenv("TERM"), tmux != nullptr && *tmux != '\0');
+    const TerminalDescription terminal = describe_terminal_from_environment();
+    host.renderer.colour_depth = terminal.colour_depth;
+    host.renderer.abilities = terminal.abilities;
     read_terminal_size();
     prepare_handback();
     display_active = 1;
@@ -283,7 +282,7 @@ int run_on_terminal(void (*calculator)(), int input_fd, int output_fd) {
   const bool keys_from_terminal = isatty(input_fd) == 1;
   KeyReader reader(input_fd, keys_from_terminal ? DecoderMode::terminal : DecoderMode::headless);
   take_terminal(keys_from_terminal ? input_fd : -1, output_fd);
-  reader.show_screen = show_screen;
+  reader.update_display = show_screen;
   reader.wake_fd = wake_descriptor();
   set_input_source(&reader);
   const int status = run_program(calculator);

@@ -1,4 +1,4 @@
-#include "console/code_page_437.hpp"
+#include "host/code_page_437.hpp"
 
 #include <array>
 

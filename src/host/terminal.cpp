@@ -1,10 +1,20 @@
-#include "console/terminal_abilities.hpp"
+#include "host/terminal.hpp"
+
+#include <cstdlib>
+#include <cstring>
 
 // The terminfo headers define a macro for every capability name; they come last.
 #include <curses.h>
 #include <term.h>
 
 namespace quadcalc {
+
+ColourDepth colour_depth_from(const char* colorterm) {
+  if (colorterm != nullptr &&
+      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+    return ColourDepth::truecolor;
+  return ColourDepth::ansi16;
+}
 
 TerminalAbilities terminal_abilities(const char* term, bool inside_tmux) {
   if (inside_tmux) return {true, true};
@@ -23,6 +33,12 @@ TerminalAbilities terminal_abilities(const char* term, bool inside_tmux) {
       erase_characters != nullptr && erase_characters != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
   return abilities;
+}
+
+TerminalDescription describe_terminal_from_environment() {
+  const char* const tmux = std::getenv("TMUX");
+  return {colour_depth_from(std::getenv("COLORTERM")),
+          terminal_abilities(std::getenv("TERM"), tmux != nullptr && *tmux != '\0')};
 }
 
 }  // namespace quadcalc

@@ -6,26 +6,19 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "calculator/calculator.hpp"
 #include "console/keys.hpp"
+#include "console/program_end.hpp"
 #include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"
+#include "support/run_state.hpp"
+#include "support/scripted_keys.hpp"
 
 namespace quadcalc::testing {
 
 constexpr std::uint8_t enter = 13;
 constexpr std::uint8_t function_key_1 = 59;
-
-inline KeyEvent extended_key(std::uint8_t scan_code) {
-  return KeyEvent{0, scan_code};
-}
-
-// Each character of keys is one key press; "\r" is Enter.
-inline void push_keys(std::string_view keys) {
-  for (const char c : keys) push_key(KeyEvent{static_cast<std::uint8_t>(c), 0});
-}
 
 // Row text with its trailing blanks removed.
 inline std::string row_text(const TextScreen& shown, int row) {
@@ -77,34 +70,6 @@ inline void expect_screen(const TextScreen& shown, const ExpectedScreen& expecte
   }
 }
 
-// Hands out one batch of keys each time the program has to wait, after noting what the
-// screen showed at that moment; once the batches are used up no key can come any more.
-class ScriptedKeyboard : public InputSource {
- public:
-  explicit ScriptedKeyboard(std::vector<std::vector<KeyEvent>> batches)
-      : batches_(std::move(batches)) {}
-
-  bool fetch_keys(int) override {
-    screens_at_waits.push_back(screen);
-    if (next_ == batches_.size()) return false;
-    for (const KeyEvent& key : batches_[next_]) push_key(key);
-    ++next_;
-    return true;
-  }
-
-  std::vector<TextScreen> screens_at_waits;
-
- private:
-  std::vector<std::vector<KeyEvent>> batches_;
-  std::size_t next_ = 0;
-};
-
-inline std::vector<KeyEvent> keys(std::string_view text) {
-  std::vector<KeyEvent> events;
-  for (const char c : text) events.push_back(KeyEvent{static_cast<std::uint8_t>(c), 0});
-  return events;
-}
-
 // Names each case of a parameterised test by its label.
 struct LabelName {
   template <typename Case>
@@ -119,13 +84,7 @@ class CalculatorSession : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
 
-  static void reset() {
-    screen = TextScreen{};
-    clear_key_queue();
-    set_input_source(nullptr);
-    variables = CalculatorVariables{};
-    answer.clear();
-  }
+  static void reset() { reset_run_state(); }
 
   // The whole program on the keys already queued; it ends when they run out.
   static int run_calculator_session() { return run_program(run_calculator); }

@@ -1,4 +1,5 @@
-// The one-line error report and the end of a run.
+#include "console/program_end.hpp"
+
 #include "console/number_format.hpp"
 #include "console/text_screen.hpp"
 #include "runtime/run_control.hpp"

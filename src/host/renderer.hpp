@@ -8,23 +8,9 @@
 #include <vector>
 
 #include "console/text_screen.hpp"
+#include "host/terminal.hpp"
 
 namespace quadcalc {
-
-// How colours are sent: the 16 indexed colours, or the palette's exact RGB values.
-enum class ColourDepth { ansi16, truecolor };
-
-// COLORTERM=truecolor or 24bit announces a terminal that takes RGB colours.
-ColourDepth colour_depth_from(const char* colorterm);
-
-// What a terminal can do beyond writing text, moving the cursor and erasing the whole screen in
-// its default colours.
-struct TerminalAbilities {
-  // Erasing paints the pen's background (background colour erase), so erasing a row's blanks
-  // can stand in for writing them.
-  bool background_colour_erase = false;
-  bool erase_characters = false;  // ECH, the erase of a run of cells
-};
 
 // One cell as the terminal shows it.
 struct TerminalCell {
@@ -77,7 +63,7 @@ void forget_terminal(Renderer& renderer);
 std::string render_frame(Renderer& renderer, TextScreen& model);
 
 // The last frame, then the terminal handed back for what comes next: default colours and the
-// cursor at the model's cursor, shown if it was shown when the program started.
+// cursor shown at the model's cursor.
 std::string render_end(Renderer& renderer, TextScreen& model);
 
 // What to send when the program is ended or stopped from outside in the middle of anything:

@@ -1,10 +1,9 @@
-#include "console/renderer.hpp"
+#include "host/renderer.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
-#include "console/code_page_437.hpp"
+#include "host/code_page_437.hpp"
 
 namespace quadcalc {
 namespace {
@@ -410,13 +409,6 @@ void draw_frame(Renderer& renderer, std::string& out, const TextScreen& model, b
 
 }  // namespace
 
-ColourDepth colour_depth_from(const char* colorterm) {
-  if (colorterm != nullptr &&
-      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
-    return ColourDepth::truecolor;
-  return ColourDepth::ansi16;
-}
-
 int viewport_top_row(int cursor_row, int height) {
   return std::max(1, cursor_row - height + 1);
 }
@@ -460,7 +452,6 @@ std::string render_frame(Renderer& renderer, TextScreen& model) {
   if (model.cursor_visible)
     move_pen(renderer, out, renderer.model_cursor_row, renderer.model_cursor_column);
   set_cursor_shown(renderer, out, model.cursor_visible);
-  model.cursor_changed = false;
 
   out.append(static_cast<std::size_t>(std::max(0, model.pending_bells)), '\a');
   model.pending_bells = 0;
@@ -471,7 +462,7 @@ std::string render_end(Renderer& renderer, TextScreen& model) {
   std::string out = render_frame(renderer, model);
   set_pen(renderer, out, TerminalCell::default_colours);
   move_pen(renderer, out, renderer.model_cursor_row, renderer.model_cursor_column);
-  set_cursor_shown(renderer, out, model.cursor_visible_at_start);
+  set_cursor_shown(renderer, out, true);
   return out;
 }
 

@@ -1,4 +1,4 @@
-#include "console/key_reader.hpp"
+#include "host/key_reader.hpp"
 
 #include <sys/select.h>
 #include <unistd.h>
@@ -72,7 +72,7 @@ bool KeyReader::fetch_keys(int timeout_ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   std::vector<KeyEvent> events;
   for (;;) {
-    if (show_screen) show_screen();
+    if (update_display) update_display();
 
     int wait_ms = timeout_ms < 0 ? -1 : milliseconds_until(deadline);
     if (decoder_.mode == DecoderMode::terminal && decoder_has_pending(decoder_)) {

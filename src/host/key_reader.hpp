@@ -4,8 +4,8 @@
 #include <chrono>
 #include <functional>
 
-#include "console/key_decoder.hpp"
 #include "console/keys.hpp"
+#include "host/key_decoder.hpp"
 
 namespace quadcalc {
 
@@ -19,9 +19,9 @@ class KeyReader : public InputSource {
  public:
   KeyReader(int fd, DecoderMode mode);
 
-  // Runs before every wait and after every wake, so that the host can bring the screen up to
-  // date; the host sets it when it shows the screen.
-  std::function<void()> show_screen;
+  // Runs before every wait and after every wake, so that the host can bring the display up to
+  // date with the model; a host that shows the screen sets it.
+  std::function<void()> update_display;
   // Becomes readable when the host has work while the program waits (a resize, a continue).
   int wake_fd = -1;
 
