@@ -3,6 +3,7 @@
 //
 // The number in each call is that point's program position, the number an error report shows.
 // The positions grow in the order the statements run, so a report tells where the pass stopped.
+#include <cstddef>
 #include <optional>
 
 #include "calculator/calculator.hpp"
@@ -34,9 +35,20 @@ bool director_loop_test(int position) {
   return continues;
 }
 
-// The rows as the table step prints them, for calculate_table; the interactive pass drops them.
-void note_row(TableOutcome& printed, Single loop_cm, Single corner_cm) {
-  printed.rows.push_back({to_double(Extended(loop_cm)), to_double(Extended(corner_cm)), {}});
+// What the table step prints, noted for calculate_table; the interactive pass notes nothing.
+void note_row(TableOutcome* printed, Single loop_cm, Single corner_cm) {
+  if (printed != nullptr)
+    printed->rows.push_back({to_double(Extended(loop_cm)), to_double(Extended(corner_cm)), {}});
+}
+
+// A spacing stands on the newest row (rows_above 0) or on the row above it (1).
+void note_spacing(TableOutcome* printed, std::size_t rows_above, const Extended& spacing_cm) {
+  if (printed != nullptr)
+    printed->rows[printed->rows.size() - 1 - rows_above].spacing_cm = to_double(spacing_cm);
+}
+
+void note_boom_length(TableOutcome* printed, const Extended& boom_cm) {
+  if (printed != nullptr) printed->boom_cm = to_double(boom_cm);
 }
 
 void fill_in_form() {
@@ -57,9 +69,9 @@ void fill_in_form() {
   assign(v.element_count, input_number(), 110);
 }
 
-// The table for the frequency and element count in the variables, noting in printed each
-// number as it is printed.
-void print_table(TableOutcome& printed) {
+// The table for the frequency and element count in the variables, noting in printed, if given,
+// each number as it is printed.
+void print_table(TableOutcome* printed) {
   CalculatorVariables& v = variables;
 
   // The title and headings.
@@ -96,7 +108,7 @@ void print_table(TableOutcome& printed) {
   locate(7, 60, 137);
   const Extended first_spacing_cm = printed_cm(v.first_spacing);
   print_line({number(first_spacing_cm, 138), unit}, 139);
-  printed.rows.back().spacing_cm = to_double(first_spacing_cm);
+  note_spacing(printed, 0, first_spacing_cm);
   locate(8, 10, 140);
   print_line({"Driver       = ", number(v.driver_loop, 141), unit}, 142);
   assign(v.boom_length, v.first_spacing, 143);
@@ -127,7 +139,7 @@ void print_table(TableOutcome& printed) {
       statement_check(172);
       const Extended director_spacing_cm = printed_cm(v.director_spacing);
       print_line({number(director_spacing_cm, 173), unit}, 174);
-      printed.rows[printed.rows.size() - 2].spacing_cm = to_double(director_spacing_cm);
+      note_spacing(printed, 1, director_spacing_cm);
       assign(v.boom_length, v.director_spacing + v.boom_length, 175);
       assign(v.director_loop, next_director_cm(v.director_loop), 176);
       store_single(v.director_index, v.director_step + v.director_index);
@@ -138,7 +150,7 @@ void print_table(TableOutcome& printed) {
   end_line();
   const Extended boom_cm = printed_cm(v.boom_length);
   print_line({boom_length_label, number(boom_cm, 178), unit}, 179);
-  printed.boom_cm = to_double(boom_cm);
+  note_boom_length(printed, boom_cm);
   end_line();
   end_line();
 }
@@ -147,8 +159,7 @@ void print_table(TableOutcome& printed) {
 
 void run_calculation_pass() {
   fill_in_form();
-  TableOutcome printed;
-  print_table(printed);
+  print_table(nullptr);
 }
 
 TableOutcome calculate_table(Single frequency_mhz, Single element_count) {
@@ -158,7 +169,7 @@ TableOutcome calculate_table(Single frequency_mhz, Single element_count) {
   variables.element_count = element_count;
   TableOutcome printed;
   try {
-    print_table(printed);
+    print_table(&printed);
   } catch (const RunTimeError& error) {
     // The run would end here with the report; this caller goes on from a clean statement.
     printed.error = error;

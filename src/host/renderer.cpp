@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "host/code_page_437.hpp"
 
@@ -92,20 +93,35 @@ void append_pen_change(std::string& out, ColourDepth depth, std::optional<std::i
     append_background(out, depth, background_of(to));
     out += 'm';
   } else {
+    // Each part ends in ';', and the last one's becomes the final 'm'.
     const int old = *from;
-    std::string parts;
-    if (blinks(old) != blinks(to)) parts += blinks(to) ? "5;" : "25;";
+    if (blinks(old) != blinks(to)) out += blinks(to) ? "5;" : "25;";
     if (foreground_of(old) != foreground_of(to)) {
-      append_foreground(parts, depth, foreground_of(to));
-      parts += ';';
+      append_foreground(out, depth, foreground_of(to));
+      out += ';';
     }
     if (background_of(old) != background_of(to)) {
-      append_background(parts, depth, background_of(to));
-      parts += ';';
+      append_background(out, depth, background_of(to));
+      out += ';';
     }
-    parts.back() = 'm';
-    out += parts;
+    out.back() = 'm';
   }
+}
+
+// What drawing reuses from frame to frame, so that a running program allocates nothing for a
+// row it draws: the row as the model wants it, room to measure a sequence in, and the candidate
+// frames of draw_frame with their bytes.
+constexpr std::size_t most_candidates = 3;
+struct Scratch {
+  std::vector<TerminalCell> wanted_row;
+  std::string measured;
+  std::array<Renderer, most_candidates> candidates;
+  std::array<std::string, most_candidates> candidate_bytes;
+};
+
+Scratch& scratch() {
+  static Scratch reused;
+  return reused;
 }
 
 void set_pen(Renderer& renderer, std::string& out, std::int16_t attribute) {
@@ -114,7 +130,8 @@ void set_pen(Renderer& renderer, std::string& out, std::int16_t attribute) {
 }
 
 std::size_t pen_change_size(const Renderer& renderer, std::int16_t attribute) {
-  std::string bytes;
+  std::string& bytes = scratch().measured;
+  bytes.clear();
   append_pen_change(bytes, renderer.colour_depth, renderer.pen_attribute, attribute);
   return bytes.size();
 }
@@ -182,7 +199,7 @@ struct CursorCell {
 // How a row is drawn: what the terminal should show there, and which cells must be exactly that.
 struct RowDrawing {
   TerminalCell* shown;
-  std::vector<TerminalCell> wanted;
+  const std::vector<TerminalCell>& wanted;
   int row;
   int exact_column;  // the shown cursor's column on this row, or 0; every column without erasing
   bool loose;        // blanks of one background count as the same
@@ -305,13 +322,14 @@ int erase_run(Renderer& renderer, std::string& out, const RowDrawing& drawing, i
 
 void draw_row(Renderer& renderer, std::string& out, const TextScreen& model, int row,
               const CursorCell& cursor) {
-  RowDrawing drawing{renderer.shown.data() + static_cast<std::size_t>(row - 1) * renderer.width,
-                     std::vector<TerminalCell>(static_cast<std::size_t>(renderer.width)), row,
-                     cursor.row == row ? cursor.column : 0,
-                     renderer.abilities.background_colour_erase};
+  std::vector<TerminalCell>& wanted = scratch().wanted_row;
+  wanted.resize(static_cast<std::size_t>(renderer.width));
   for (int column = 1; column <= renderer.width; ++column)
-    drawing.wanted[static_cast<std::size_t>(column - 1)] =
+    wanted[static_cast<std::size_t>(column - 1)] =
         wanted_cell(model, renderer.top_row, renderer.left_column, row, column);
+  const RowDrawing drawing{
+      renderer.shown.data() + static_cast<std::size_t>(row - 1) * renderer.width, wanted, row,
+      cursor.row == row ? cursor.column : 0, renderer.abilities.background_colour_erase};
 
   for (int column = 1; column <= renderer.width; ++column) {
     if (!drawing.differs_at(column)) continue;
@@ -384,27 +402,34 @@ void draw_frame(Renderer& renderer, std::string& out, const TextScreen& model, b
     return;
   }
 
-  std::vector<std::optional<std::int16_t>> clears;
-  if (content_known) clears.emplace_back();
-  clears.emplace_back(TerminalCell::default_colours);
+  // Which start is shortest depends on the whole frame: a clear in one background leaves every
+  // blank of another background to be written, and erasing the changed rows instead may beat
+  // both. Counting that would repeat the drawing's own rules, so each candidate (the terminal as
+  // it is, cleared in its default colours, cleared in the commonest background) is drawn on a
+  // copy of the renderer and the shortest kept: only when the terminal's content is unknown or
+  // most of it changes.
+  std::array<std::optional<std::int16_t>, most_candidates> clears;
+  std::size_t count = 0;
+  if (content_known) clears[count++] = std::nullopt;
+  clears[count++] = TerminalCell::default_colours;
   if (erasing) {
     if (const auto attribute = commonest_blank_attribute(renderer, model))
-      clears.emplace_back(*attribute);
+      clears[count++] = *attribute;
   }
-  std::optional<Renderer> best;
-  std::string best_bytes;
-  for (const auto& clear : clears) {
-    Renderer trial = renderer;
-    std::string bytes;
-    if (clear) clear_terminal(trial, bytes, *clear);
-    draw_rows(trial, bytes, model, every_row || clear.has_value(), cursor);
-    if (!best || bytes.size() < best_bytes.size()) {
-      best = std::move(trial);
-      best_bytes = std::move(bytes);
-    }
+  Scratch& reused = scratch();
+  std::size_t best = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    Renderer& candidate = reused.candidates[k];
+    std::string& bytes = reused.candidate_bytes[k];
+    candidate = renderer;
+    bytes.clear();
+    if (clears[k]) clear_terminal(candidate, bytes, *clears[k]);
+    draw_rows(candidate, bytes, model, every_row || clears[k].has_value(), cursor);
+    if (k == 0 || bytes.size() < reused.candidate_bytes[best].size()) best = k;
   }
-  renderer = std::move(*best);
-  out += best_bytes;
+  // Swapped, not moved: each keeps its buffers for the next frame.
+  std::swap(renderer, reused.candidates[best]);
+  out += reused.candidate_bytes[best];
 }
 
 }  // namespace

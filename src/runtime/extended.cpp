@@ -12,8 +12,6 @@ namespace {
 // to just below 2^16384 is emin -16444, emax 16384.
 constexpr mpfr_exp_t extended_emin = -16444;
 constexpr mpfr_exp_t extended_emax = 16384;
-// The smallest normal Extended, 2^-16382, is 0.1 x 2^-16381 in MPFR's convention.
-constexpr mpfr_exp_t lowest_normal_exponent = -16381;
 
 // The start reset sets the range; setting it as the program is loaded as well lets code that
 // computes without a start reset, as unit tests do, rely on it too.
@@ -177,22 +175,6 @@ Extended power(const Extended& x, int y) {
   }
   if (y < 0) r = Extended(1) / r;
   return r;
-}
-
-bool is_finite(const Extended& x) {
-  return mpfr_number_p(x.raw()) != 0;
-}
-
-bool is_zero(const Extended& x) {
-  return mpfr_zero_p(x.raw()) != 0;
-}
-
-bool is_denormal(const Extended& x) {
-  return mpfr_regular_p(x.raw()) && mpfr_get_exp(x.raw()) < lowest_normal_exponent;
-}
-
-bool sign_bit(const Extended& x) {
-  return mpfr_signbit(x.raw()) != 0;
 }
 
 Extended magnitude(const Extended& x) {

@@ -77,11 +77,20 @@ Extended square_root(const Extended& x);
 // x to a whole-number power by repeated squaring; fails only through its multiplications.
 Extended power(const Extended& x, int y);
 
-// What a value is, for printing it. A denormal lies below the smallest normal Extended, 2^-16382.
-bool is_finite(const Extended& x);
-bool is_zero(const Extended& x);
-bool is_denormal(const Extended& x);
-bool sign_bit(const Extended& x);
+// What a value is, for printing it.
+inline bool is_finite(const Extended& x) {
+  return mpfr_number_p(x.raw()) != 0;
+}
+inline bool is_zero(const Extended& x) {
+  return mpfr_zero_p(x.raw()) != 0;
+}
+// Below the smallest normal Extended, 2^-16382, which is 0.1 x 2^-16381 in MPFR's convention.
+inline bool is_denormal(const Extended& x) {
+  return mpfr_regular_p(x.raw()) && mpfr_get_exp(x.raw()) < -16381;
+}
+inline bool sign_bit(const Extended& x) {
+  return mpfr_signbit(x.raw()) != 0;
+}
 Extended magnitude(const Extended& x);
 // Exact: only the sign changes (a minus on zero gives -0).
 Extended operator-(const Extended& x);

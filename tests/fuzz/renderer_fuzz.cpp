@@ -23,6 +23,7 @@
 #include "runtime/run_control.hpp"
 #include "support/emulated_terminal.hpp"
 #include "support/run_state.hpp"
+#include "support/scripted_keys.hpp"
 
 namespace {
 
@@ -54,10 +55,13 @@ void expect_terminal_shows_model(const EmulatedTerminal& terminal, const Rendere
     std::abort();
 }
 
-class FuzzedTerminal : public quadcalc::InputSource {
+// The keys one at a time, as scripted keys; before each, the frame that the terminal host would
+// draw at that wait, and after the chosen number of keys a resize.
+class FuzzedTerminal : public quadcalc::testing::ScriptedKeys {
  public:
-  FuzzedTerminal(std::vector<quadcalc::KeyEvent> keys, quadcalc::TerminalAbilities abilities)
-      : terminal(abilities, 1, 1), keys_(std::move(keys)) {
+  FuzzedTerminal(const std::vector<quadcalc::KeyEvent>& keys, quadcalc::TerminalAbilities abilities)
+      : terminal(abilities, 1, 1) {
+    for (const quadcalc::KeyEvent& key : keys) batches.push_back({key});
     renderer.abilities = abilities;
   }
 
@@ -66,14 +70,13 @@ class FuzzedTerminal : public quadcalc::InputSource {
     terminal.resize(height, width);
   }
 
-  bool fetch_keys(int) override {
-    if (next_ == resize_at) resize(new_height, new_width);
+  bool fetch_keys(int timeout_ms) override {
+    // Each earlier wait took one key.
+    if (timeouts.size() == resize_at) resize(new_height, new_width);
     terminal.apply(quadcalc::render_frame(renderer, quadcalc::screen));
     expect_terminal_shows_model(terminal, renderer, quadcalc::screen);
     if (!quadcalc::render_frame(renderer, quadcalc::screen).empty()) std::abort();
-    if (next_ == keys_.size()) return false;
-    quadcalc::push_key(keys_[next_++]);
-    return true;
+    return ScriptedKeys::fetch_keys(timeout_ms);
   }
 
   Renderer renderer;
@@ -81,10 +84,6 @@ class FuzzedTerminal : public quadcalc::InputSource {
   std::size_t resize_at = 0;
   int new_height = 0;
   int new_width = 0;
-
- private:
-  std::vector<quadcalc::KeyEvent> keys_;
-  std::size_t next_ = 0;
 };
 
 }  // namespace
@@ -101,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quadcalc::resolve_pending(decoder, keys);
 
   const quadcalc::TerminalAbilities abilities{(data[2] & 2) != 0, (data[2] & 4) != 0};
-  FuzzedTerminal terminal(std::move(keys), abilities);
+  FuzzedTerminal terminal(keys, abilities);
   terminal.renderer.colour_depth =
       (data[2] & 1) != 0 ? quadcalc::ColourDepth::truecolor : quadcalc::ColourDepth::ansi16;
   terminal.resize_at = data[2] >> 3;
