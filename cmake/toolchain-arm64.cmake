@@ -1,0 +1,7 @@
+# Cross build for Debian's arm64 with the packages that `scripts/setup arm64` installs.
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(quadcalc_triplet aarch64-linux-gnu)
+set(quadcalc_qemu qemu-aarch64)
+# The architecture of the Debian package that cpack makes of this build.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake)
