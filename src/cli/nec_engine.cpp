@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,11 +13,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -142,6 +145,33 @@ void end_children(NecSession& session) {
   session.running.clear();
 }
 
+// The program to start, looked up in PATH as a shell would when it is a bare name, or the
+// error number of why it cannot be run. It is found before the start because a failed exec
+// shows only as the child's status 127 where the spawn cannot report it (under an emulator).
+std::pair<std::string, int> program_path(const std::string& program) {
+  const auto runnable = [](const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return EACCES;
+    return access(path.c_str(), X_OK) == 0 ? 0 : errno;
+  };
+  if (program.find('/') != std::string::npos) return {program, runnable(program)};
+  const char* search = std::getenv("PATH");
+  const std::string_view path = search != nullptr ? search : "/usr/local/bin:/usr/bin:/bin";
+  int error = ENOENT;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find(':', start), path.size());
+    const std::string_view folder = path.substr(start, end - start);
+    const std::string candidate =
+        (folder.empty() ? std::string(".") : std::string(folder)) + "/" + program;
+    const int found = runnable(candidate);
+    if (found == 0) return {candidate, 0};
+    if (found != ENOENT && found != ENOTDIR) error = found;
+    start = end + 1;
+  }
+  return {program, error};
+}
+
 void start_part(NecSession& session, Part& part) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -149,15 +179,13 @@ void start_part(NecSession& session, Part& part) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, part.log.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  auto [path, error] = program_path(session.settings.program);
   std::vector<char*> argv;
   argv.push_back(session.settings.program.data());
   for (auto& argument : part.arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  // A bare name is looked up in PATH, as a shell would.
-  const bool bare_name = session.settings.program.find('/') == std::string::npos;
-  const int error = bare_name ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                              : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  if (error == 0) error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error == ENOENT && session.settings.program == "nec2c")
     throw NecFailure(NecFailureKind::not_installed,
