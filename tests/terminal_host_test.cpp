@@ -137,11 +137,20 @@ std::vector<KeyEvent> take_queued_keys() {
 
 class TerminalHostTest : public testing::Test {
  protected:
+  // The host reads TERM; a dumb one inherited from the shell that runs the tests would make it
+  // wait for Enter before it draws.
   void SetUp() override {
+    if (const char* term = std::getenv("TERM")) inherited_term = term;
+    unsetenv("TERM");
     clear_key_queue();
     ASSERT_EQ(tcgetattr(pty.terminal, &before), 0);
   }
-  void TearDown() override { clear_key_queue(); }
+  void TearDown() override {
+    clear_key_queue();
+    if (inherited_term) setenv("TERM", inherited_term->c_str(), 1);
+  }
+
+  std::optional<std::string> inherited_term;
 
   PseudoTerminal pty;
   termios before{};
