@@ -151,12 +151,6 @@ std::string structure_of(const std::string& deck) {
   return structure;
 }
 
-std::string fixed(double value, int decimals) {
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  return text.data();
-}
-
 bool near_angle(double a, double b) {
   return std::abs(a - b) < 0.01;
 }

@@ -11,12 +11,6 @@ namespace quadcalc {
 
 namespace {
 
-std::string fixed(double value, int decimals) {
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  return text.data();
-}
-
 // An SWR to two decimals; one that reflects everything has none.
 std::string swr_text(double value) {
   return std::isfinite(value) ? fixed(value, 2) : "inf";

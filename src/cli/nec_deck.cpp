@@ -1,6 +1,7 @@
 #include "cli/nec_deck.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -206,6 +207,12 @@ std::optional<int> strict_count(std::string_view text) {
 }
 
 }  // namespace
+
+std::string fixed(double value, int decimals) {
+  std::array<char, 64> text{};
+  const int length = std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+  return std::string(text.data(), static_cast<std::size_t>(length));
+}
 
 std::string element_label(std::size_t index) {
   if (index == 0) return "Reflector";

@@ -9,6 +9,9 @@
 
 namespace quadcalc {
 
+// A number with a fixed count of decimals, as printf's %.*f writes it.
+std::string fixed(double value, int decimals);
+
 // The name of a table row as the screen shows it: "Reflector", "Driver", "Director 1", ...
 std::string element_label(std::size_t index);
 

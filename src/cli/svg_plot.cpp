@@ -9,12 +9,6 @@ namespace quadcalc {
 
 namespace {
 
-std::string fixed(double value, int decimals) {
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  return text.data();
-}
-
 Curve swr_curve(const CheckFigures& figures) {
   Curve curve;
   for (const auto& sample : figures.sweep)

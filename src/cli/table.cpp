@@ -110,12 +110,6 @@ UnitScale unit_scale(LengthUnit unit) {
   return {"cm", 1.0, 0, 2};
 }
 
-std::string fixed(double value, int decimals) {
-  char buffer[64];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return std::string(buffer, static_cast<std::size_t>(length));
-}
-
 // One element's numbers as texts in the chosen unit; the last element has no spacing.
 struct ElementTexts {
   std::string name;
