@@ -436,7 +436,7 @@ std::string nec2c_version(NecSession& session) {
   std::vector<Part> parts(1);
   const auto stem = next_file_stem(session, "version");
   parts[0].arguments = {"-v"};
-  parts[0].log = session.directory + "/" + (stem + ".log");
+  parts[0].log = session.directory + "/" + stem + ".log";
   parts[0].output = parts[0].log;
   run_parts(session, {}, parts, {});
   std::string text = file_text(parts[0].log);
@@ -498,7 +498,7 @@ std::vector<NecOutput> run_nec_jobs(NecSession& session, std::vector<NecJob> job
       const auto stem = next_file_stem(session, job.name);
       // The whole deck as one run would have it, for the builder to open and run again.
       if (session.settings.keep_directory)
-        write_file(session.directory + "/" + (stem + ".nec"),
+        write_file(session.directory + "/" + stem + ".nec",
                    job_deck(job, job.first_mhz, job.frequency_count));
       const int count = shares[j - from];
       first_part.push_back(parts.size());
@@ -514,9 +514,9 @@ std::vector<NecOutput> run_nec_jobs(NecSession& session, std::vector<NecJob> job
         part.cost = part.frequency_count * job.point_cost;
         first += part.frequency_count;
         const auto part_stem = count == 1 ? stem : stem + "." + std::to_string(p + 1);
-        const auto deck_path = session.directory + "/" + (part_stem + ".in.nec");
-        part.output = session.directory + "/" + (part_stem + ".out");
-        part.log = session.directory + "/" + (part_stem + ".log");
+        const auto deck_path = session.directory + "/" + part_stem + ".in.nec";
+        part.output = session.directory + "/" + part_stem + ".out";
+        part.log = session.directory + "/" + part_stem + ".log";
         write_file(deck_path, job_deck(job, job.first_mhz + part.first_index * job.step_mhz,
                                        part.frequency_count));
         part.arguments = {"-i" + deck_path, "-o" + part.output};
