@@ -261,12 +261,12 @@ TEST_F(NecEngine, ANec2cKilledByCtrlCIsAnInterrupt) {
 TEST_F(NecEngine, KeptFiles) {
   NecSettings settings;
   settings.parallel = 3;
-  settings.keep_directory = temporary.parent_path() / ("kept." + std::to_string(getpid()));
+  const fs::path kept = temporary.parent_path() / ("kept." + std::to_string(getpid()));
+  settings.keep_directory = kept.string();
   {
     NecSession session(settings);
     run_nec_jobs(session, {sweep(3)});
   }
-  const auto& kept = *settings.keep_directory;
   EXPECT_TRUE(fs::exists(kept / "01-sweep.nec"));  // the whole sweep as one deck
   EXPECT_TRUE(fs::exists(kept / "01-sweep.1.in.nec"));
   EXPECT_TRUE(fs::exists(kept / "01-sweep.3.out"));

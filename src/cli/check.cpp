@@ -9,10 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "cli/command_line.hpp"
+#include "cli/files.hpp"
 #include "cli/nec_engine.hpp"
 #include "cli/svg_plot.hpp"
 
@@ -127,7 +126,7 @@ std::string read_check_options(const std::vector<std::string_view>& words, Check
     } else if (word == "--svg") {
       options.svg_file = std::string(value);
     } else if (word == "--keep") {
-      options.nec.keep_directory = std::filesystem::path(value);
+      options.nec.keep_directory = std::string(value);
     } else {
       options.nec.program = std::string(value);
     }
@@ -139,14 +138,17 @@ std::string read_check_options(const std::vector<std::string_view>& words, Check
 
 // The cards before the frequency card: the structure, its ground and its source. The output
 // control card is left to the jobs, which write their own.
-std::string structure_of(const std::string& deck) {
+std::string structure_of(std::string_view deck) {
   std::string structure;
-  std::istringstream lines(deck);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (std::size_t at = 0; at < deck.size();) {
+    auto end = deck.find('\n', at);
+    if (end == std::string_view::npos) end = deck.size();
+    const auto line = deck.substr(at, end - at);
+    at = end + 1;
     if (line.starts_with("FR")) break;
     if (line.starts_with("PT")) continue;
-    structure += line + "\n";
+    structure += line;
+    structure += '\n';
   }
   return structure;
 }
@@ -473,12 +475,9 @@ int run_check(const std::vector<std::string_view>& arguments) {
 
   if (options.nec.keep_directory) {
     // Made before the runs, so that a directory that cannot be made costs no nec2c time.
-    std::error_code error;
-    std::filesystem::create_directories(*options.nec.keep_directory, error);
-    if (error || !std::filesystem::is_directory(*options.nec.keep_directory))
-      return fail(status_failure, "--keep " + options.nec.keep_directory->string() +
-                                      ": cannot make the directory" +
-                                      (error ? ": " + error.message() : ""));
+    if (const int error = make_directories(*options.nec.keep_directory); error != 0)
+      return fail(status_failure, "--keep " + *options.nec.keep_directory +
+                                      ": cannot make the directory: " + std::strerror(error));
   }
   options.nec.parallel = available_cores();
   options.nec.show_progress = isatty(STDERR_FILENO) == 1;
@@ -487,9 +486,8 @@ int run_check(const std::vector<std::string_view>& arguments) {
   try {
     NecSession session(options.nec);
     // The deck as `quadcalc nec` writes it, among the kept files.
-    if (options.nec.keep_directory) {
-      std::ofstream(session.directory / "quad.nec") << model.deck.text;
-    }
+    if (options.nec.keep_directory)
+      static_cast<void>(write_file_text(session.directory + "/quad.nec", model.deck.text));
     figures.nec2c_version = nec2c_version(session);
     const std::string version = figures.nec2c_version;
     figures = compute_figures(session, model, options.z0_ohms);
@@ -515,9 +513,8 @@ int run_check(const std::vector<std::string_view>& arguments) {
   }
 
   if (options.svg_file) {
-    std::ofstream svg(*options.svg_file);
-    svg << check_svg(figures);
-    if (!svg.flush()) return fail(status_failure, "cannot write " + *options.svg_file);
+    if (write_file_text(*options.svg_file, check_svg(figures)) != 0)
+      return fail(status_failure, "cannot write " + *options.svg_file);
   }
   const bool with_plot = options.format == TableFormat::text && isatty(STDOUT_FILENO) == 1;
   const std::string report =

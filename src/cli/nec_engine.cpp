@@ -15,13 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string_view>
-#include <system_error>
 #include <utility>
+
+#include "cli/files.hpp"
 
 extern char** environ;
 
@@ -79,15 +77,9 @@ std::string format_mhz(double mhz) {
   return text.data();
 }
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  if (!file.flush()) throw NecFailure(NecFailureKind::failed, "cannot write " + path.string());
+void write_file(const std::string& path, const std::string& text) {
+  if (write_file_text(path, text) != 0)
+    throw NecFailure(NecFailureKind::failed, "cannot write " + path);
 }
 
 // One nec2c process: a run of some of a job's frequencies, or the version query.
@@ -97,8 +89,8 @@ struct Part {
   int frequency_count = 0;
   double cost = 0.0;
   std::vector<std::string> arguments;  // after the program's name
-  std::filesystem::path output;        // nec2c's output file
-  std::filesystem::path log;           // its stdout and stderr
+  std::string output;                  // nec2c's output file
+  std::string log;                     // its stdout and stderr
   pid_t pid = -1;
   int status = 0;
   bool finished = false;
@@ -318,10 +310,11 @@ void run_parts(NecSession& session, const std::vector<NecJob>& jobs, std::vector
       if (session.running.size() == slots || pending.empty()) {
         const auto now = std::chrono::steady_clock::now();
         if (bounded && now >= deadline) {
-          std::ostringstream message;
-          message << session.settings.program << " did not finish within "
-                  << *session.settings.timeout_s << " s (--timeout)";
-          throw NecFailure(NecFailureKind::timed_out, message.str());
+          std::array<char, 32> seconds{};
+          std::snprintf(seconds.data(), seconds.size(), "%g", *session.settings.timeout_s);
+          throw NecFailure(NecFailureKind::timed_out, session.settings.program +
+                                                          " did not finish within " +
+                                                          seconds.data() + " s (--timeout)");
         }
         auto wait = std::chrono::milliseconds(1000);
         if (session.settings.show_progress) {
@@ -404,7 +397,7 @@ NecSession::NecSession(NecSettings chosen)
                      "cannot make a temporary directory " + pattern + ": " + std::strerror(errno));
   directory = pattern;
   if (pipe2(wake_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-    std::filesystem::remove_all(directory);
+    remove_tree(directory);
     throw NecFailure(NecFailureKind::failed,
                      std::string("cannot make a pipe: ") + std::strerror(errno));
   }
@@ -416,14 +409,10 @@ NecSession::~NecSession() {
   end_children(*this);
   erase_progress(*this);
   if (settings.keep_directory) {
-    std::error_code error;
-    std::filesystem::create_directories(*settings.keep_directory, error);
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
-      std::filesystem::copy_file(entry.path(), *settings.keep_directory / entry.path().filename(),
-                                 std::filesystem::copy_options::overwrite_existing, error);
+    make_directories(*settings.keep_directory);
+    copy_files(directory, *settings.keep_directory);
   }
-  std::error_code error;
-  std::filesystem::remove_all(directory, error);
+  remove_tree(directory);
   restore_handlers();
   close(wake_pipe[0]);
   close(wake_pipe[1]);
@@ -447,7 +436,7 @@ std::string nec2c_version(NecSession& session) {
   std::vector<Part> parts(1);
   const auto stem = next_file_stem(session, "version");
   parts[0].arguments = {"-v"};
-  parts[0].log = session.directory / (stem + ".log");
+  parts[0].log = session.directory + "/" + stem + ".log";
   parts[0].output = parts[0].log;
   run_parts(session, {}, parts, {});
   std::string text = file_text(parts[0].log);
@@ -463,11 +452,11 @@ NecOutput read_job_output(const NecJob& job, const std::vector<Part>& parts, std
   NecOutput merged;
   for (std::size_t p = first; p < first + count; ++p) {
     const auto& part = parts[p];
-    std::ifstream file(part.output);
-    auto read = parse_nec_output(file);
+    auto read = parse_nec_output(file_text(part.output));
     const auto unreadable = [&](const std::string& what) {
-      return NecFailure(NecFailureKind::failed,
-                        "cannot read " + part.output.filename().string() + ": " + what);
+      return NecFailure(
+          NecFailureKind::failed,
+          "cannot read " + part.output.substr(part.output.rfind('/') + 1) + ": " + what);
     };
     if (static_cast<int>(read.frequencies.size()) != part.frequency_count)
       throw unreadable(std::to_string(read.frequencies.size()) + " frequencies, not " +
@@ -509,7 +498,7 @@ std::vector<NecOutput> run_nec_jobs(NecSession& session, std::vector<NecJob> job
       const auto stem = next_file_stem(session, job.name);
       // The whole deck as one run would have it, for the builder to open and run again.
       if (session.settings.keep_directory)
-        write_file(session.directory / (stem + ".nec"),
+        write_file(session.directory + "/" + stem + ".nec",
                    job_deck(job, job.first_mhz, job.frequency_count));
       const int count = shares[j - from];
       first_part.push_back(parts.size());
@@ -525,12 +514,12 @@ std::vector<NecOutput> run_nec_jobs(NecSession& session, std::vector<NecJob> job
         part.cost = part.frequency_count * job.point_cost;
         first += part.frequency_count;
         const auto part_stem = count == 1 ? stem : stem + "." + std::to_string(p + 1);
-        const auto deck_path = session.directory / (part_stem + ".in.nec");
-        part.output = session.directory / (part_stem + ".out");
-        part.log = session.directory / (part_stem + ".log");
+        const auto deck_path = session.directory + "/" + part_stem + ".in.nec";
+        part.output = session.directory + "/" + part_stem + ".out";
+        part.log = session.directory + "/" + part_stem + ".log";
         write_file(deck_path, job_deck(job, job.first_mhz + part.first_index * job.step_mhz,
                                        part.frequency_count));
-        part.arguments = {"-i" + deck_path.string(), "-o" + part.output.string()};
+        part.arguments = {"-i" + deck_path, "-o" + part.output};
         parts.push_back(std::move(part));
       }
     }

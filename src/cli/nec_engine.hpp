@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -40,9 +39,9 @@ struct NecJob {
 struct NecSettings {
   std::string program = "nec2c";  // a path, or a name looked up in PATH
   std::optional<double> timeout_s;
-  std::optional<std::filesystem::path> keep_directory;  // receives every deck and output
-  bool show_progress = false;                           // on stderr, once a run takes 0.5 s
-  int parallel = 1;                                     // processes at once
+  std::optional<std::string> keep_directory;  // receives every deck and output
+  bool show_progress = false;                 // on stderr, once a run takes 0.5 s
+  int parallel = 1;                           // processes at once
 };
 
 enum class NecFailureKind { not_installed, failed, timed_out };
@@ -73,7 +72,7 @@ class NecSession {
   NecSession& operator=(const NecSession&) = delete;
 
   NecSettings settings;
-  std::filesystem::path directory;
+  std::string directory;
   std::chrono::steady_clock::time_point started;
   int files_written = 0;       // numbers the decks, so that no two share a name
   std::vector<pid_t> running;  // the children not yet reaped

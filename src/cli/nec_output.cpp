@@ -1,7 +1,6 @@
 #include "cli/nec_output.hpp"
 
 #include <charconv>
-#include <sstream>
 
 namespace quadcalc {
 
@@ -53,12 +52,15 @@ enum class Section { other, frequency, input_parameters, pattern };
 
 }  // namespace
 
-NecOutput parse_nec_output(std::istream& text) {
+NecOutput parse_nec_output(std::string_view text) {
   NecOutput output;
   Section section = Section::other;
   bool pattern_rows_started = false;
-  std::string line;
-  while (std::getline(text, line)) {
+  for (std::size_t at = 0; at < text.size();) {
+    auto end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const auto line = text.substr(at, end - at);
+    at = end + 1;
     const auto label = section_label(line);
     if (!label.empty()) {
       section = Section::other;
@@ -115,11 +117,6 @@ NecOutput parse_nec_output(std::istream& text) {
     }
   }
   return output;
-}
-
-NecOutput parse_nec_output(std::string_view text) {
-  std::istringstream stream{std::string(text)};
-  return parse_nec_output(stream);
 }
 
 std::string nec_error_message(std::string_view text) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <complex>
-#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +37,6 @@ struct NecOutput {
 
 // Reads a whole output file. A frequency without input parameters keeps feed_impedance empty;
 // a pattern row that does not read as numbers ends its pattern.
-NecOutput parse_nec_output(std::istream& text);
 NecOutput parse_nec_output(std::string_view text);
 
 // nec2c stops on a bad card with its complaint as the last lines of the output file, not on
