@@ -97,6 +97,17 @@ stopped() { ps -o stat= -p "$(quadcalc_pid)" | grep -q '^T'; }
 keys() { t send-keys -t quadcalc "$@"; }
 # Literal text, each character one key press.
 type_text() { t send-keys -t quadcalc -l -- "$1"; }
+# From the introduction to the prompt of the worked example, 144.3 MHz and 5 elements.
+worked_example_to_prompt() {
+  wait_for_text "Hit any key"
+  keys x
+  wait_for_text "Type the frequensy"
+  type_text "144.3"
+  keys Enter
+  type_text "5"
+  keys Enter
+  wait_for_text "New Calculation (Y/N) :"
+}
 
 # The screen that a headless run of the same keys ends with, as the pane should show it.
 headless_screen() { printf '%b' "$1" | "$binary" | sed -e 's/[[:space:]]*$//'; }

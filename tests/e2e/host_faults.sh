@@ -17,14 +17,7 @@ t kill-server
 
 # With standard error closed the program runs as ever.
 start_session 80 25 "sh -c 'exec \"\$0\" 2>&-' \"\$binary\""
-wait_for_text "Hit any key"
-keys x
-wait_for_text "Type the frequensy"
-type_text "144.3"
-keys Enter
-type_text "5"
-keys Enter
-wait_for_text "New Calculation (Y/N) :"
+worked_example_to_prompt
 type_text "n"
 wait_until ended
 status_is 0
@@ -41,14 +34,7 @@ memory_limit_kib=$((128 * 1024))
 # the top-left, and memory as on any other terminal. Then a resize to it while waiting at the
 # prompt, from another size.
 start_session 80 25 "sh -c 'stty rows 65535 cols 65535; exec \"\$0\"' \"\$binary\""
-wait_for_text "Hit any key"
-keys x
-wait_for_text "Type the frequensy"
-type_text "144.3"
-keys Enter
-type_text "5"
-keys Enter
-wait_for_text "New Calculation (Y/N) :"
+worked_example_to_prompt
 expect_screen "$(headless_screen 'x144.3\r5\r')"
 [ "$(peak_memory)" -lt "$memory_limit_kib" ] || fail "peak memory $(peak_memory) KiB at 65535 x 65535"
 stty -F "$pane_tty" rows 30 cols 100
