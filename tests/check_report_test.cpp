@@ -1,4 +1,4 @@
-#include "cli/check_report.hpp"
+#include "design/curves.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 // The check's own file handling: what it makes, copies and removes, and what it leaves alone.
-#include "cli/files.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+
+#include "nec/files.hpp"
 
 namespace quadcalc {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/nec_deck.hpp"
+#include "design/quad_model.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "cli/deck_options.hpp"
 
 namespace quadcalc::testing {
 namespace {

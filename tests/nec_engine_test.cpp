@@ -1,6 +1,5 @@
 // The engine against the real nec2c (Debian package nec2c) and against stand-ins that hang,
 // for the timeout and the interruption.
-#include "cli/nec_engine.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+
+#include "nec/session.hpp"
 
 namespace quadcalc {
 namespace {

@@ -1,6 +1,5 @@
 // The parser against nec2c's own output files (tests/nec_output/make-fixtures makes them from
 // the golden decks).
-#include "cli/nec_output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "nec/output.hpp"
 
 namespace quadcalc {
 namespace {

@@ -1,181 +1,288 @@
-#include "cli/check_report.hpp"
-
-#include <algorithm>
+// The check's report as text, JSON or CSV.
+#include <array>
+#include <cctype>
 #include <cmath>
-#include <limits>
+#include <cstdio>
+
+#include "cli/check.hpp"
+#include "cli/plots.hpp"
+#include "nec/cards.hpp"
 
 namespace quadcalc {
 
 namespace {
 
-// Where y reaches the level between samples a and b, by a straight line.
-double crossing(CurvePoint a, CurvePoint b, double level) {
-  if (b.y == a.y) return a.x;
-  return a.x + (level - a.y) * (b.x - a.x) / (b.y - a.y);
+// An SWR to two decimals; one that reflects everything has none.
+std::string swr_text(double value) {
+  return std::isfinite(value) ? fixed(value, 2) : "inf";
 }
 
-std::optional<Band> band_within(const Curve& curve, double limit, bool at_most) {
-  if (curve.empty()) return std::nullopt;
-  const auto within = [&](const CurvePoint& point) {
-    return at_most ? point.y <= limit : point.y >= limit;
+std::string impedance_text(std::complex<double> z) {
+  return fixed(z.real(), 1) + (z.imag() < 0 ? " - j" : " + j") + fixed(std::abs(z.imag()), 1);
+}
+
+// A loop length the table did not print: to the nearest centimetre, the builder's resolution,
+// then in the chosen unit with the table's precision for it.
+std::string length_text(double cm, LengthUnit unit) {
+  const double whole_cm = std::round(cm);
+  switch (unit) {
+    case LengthUnit::mm:
+      return fixed(whole_cm * 10.0, 0);
+    case LengthUnit::in:
+      return fixed(whole_cm / 2.54, 2);
+    case LengthUnit::ft:
+      return fixed(whole_cm / 30.48, 3);
+    case LengthUnit::cm:
+      break;
+  }
+  return fixed(whole_cm, 0);
+}
+
+std::string mhz_text(double mhz) {
+  return fixed(mhz, 3);
+}
+
+std::string band_text(const std::optional<Band>& band) {
+  if (!band) return "nowhere in the sweep";
+  std::string text = (band->low_open ? "below " : "") + mhz_text(band->low) + " to " +
+                     (band->high_open ? "above " : "") + mhz_text(band->high) + " MHz (" +
+                     (band->low_open || band->high_open ? "at least " : "") +
+                     fixed(band->width() * 1000.0, 0) + " kHz)";
+  return text;
+}
+
+std::string optional_degrees(const std::optional<double>& degrees) {
+  return degrees ? fixed(*degrees, 1) + " deg" : "no -3 dB edge";
+}
+
+std::string line_text(double z0) {
+  return fixed(z0, std::abs(z0 - std::round(z0)) < 1e-9 ? 0 : 1) + " ohms";
+}
+
+std::string text_report(const CheckFigures& figures, const DesignInput& input,
+                        const TableOutcome& table, LengthUnit unit, bool with_plot) {
+  std::string out;
+  const auto line = [&](const std::string& label, const std::string& value) {
+    out +=
+        "  " + label + std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') + value + "\n";
   };
-  const auto best = at_most ? std::min_element(curve.begin(), curve.end(),
-                                               [](auto& a, auto& b) { return a.y < b.y; })
-                            : std::max_element(curve.begin(), curve.end(),
-                                               [](auto& a, auto& b) { return a.y < b.y; });
-  if (!within(*best)) return std::nullopt;
-  const auto centre = static_cast<std::size_t>(best - curve.begin());
-  Band band;
-  std::size_t low = centre;
-  while (low > 0 && within(curve[low - 1])) --low;
-  if (low == 0) {
-    band.low = curve.front().x;
-    band.low_open = true;
+  out += "Design check of the " + std::to_string(figures.elements) + "-element quad for " +
+         input.frequency_text + " MHz\n";
+  out += "Model: " + figures.model + "\n";
+  out += "Engine: " + figures.nec2c_version + "\n\n";
+  out += format_table(input, table, TableFormat::text, unit);
+
+  out += "\nAt " + mhz_text(figures.frequency_mhz) + " MHz\n";
+  line("Feed impedance", impedance_text(figures.feed) + " ohms");
+  std::string swrs = swr_text(swr(figures.feed, 50.0)) + " on 50 ohms, " +
+                     swr_text(swr(figures.feed, 75.0)) + " on 75 ohms";
+  if (figures.z0_ohms != 50.0 && figures.z0_ohms != 75.0)
+    swrs +=
+        ", " + swr_text(swr(figures.feed, figures.z0_ohms)) + " on " + line_text(figures.z0_ohms);
+  line("SWR", swrs);
+  line("Forward gain", fixed(figures.gain_dbi, 2) + " dBi");
+  line("Front to back", fixed(figures.front_to_back_db, 1) + " dB");
+  line("Beamwidth (-3 dB)", optional_degrees(figures.azimuth_beamwidth_deg) + " azimuth, " +
+                                optional_degrees(figures.elevation_beamwidth_deg) + " elevation");
+  if (figures.takeoff_deg) line("Take-off angle", fixed(*figures.takeoff_deg, 1) + " deg");
+
+  const double low = figures.frequency_mhz * (1.0 - figures.span_fraction);
+  const double high = figures.frequency_mhz * (1.0 + figures.span_fraction);
+  out += "\nOver " + mhz_text(low) + " to " + mhz_text(high) + " MHz (+-" +
+         fixed(figures.span_fraction * 100.0, figures.span_fraction * 100.0 < 1 ? 2 : 1) + " %)\n";
+  const std::string on_line = " on " + line_text(figures.z0_ohms);
+  line("SWR" + on_line, "lowest " + swr_text(figures.lowest_swr.y) + " at " +
+                            mhz_text(figures.lowest_swr.x) + " MHz, highest " +
+                            swr_text(figures.highest_swr.y) + " at " +
+                            mhz_text(figures.highest_swr.x) + " MHz");
+  line("SWR under 2:1", band_text(figures.swr_band));
+  line("F/B 20 dB or more", band_text(figures.front_to_back_band));
+  if (with_plot) out += "\n" + swr_text_plot(figures, 72, 11);
+
+  out +=
+      "\nWhere it is tuned (searched over +-" + fixed(figures.search_fraction * 100.0, 0) + " %)\n";
+  line("Feed resonant (X = 0)",
+       figures.feed_resonance_mhz ? mhz_text(*figures.feed_resonance_mhz) + " MHz" : "not found");
+  line("Best front to back", fixed(figures.best_front_to_back.y, 1) + " dB at " +
+                                 mhz_text(figures.best_front_to_back.x) + " MHz");
+  for (const auto& loop : figures.loops)
+    line(loop.element + " alone", loop.frequency_mhz
+                                      ? "resonant at " + mhz_text(*loop.frequency_mhz) + " MHz"
+                                      : "not resonant in the search");
+
+  out += "\nAdvice\n";
+  const std::string units = unit_name(unit);
+  if (figures.advised_driver_cm) {
+    line("Driver loop", length_text(*figures.advised_driver_cm, unit) + " " + units +
+                            " (the table's " + length_text(figures.table_driver_cm, unit) + " " +
+                            units + ")");
+    line("Feed with it", impedance_text(figures.advised_feed) + " ohms at " +
+                             mhz_text(figures.frequency_mhz) + " MHz");
   } else {
-    band.low = crossing(curve[low - 1], curve[low], limit);
+    line("Driver loop", "no length within reach makes the feed resonant");
   }
-  std::size_t high = centre;
-  while (high + 1 < curve.size() && within(curve[high + 1])) ++high;
-  if (high + 1 == curve.size()) {
-    band.high = curve.back().x;
-    band.high_open = true;
+  const double quarter_wave_m = 299.792458 / figures.frequency_mhz / 4.0;
+  if (figures.match.direct) {
+    line("Match" + on_line, "feed it directly, SWR " + swr_text(figures.match.direct_swr) +
+                                " (within " + fixed(direct_feed_swr_limit, 1) + ":1)");
   } else {
-    band.high = crossing(curve[high], curve[high + 1], limit);
+    line("Match" + on_line, "quarter-wave of " + fixed(figures.match.quarter_wave_ohms, 1) +
+                                "-ohm line, " + fixed(quarter_wave_m, 2) + " m x its VF");
+    line("", "(fed directly: SWR " + swr_text(figures.match.direct_swr) + ")");
   }
-  return band;
+  return out;
+}
+
+std::string json_number(double value, int decimals) {
+  return std::isfinite(value) ? fixed(value, decimals) : "null";
+}
+
+std::string json_optional(const std::optional<double>& value, int decimals) {
+  return value ? json_number(*value, decimals) : "null";
+}
+
+std::string json_band(const std::optional<Band>& band) {
+  if (!band) return "null";
+  return "{\"low_mhz\": " + json_number(band->low, 4) +
+         ", \"high_mhz\": " + json_number(band->high, 4) +
+         ", \"low_open\": " + (band->low_open ? "true" : "false") +
+         ", \"high_open\": " + (band->high_open ? "true" : "false") + "}";
+}
+
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string json_report(const CheckFigures& figures, const DesignInput& input,
+                        const TableOutcome& table, LengthUnit unit) {
+  std::string build_sheet = format_table(input, table, TableFormat::json, unit);
+  while (!build_sheet.empty() && build_sheet.back() == '\n') build_sheet.pop_back();
+  std::string out = "{\n";
+  out += "  \"frequency_mhz\": " + json_number(figures.frequency_mhz, 4) + ",\n";
+  out += "  \"elements\": " + std::to_string(figures.elements) + ",\n";
+  out += "  \"model\": " + json_string(figures.model) + ",\n";
+  out += "  \"nec2c\": " + json_string(figures.nec2c_version) + ",\n";
+  out += "  \"build_sheet\": " + build_sheet + ",\n";
+  out += "  \"z0_ohms\": " + json_number(figures.z0_ohms, 2) + ",\n";
+  out += "  \"design\": {\"feed_r_ohms\": " + json_number(figures.feed.real(), 2) +
+         ", \"feed_x_ohms\": " + json_number(figures.feed.imag(), 2) +
+         ", \"swr_50\": " + json_number(swr(figures.feed, 50.0), 3) +
+         ", \"swr_75\": " + json_number(swr(figures.feed, 75.0), 3) +
+         ", \"swr_z0\": " + json_number(swr(figures.feed, figures.z0_ohms), 3) +
+         ", \"gain_dbi\": " + json_number(figures.gain_dbi, 2) +
+         ", \"front_to_back_db\": " + json_number(figures.front_to_back_db, 2) +
+         ", \"azimuth_beamwidth_deg\": " + json_optional(figures.azimuth_beamwidth_deg, 1) +
+         ", \"elevation_beamwidth_deg\": " + json_optional(figures.elevation_beamwidth_deg, 1) +
+         ", \"takeoff_deg\": " + json_optional(figures.takeoff_deg, 1) + "},\n";
+  out += "  \"sweep\": {\"span_percent\": " + json_number(figures.span_fraction * 100.0, 2) +
+         ", \"lowest_swr\": " + json_number(figures.lowest_swr.y, 3) +
+         ", \"lowest_swr_mhz\": " + json_number(figures.lowest_swr.x, 4) +
+         ", \"highest_swr\": " + json_number(figures.highest_swr.y, 3) +
+         ", \"highest_swr_mhz\": " + json_number(figures.highest_swr.x, 4) +
+         ",\n    \"swr_2_band\": " + json_band(figures.swr_band) +
+         ",\n    \"front_to_back_20_band\": " + json_band(figures.front_to_back_band) +
+         ",\n    \"points\": [\n";
+  for (std::size_t i = 0; i < figures.sweep.size(); ++i) {
+    const auto& sample = figures.sweep[i];
+    out += "      {\"mhz\": " + json_number(sample.frequency_mhz, 4) +
+           ", \"r_ohms\": " + json_number(sample.feed.real(), 2) +
+           ", \"x_ohms\": " + json_number(sample.feed.imag(), 2) +
+           ", \"swr_z0\": " + json_number(swr(sample.feed, figures.z0_ohms), 3) +
+           ", \"gain_dbi\": " + json_number(sample.gain_dbi, 2) +
+           ", \"front_to_back_db\": " + json_number(sample.front_to_back_db, 2) + "}" +
+           (i + 1 < figures.sweep.size() ? "," : "") + "\n";
+  }
+  out += "    ]},\n";
+  out += "  \"tuning\": {\"search_percent\": " + json_number(figures.search_fraction * 100.0, 1) +
+         ", \"feed_resonance_mhz\": " + json_optional(figures.feed_resonance_mhz, 4) +
+         ", \"best_front_to_back_mhz\": " + json_number(figures.best_front_to_back.x, 4) +
+         ", \"best_front_to_back_db\": " + json_number(figures.best_front_to_back.y, 2) +
+         ",\n    \"loops_alone\": [";
+  for (std::size_t i = 0; i < figures.loops.size(); ++i)
+    out += std::string(i == 0 ? "" : ", ") +
+           "{\"element\": " + json_string(figures.loops[i].element) +
+           ", \"resonance_mhz\": " + json_optional(figures.loops[i].frequency_mhz, 4) + "}";
+  out += "]},\n";
+  out += "  \"advice\": {\"units\": " + json_string(unit_name(unit)) +
+         ", \"table_driver_loop\": " + length_text(figures.table_driver_cm, unit) +
+         ", \"driver_loop\": " +
+         (figures.advised_driver_cm ? length_text(*figures.advised_driver_cm, unit) : "null") +
+         ", \"feed_r_ohms\": " +
+         (figures.advised_driver_cm ? json_number(figures.advised_feed.real(), 2) : "null") +
+         ", \"feed_x_ohms\": " +
+         (figures.advised_driver_cm ? json_number(figures.advised_feed.imag(), 2) : "null") +
+         ", \"direct_feed\": " + (figures.match.direct ? "true" : "false") +
+         ", \"direct_swr\": " + json_number(figures.match.direct_swr, 3) +
+         ", \"quarter_wave_ohms\": " + json_number(figures.match.quarter_wave_ohms, 1) + "}\n";
+  out += "}\n";
+  return out;
+}
+
+std::string csv_report(const CheckFigures& figures, const DesignInput& input,
+                       const TableOutcome& table, LengthUnit unit) {
+  std::string out = format_table(input, table, TableFormat::csv, unit);
+  out += "\nfigure,value,unit\n";
+  const auto row = [&](const std::string& figure, const std::string& value,
+                       const std::string& what) {
+    out += figure + "," + value + "," + what + "\n";
+  };
+  const auto band_rows = [&](const std::string& name, const std::optional<Band>& band) {
+    row(name + "_low", band ? json_number(band->low, 4) : "", "MHz");
+    row(name + "_high", band ? json_number(band->high, 4) : "", "MHz");
+  };
+  row("frequency", json_number(figures.frequency_mhz, 4), "MHz");
+  row("feed_r", json_number(figures.feed.real(), 2), "ohm");
+  row("feed_x", json_number(figures.feed.imag(), 2), "ohm");
+  row("swr_50", json_number(swr(figures.feed, 50.0), 3), "");
+  row("swr_75", json_number(swr(figures.feed, 75.0), 3), "");
+  row("swr_z0", json_number(swr(figures.feed, figures.z0_ohms), 3), "");
+  row("z0", json_number(figures.z0_ohms, 2), "ohm");
+  row("gain", json_number(figures.gain_dbi, 2), "dBi");
+  row("front_to_back", json_number(figures.front_to_back_db, 2), "dB");
+  row("azimuth_beamwidth", json_optional(figures.azimuth_beamwidth_deg, 1), "deg");
+  row("elevation_beamwidth", json_optional(figures.elevation_beamwidth_deg, 1), "deg");
+  if (figures.takeoff_deg) row("takeoff", json_number(*figures.takeoff_deg, 1), "deg");
+  row("lowest_swr", json_number(figures.lowest_swr.y, 3), "");
+  row("lowest_swr_frequency", json_number(figures.lowest_swr.x, 4), "MHz");
+  row("highest_swr", json_number(figures.highest_swr.y, 3), "");
+  row("highest_swr_frequency", json_number(figures.highest_swr.x, 4), "MHz");
+  band_rows("swr_2_band", figures.swr_band);
+  band_rows("front_to_back_20_band", figures.front_to_back_band);
+  row("feed_resonance", json_optional(figures.feed_resonance_mhz, 4), "MHz");
+  row("best_front_to_back_frequency", json_number(figures.best_front_to_back.x, 4), "MHz");
+  row("best_front_to_back", json_number(figures.best_front_to_back.y, 2), "dB");
+  for (const auto& loop : figures.loops) {
+    std::string name = loop.element;
+    for (auto& c : name) c = c == ' ' ? '_' : static_cast<char>(std::tolower(c));
+    row(name + "_alone_resonance", json_optional(loop.frequency_mhz, 4), "MHz");
+  }
+  row("driver_loop_advised",
+      figures.advised_driver_cm ? length_text(*figures.advised_driver_cm, unit) : "",
+      unit_name(unit));
+  row("direct_feed", figures.match.direct ? "yes" : "no", "");
+  row("quarter_wave_impedance", json_number(figures.match.quarter_wave_ohms, 1), "ohm");
+  return out;
 }
 
 }  // namespace
 
-double swr(std::complex<double> load_ohms, double z0_ohms) {
-  const double reflection = std::abs((load_ohms - z0_ohms) / (load_ohms + z0_ohms));
-  if (!(reflection < 1.0)) return std::numeric_limits<double>::infinity();
-  return (1.0 + reflection) / (1.0 - reflection);
-}
-
-std::optional<Band> band_at_most(const Curve& curve, double limit) {
-  return band_within(curve, limit, true);
-}
-
-std::optional<Band> band_at_least(const Curve& curve, double limit) {
-  return band_within(curve, limit, false);
-}
-
-std::optional<double> zero_crossing(const Curve& curve, double near) {
-  std::optional<double> nearest;
-  for (std::size_t i = 0; i < curve.size(); ++i) {
-    std::optional<double> here;
-    if (curve[i].y == 0.0) {
-      here = curve[i].x;
-    } else if (i + 1 < curve.size() && curve[i + 1].y != 0.0 &&
-               (curve[i].y < 0.0) != (curve[i + 1].y < 0.0)) {
-      here = crossing(curve[i], curve[i + 1], 0.0);
-    }
-    if (here && (!nearest || std::abs(*here - near) < std::abs(*nearest - near))) nearest = here;
+std::string format_check(const CheckFigures& figures, const DesignInput& input,
+                         const TableOutcome& table, TableFormat format, LengthUnit unit,
+                         bool with_plot) {
+  switch (format) {
+    case TableFormat::json:
+      return json_report(figures, input, table, unit);
+    case TableFormat::csv:
+      return csv_report(figures, input, table, unit);
+    case TableFormat::text:
+      break;
   }
-  return nearest;
-}
-
-CurvePoint peak(const Curve& curve) {
-  if (curve.empty()) return {};
-  const auto best = static_cast<std::size_t>(
-      std::max_element(curve.begin(), curve.end(), [](auto& a, auto& b) { return a.y < b.y; }) -
-      curve.begin());
-  if (best == 0 || best + 1 == curve.size()) return curve[best];
-  const CurvePoint a = curve[best - 1], b = curve[best], c = curve[best + 1];
-  // The vertex of the parabola through three points.
-  const double denominator = (a.x - b.x) * (a.x - c.x) * (b.x - c.x);
-  const double p = (c.x * (b.y - a.y) + b.x * (a.y - c.y) + a.x * (c.y - b.y)) / denominator;
-  const double q =
-      (c.x * c.x * (a.y - b.y) + b.x * b.x * (c.y - a.y) + a.x * a.x * (b.y - c.y)) / denominator;
-  if (!(p < 0.0)) return b;
-  const double x = -q / (2.0 * p);
-  const double r = (b.x * c.x * (b.x - c.x) * a.y + c.x * a.x * (c.x - a.x) * b.y +
-                    a.x * b.x * (a.x - b.x) * c.y) /
-                   denominator;
-  return {x, p * x * x + q * x + r};
-}
-
-std::optional<double> value_at(const Curve& curve, double x) {
-  for (std::size_t i = 0; i + 1 < curve.size(); ++i) {
-    const auto low = std::min(curve[i].x, curve[i + 1].x);
-    const auto high = std::max(curve[i].x, curve[i + 1].x);
-    if (x < low || x > high) continue;
-    if (curve[i + 1].x == curve[i].x) return curve[i].y;
-    return curve[i].y +
-           (x - curve[i].x) * (curve[i + 1].y - curve[i].y) / (curve[i + 1].x - curve[i].x);
-  }
-  if (curve.size() == 1 && curve[0].x == x) return curve[0].y;
-  return std::nullopt;
-}
-
-std::optional<double> secant_step(CurvePoint a, CurvePoint b) {
-  if (a.y == b.y) return std::nullopt;
-  return crossing(a, b, 0.0);
-}
-
-std::optional<double> secant_next(SecantSearch& search, CurvePoint sample) {
-  if (search.found) return std::nullopt;
-  search.samples.push_back(sample);
-  if (std::abs(sample.y) <= search.tolerance) {
-    search.found = sample;
-    return std::nullopt;
-  }
-  const auto count = search.samples.size();
-  // The two first samples are given; every later one is a step.
-  if (count < 2 || static_cast<int>(count) - 2 >= search.max_steps) return std::nullopt;
-  const auto x = secant_step(search.samples[count - 2], search.samples[count - 1]);
-  if (!x || !std::isfinite(*x)) return std::nullopt;
-  return x;
-}
-
-std::optional<double> beamwidth(const Curve& cut) {
-  if (cut.size() < 3) return std::nullopt;
-  const bool full_circle = std::abs(cut.back().x - cut.front().x - 360.0) < 1e-6;
-  // A full circle's last sample repeats its first.
-  const std::size_t count = full_circle ? cut.size() - 1 : cut.size();
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < count; ++i)
-    if (cut[i].y > cut[best].y) best = i;
-  const double level = cut[best].y - 3.0;
-  // The sample `steps` away from the best one, with its angle unwrapped across the ends.
-  const auto sample = [&](long steps) -> std::optional<CurvePoint> {
-    long index = static_cast<long>(best) + steps;
-    double turn = 0.0;
-    if (full_circle) {
-      const auto n = static_cast<long>(count);
-      turn = 360.0 * std::floor(static_cast<double>(index) / static_cast<double>(n));
-      index = ((index % n) + n) % n;
-    } else if (index < 0 || index >= static_cast<long>(count)) {
-      return std::nullopt;
-    }
-    const auto& point = cut[static_cast<std::size_t>(index)];
-    return CurvePoint{point.x + turn, point.y};
-  };
-  std::optional<double> edges[2];
-  for (int side = 0; side < 2; ++side) {
-    const long direction = side == 0 ? -1 : 1;
-    CurvePoint inner = *sample(0);
-    for (long steps = 1; steps < static_cast<long>(count); ++steps) {
-      const auto outer = sample(direction * steps);
-      if (!outer) break;
-      if (outer->y <= level) {
-        edges[side] = crossing(inner, *outer, level);
-        break;
-      }
-      inner = *outer;
-    }
-  }
-  if (!edges[0] || !edges[1]) return std::nullopt;
-  return *edges[1] - *edges[0];
-}
-
-MatchAdvice match_advice(std::complex<double> load_ohms, double z0_ohms) {
-  MatchAdvice advice;
-  advice.direct_swr = swr(load_ohms, z0_ohms);
-  advice.direct = advice.direct_swr <= direct_feed_swr_limit;
-  advice.quarter_wave_ohms = std::sqrt(z0_ohms * load_ohms.real());
-  return advice;
+  return text_report(figures, input, table, unit, with_plot);
 }
 
 }  // namespace quadcalc

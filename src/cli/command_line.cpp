@@ -7,8 +7,9 @@
 #include <optional>
 
 #include "cli/check.hpp"
-#include "cli/nec_deck.hpp"
+#include "cli/deck_options.hpp"
 #include "cli/table.hpp"
+#include "design/quad_model.hpp"
 
 namespace quadcalc {
 namespace {

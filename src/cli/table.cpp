@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/line_input.hpp"
+#include "nec/cards.hpp"
 #include "runtime/run_control.hpp"
 
 namespace quadcalc {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "calculator/calculator.hpp"
-#include "cli/nec_deck.hpp"
+#include "design/quad_model.hpp"
 
 namespace quadcalc {
 

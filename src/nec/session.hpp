@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/nec_output.hpp"
+#include "nec/output.hpp"
 
 namespace quadcalc {
 

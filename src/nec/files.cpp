@@ -1,4 +1,4 @@
-#include "cli/files.hpp"
+#include "nec/files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,9 +1,11 @@
-#include "cli/svg_plot.hpp"
+#include "cli/plots.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+
+#include "nec/cards.hpp"
 
 namespace quadcalc {
 

@@ -1,4 +1,4 @@
-#include "cli/nec_engine.hpp"
+#include "nec/session.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +19,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/files.hpp"
+#include "nec/files.hpp"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "cli/nec_output.hpp"
+#include "nec/output.hpp"
 
 #include <charconv>
 

@@ -9,9 +9,6 @@
 
 namespace quadcalc {
 
-// A number with a fixed count of decimals, as printf's %.*f writes it.
-std::string fixed(double value, int decimals);
-
 // The name of a table row as the screen shows it: "Reflector", "Driver", "Director 1", ...
 std::string element_label(std::size_t index);
 
@@ -57,13 +54,5 @@ struct NecDeckOutcome {
 // Checks the model (positive loops and spacings, wires apart, segment counts nec2c can take,
 // a ground under the lowest wire) and writes the deck.
 NecDeckOutcome make_nec_deck(const QuadDimensions& quad, const NecOptions& options);
-
-enum class DeckOptionRead { not_a_deck_option, taken, invalid };
-
-// Reads the deck option at arguments[index] (--shape, --wire-diameter, --segments, --height,
-// --ground, --fast-ground) with its value, and leaves index on the last word it took. A bad or
-// missing value is invalid, with error saying why.
-DeckOptionRead read_deck_option(const std::vector<std::string_view>& arguments, std::size_t& index,
-                                NecOptions& options, std::string& error);
 
 }  // namespace quadcalc
