@@ -95,7 +95,7 @@ TEST_F(NecEngine, PartsMergeToTheSingleRun) {
   NecSettings many;
   many.parallel = 4;
   const std::vector<NecJob> jobs = {sweep(9), sweep(1)};
-  std::vector<NecOutput> alone, split;
+  std::vector<NecRun> alone, split;
   {
     NecSession session(one);
     alone = run_nec_jobs(session, jobs);
@@ -107,11 +107,12 @@ TEST_F(NecEngine, PartsMergeToTheSingleRun) {
   ASSERT_EQ(alone.size(), 2u);
   ASSERT_EQ(split.size(), 2u);
   for (std::size_t j = 0; j < 2; ++j) {
-    ASSERT_EQ(alone[j].frequencies.size(), static_cast<std::size_t>(jobs[j].frequency_count));
-    ASSERT_EQ(split[j].frequencies.size(), alone[j].frequencies.size());
-    for (std::size_t i = 0; i < alone[j].frequencies.size(); ++i) {
-      const auto& a = alone[j].frequencies[i];
-      const auto& b = split[j].frequencies[i];
+    ASSERT_EQ(alone[j].output.frequencies.size(),
+              static_cast<std::size_t>(jobs[j].frequency_count));
+    ASSERT_EQ(split[j].output.frequencies.size(), alone[j].output.frequencies.size());
+    for (std::size_t i = 0; i < alone[j].output.frequencies.size(); ++i) {
+      const auto& a = alone[j].output.frequencies[i];
+      const auto& b = split[j].output.frequencies[i];
       // The deck's frequencies, in order, not the output's five printed digits.
       EXPECT_DOUBLE_EQ(b.frequency_mhz, 13.916 + 0.0142 * static_cast<double>(i));
       EXPECT_EQ(a.frequency_mhz, b.frequency_mhz);
@@ -129,8 +130,8 @@ TEST_F(NecEngine, SeveralPatternsAtOneFrequency) {
   job.pattern_cards = {"RP 0 1 2 1000 90 0 0 180", "RP 0 3 1 1000 0 0 45 0"};
   NecSession session(NecSettings{});
   const auto output = run_nec_jobs(session, {job});
-  ASSERT_EQ(output[0].frequencies[0].patterns.size(), 2u);
-  EXPECT_EQ(output[0].frequencies[0].patterns[1].size(), 3u);
+  ASSERT_EQ(output[0].output.frequencies[0].patterns.size(), 2u);
+  EXPECT_EQ(output[0].output.frequencies[0].patterns[1].size(), 3u);
 }
 
 TEST_F(NecEngine, FailuresSayWhatNec2cSaid) {

@@ -9,12 +9,9 @@
 
 #include "cli/table.hpp"
 #include "design/check.hpp"
+#include "nec/outcome.hpp"
 
 namespace quadcalc {
-
-inline constexpr int status_nec2c_missing = 3;
-inline constexpr int status_nec2c_failed = 4;
-inline constexpr int status_timed_out = 5;
 
 // Runs `quadcalc check` with the words after "check": prints the report on stdout and any
 // message on stderr, and returns the exit status (0 done, 1 the calculation, the model or the

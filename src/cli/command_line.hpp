@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "nec/outcome.hpp"
+
 namespace quadcalc {
 
 // What a subcommand writes and the status it ends with.
@@ -13,9 +15,6 @@ struct CommandOutcome {
   std::string standard_output;
   std::string standard_error;
 };
-
-inline constexpr int status_failure = 1;
-inline constexpr int status_usage = 2;
 
 // The usage that --help prints, and that a usage error prints to stderr.
 std::string usage_text();

@@ -210,13 +210,19 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
   std::vector<std::pair<double, std::complex<double>>> driver_feeds;
   std::size_t next_job = jobs.size();
   std::optional<std::size_t> azimuth_job;
-  const auto follow_up = [&](std::size_t job, const NecOutput& output) {
+  std::vector<std::string> job_names;
+  for (const auto& job : jobs) job_names.push_back(job.name);
+  const auto follow_up = [&](const NecRun& finished) {
+    const auto& output = finished.output;
+    const auto job = static_cast<std::size_t>(
+        std::find(job_names.begin(), job_names.end(), finished.job.name) - job_names.begin());
     std::vector<NecJob> next;
     // Over ground the azimuth cut at the take-off angle follows the elevation cut.
     if (job == pattern_job && over_ground) {
       NecJob azimuth = single_job("pattern", "azimuth", model.structure, f0, cost);
       azimuth.pattern_cards = {
           azimuth_card(forward_direction(output.frequencies.front().patterns[0]).theta_deg)};
+      job_names.push_back(azimuth.name);
       next.push_back(std::move(azimuth));
       azimuth_job = next_job++;
     }
@@ -238,10 +244,13 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
     const std::size_t number = driver_feeds.size();
     next.push_back(single_job("driver", "driver-" + std::to_string(number),
                               checked(driver_structure(model, *factor, error)), f0, cost));
+    job_names.push_back(next.back().name);
     driver_jobs.push_back({next_job++, *factor});
     return next;
   };
-  const auto outputs = run_nec_jobs(session, jobs, follow_up);
+  const auto runs = run_nec_jobs(session, jobs, follow_up);
+  std::vector<NecOutput> outputs;
+  for (const auto& run : runs) outputs.push_back(run.output);
 
   CheckFigures figures;
   figures.frequency_mhz = f0;

@@ -485,8 +485,8 @@ NecOutput read_job_output(const NecJob& job, const std::vector<Part>& parts, std
 
 }  // namespace
 
-std::vector<NecOutput> run_nec_jobs(NecSession& session, std::vector<NecJob> jobs,
-                                    const NecFollowUp& follow_up) {
+std::vector<NecRun> run_nec_jobs(NecSession& session, std::vector<NecJob> jobs,
+                                 const NecFollowUp& follow_up) {
   std::vector<Part> parts;
   std::vector<std::size_t> first_part, part_count, parts_left;
   std::vector<NecOutput> outputs;
@@ -530,14 +530,16 @@ std::vector<NecOutput> run_nec_jobs(NecSession& session, std::vector<NecJob> job
     if (--parts_left[j] != 0) return;
     outputs[j] = read_job_output(jobs[j], parts, first_part[j], part_count[j]);
     if (!follow_up) return;
-    auto next = follow_up(j, outputs[j]);
+    auto next = follow_up({jobs[j], outputs[j]});
     if (next.empty()) return;
     const std::size_t from = jobs.size();
     for (auto& job : next) jobs.push_back(std::move(job));
     add_jobs(from);
   };
   run_parts(session, jobs, parts, ended);
-  return outputs;
+  std::vector<NecRun> runs;
+  for (std::size_t j = 0; j < jobs.size(); ++j) runs.push_back({jobs[j], std::move(outputs[j])});
+  return runs;
 }
 
 int available_cores() {

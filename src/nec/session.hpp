@@ -82,17 +82,22 @@ class NecSession {
 // nec2c's own name for its version ("nec2c 1.3"), which also shows that it can be run.
 std::string nec2c_version(NecSession& session);
 
-// Called as each job's output is complete, with the job's index; the jobs it returns run too,
-// as soon as cores are free, and their outputs follow in the result. Lets a search that needs
-// one run after another go on while the long sweeps run.
-using NecFollowUp = std::function<std::vector<NecJob>(std::size_t job, const NecOutput& output)>;
+// A finished job: what was asked, with nec2c's output, one entry per frequency in order.
+struct NecRun {
+  NecJob job;
+  NecOutput output;
+};
 
-// Runs the jobs at once, each split over the cores by its frequencies, and returns each job's
-// output with one entry per frequency, in order: the given jobs', then the follow-ups' in the
-// order they were added. Throws NecFailure (nec2c reported an error, died, or its output lacks
-// a frequency) or NecInterrupted.
-std::vector<NecOutput> run_nec_jobs(NecSession& session, std::vector<NecJob> jobs,
-                                    const NecFollowUp& follow_up = {});
+// Called as each job's output is complete, with the job itself, so that a caller knows a run
+// by what it is rather than by where it stood; the jobs it returns run too, as soon as cores
+// are free. Lets a search that needs one run after another go on while the long sweeps run.
+using NecFollowUp = std::function<std::vector<NecJob>(const NecRun& finished)>;
+
+// Runs the jobs at once, each split over the cores by its frequencies, and returns every run,
+// the given jobs' then the follow-ups' in the order they were added. Throws NecFailure (nec2c
+// reported an error, died, or its output lacks a frequency) or NecInterrupted.
+std::vector<NecRun> run_nec_jobs(NecSession& session, std::vector<NecJob> jobs,
+                                 const NecFollowUp& follow_up = {});
 
 // The whole deck of a job as one file would hold it: structure, FR, patterns, EN.
 std::string job_deck(const NecJob& job, double first_mhz, int frequency_count);
