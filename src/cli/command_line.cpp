@@ -8,6 +8,7 @@
 
 #include "cli/check.hpp"
 #include "cli/deck_options.hpp"
+#include "cli/multiband.hpp"
 #include "cli/table.hpp"
 #include "design/quad_model.hpp"
 
@@ -22,6 +23,8 @@ constexpr std::string_view usage =
     "                                    [--units cm|mm|in|ft]\n"
     "       quadcalc nec FREQ ELEMENTS [deck options] > quad.nec\n"
     "       quadcalc check FREQ ELEMENTS [deck options] [check options]\n"
+    "       quadcalc multiband F1 F2 [F3 F4 F5] [options]   (see multiband --help)\n"
+    "       quadcalc nec|check --design FILE [--band F]     a multiband build sheet\n"
     "       quadcalc --help | --version\n"
     "\n"
     "Cubical-quad antenna calculator. Without arguments it is the interactive\n"
@@ -38,6 +41,7 @@ constexpr std::string_view usage =
     "  table   the same table for scripts, with each loop's side (loop / 4)\n"
     "  nec     the quad as a NEC-2 input deck: reflector at X = 0, boom along +X\n"
     "  check   the deck run through nec2c: impedance, SWR, gain, front-to-back\n"
+    "  multiband  several bands' loops nested on one set of spreaders, tuned in nec2c\n"
     "\n"
     "Deck options (nec, check):\n"
     "  --shape square|diamond   a loop on its side (the default) or on a corner\n"
@@ -110,6 +114,7 @@ CommandOutcome run_table(const std::vector<std::string_view>& words) {
 }
 
 CommandOutcome run_nec(const std::vector<std::string_view>& words) {
+  if (names_design_file(words)) return run_nec_design(words);
   NecOptions options;
   bool ground_chosen = false;
   std::vector<std::string_view> numbers;
@@ -176,6 +181,9 @@ CommandOutcome run_command_words(const std::vector<std::string_view>& arguments)
 int run_command_line(const std::vector<std::string_view>& arguments) {
   // The design check writes as it goes (its progress, nec2c's messages) and can end by a
   // signal, so it runs on the streams itself.
+  const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
+  if (arguments.front() == "multiband") return run_multiband(rest);
+  if (arguments.front() == "check" && names_design_file(rest)) return run_check_design(rest);
   if (arguments.front() == "check")
     return run_check(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
   const CommandOutcome outcome = run_command_words(arguments);

@@ -1,0 +1,872 @@
+#include "cli/multiband.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "cli/deck_options.hpp"
+#include "cli/multiband_plot.hpp"
+#include "nec/cards.hpp"
+#include "nec/files.hpp"
+
+namespace quadcalc {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view usage =
+    "Usage: quadcalc multiband F1 F2 [F3 F4 F5] [options]\n"
+    "       quadcalc nec --design FILE [--band F]\n"
+    "       quadcalc check --design FILE --band F [--format text|json|csv] [--svg FILE]\n"
+    "\n"
+    "Two to five bands' loops nested on one set of spreaders and one boom, each band\n"
+    "fed on its own driver, every loop tuned in nec2c with all the others present until\n"
+    "each band's feed is resonant at its frequency with its front-to-back at its best.\n"
+    "\n"
+    "  --elements N             elements on the boom, 2 to 4 (default 2)\n"
+    "  --spacing M              the element spacing in metres (default: searched within\n"
+    "                           0.1 to 0.25 wavelength of every band)\n"
+    "  --idle short|open|z0     the other drivers while one band is in use: shorted\n"
+    "                           (default), open, or ended in the line's impedance\n"
+    "  --shape square|diamond   corners on diagonal spreaders (default) or upright ones\n"
+    "  --wire-diameter MM       the wire's diameter in millimetres (default 2)\n"
+    "  --segments N             segments a side of the smallest loop (default lambda/40)\n"
+    "  --height M               the boom's height over ground (default free space)\n"
+    "  --ground average|poor|good|perfect   the ground under it (default average)\n"
+    "  --fast-ground            reflection coefficients in place of Sommerfeld\n"
+    "  --z0 OHMS                the line's impedance for SWR (default 50)\n"
+    "  --format text|json|csv   the report's form (default text)\n"
+    "  --units cm|mm|in|ft      the build sheet's unit (default cm; mm cuts to 1 mm)\n"
+    "  --svg FILE               every band's SWR curve and pattern as an SVG picture\n"
+    "  --timeout S              give up after S seconds\n"
+    "  --nec2c PATH             the nec2c program to run (default: nec2c in PATH)\n"
+    "\n"
+    "Exit status: 0 done, 1 the calculation, the model or the output failed, 2 a usage\n"
+    "error, 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
+
+struct MultibandOptions {
+  std::vector<std::string_view> frequencies;
+  std::string elements = "2";
+  std::optional<double> spacing_m;
+  IdleFeed idle = IdleFeed::short_circuit;
+  NecOptions deck;
+  bool ground_chosen = false;
+  TableFormat format = TableFormat::text;
+  LengthUnit unit = LengthUnit::cm;
+  double z0_ohms = 50.0;
+  std::optional<std::string> svg_file;
+  std::optional<std::string> design_file;
+  std::optional<double> band_mhz;
+  NecSettings nec;
+  bool help = false;
+};
+
+bool write_all(int descriptor, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+int fail(const Failure& failure) {
+  write_all(STDERR_FILENO, "quadcalc: " + failure.message + "\n");
+  return failure.status;
+}
+
+int usage_failure(const std::string& message) {
+  write_all(STDERR_FILENO, "quadcalc: " + message + "\n" + std::string(usage));
+  return status_usage;
+}
+
+bool is_option(std::string_view word) {
+  return word.size() > 1 && word[0] == '-' &&
+         !((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+}
+
+std::optional<double> positive_number(std::string_view text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || !(value > 0.0) ||
+      !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<IdleFeed> idle_named(std::string_view name) {
+  if (name == "short") return IdleFeed::short_circuit;
+  if (name == "open") return IdleFeed::open;
+  if (name == "z0") return IdleFeed::line;
+  return std::nullopt;
+}
+
+// Reads the words; an error message when they are not a multiband run (or, with design_words,
+// a reading of a build sheet).
+std::string read_options(const std::vector<std::string_view>& words, MultibandOptions& options) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (!is_option(word)) {
+      options.frequencies.push_back(word);
+      continue;
+    }
+    if (word == "--help" || word == "-h") {
+      options.help = true;
+      continue;
+    }
+    std::string error;
+    switch (read_deck_option(words, i, options.deck, error)) {
+      case DeckOptionRead::invalid:
+        return error;
+      case DeckOptionRead::taken:
+        options.ground_chosen =
+            options.ground_chosen || word == "--ground" || word == "--fast-ground";
+        continue;
+      case DeckOptionRead::not_a_deck_option:
+        break;
+    }
+    static constexpr std::string_view valued[] = {
+        "--elements", "--spacing", "--idle",  "--format", "--units", "--z0",
+        "--svg",      "--timeout", "--nec2c", "--design", "--band"};
+    if (std::find(std::begin(valued), std::end(valued), word) == std::end(valued))
+      return "unknown option " + std::string(word);
+    if (i + 1 >= words.size()) return std::string(word) + " needs a value";
+    const std::string_view value = words[++i];
+    const std::string said = std::string(word) + " " + std::string(value) + ": ";
+    if (word == "--elements") {
+      options.elements = std::string(value);
+    } else if (word == "--spacing") {
+      const auto metres = positive_number(value);
+      if (!metres) return said + "a spacing in metres, above 0";
+      options.spacing_m = *metres;
+    } else if (word == "--idle") {
+      const auto named = idle_named(value);
+      if (!named) return said + "short, open or z0";
+      options.idle = *named;
+    } else if (word == "--format") {
+      const auto named = table_format_named(value);
+      if (!named) return said + "text, csv or json";
+      options.format = *named;
+    } else if (word == "--units") {
+      const auto named = length_unit_named(value);
+      if (!named) return said + "cm, mm, in or ft";
+      options.unit = *named;
+    } else if (word == "--z0") {
+      const auto ohms = positive_number(value);
+      if (!ohms) return said + "a line impedance in ohms, above 0";
+      options.z0_ohms = *ohms;
+    } else if (word == "--timeout") {
+      const auto seconds = positive_number(value);
+      if (!seconds) return said + "a number of seconds above 0";
+      options.nec.timeout_s = *seconds;
+    } else if (word == "--band") {
+      const auto mhz = positive_number(value);
+      if (!mhz) return said + "a band's frequency in MHz";
+      options.band_mhz = *mhz;
+    } else if (value.empty()) {
+      return std::string(word) + " needs a value";
+    } else if (word == "--svg") {
+      options.svg_file = std::string(value);
+    } else if (word == "--design") {
+      options.design_file = std::string(value);
+    } else {
+      options.nec.program = std::string(value);
+    }
+  }
+  if (options.ground_chosen && !options.deck.height_m) return "a ground needs --height";
+  return {};
+}
+
+// Units: the factor from centimetres and the decimals of a loop and of a side.
+struct Scale {
+  double per_cm;
+  int loop_decimals;
+  int side_decimals;
+};
+
+Scale scale_of(LengthUnit unit) {
+  switch (unit) {
+    case LengthUnit::mm:
+      return {10.0, 0, 1};
+    case LengthUnit::in:
+      return {1.0 / 2.54, 2, 2};
+    case LengthUnit::ft:
+      return {1.0 / 30.48, 3, 3};
+    case LengthUnit::cm:
+      break;
+  }
+  return {1.0, 0, 2};
+}
+
+std::string length(double cm, LengthUnit unit, bool side = false) {
+  const Scale scale = scale_of(unit);
+  return fixed(cm * scale.per_cm, side ? scale.side_decimals : scale.loop_decimals);
+}
+
+std::string impedance_text(std::complex<double> z) {
+  return fixed(z.real(), 1) + (z.imag() < 0 ? " -j" : " +j") + fixed(std::abs(z.imag()), 1);
+}
+
+std::string swr_text(double value) {
+  return std::isfinite(value) ? fixed(value, 2) : "inf";
+}
+
+std::string band_text(const std::optional<Band>& band) {
+  if (!band) return "none";
+  return (band->low_open ? "<" : "") + fixed(band->low, 3) + "-" + (band->high_open ? ">" : "") +
+         fixed(band->high, 3) + " (" + fixed(band->width() * 1000.0, 0) + " kHz)";
+}
+
+std::string signed_text(double value, int decimals) {
+  return (value >= 0 ? "+" : "") + fixed(value, decimals);
+}
+
+std::string pad(const std::string& text, std::size_t width, bool left = true) {
+  const std::string fill(width > text.size() ? width - text.size() : 0, ' ');
+  return left ? fill + text : text + fill;
+}
+
+// Where every element's largest loop puts the spreader's tip, and the longest of them.
+struct Spreader {
+  double hub_to_corner_cm = 0.0;
+  std::size_t band = 0;
+  std::size_t element = 0;
+};
+
+Spreader longest_spreader(const NestedQuad& quad) {
+  Spreader longest;
+  for (std::size_t b = 0; b < quad.bands.size(); ++b)
+    for (std::size_t e = 0; e < quad.bands[b].loop_cm.size(); ++e)
+      if (hub_to_corner_cm(quad.bands[b].loop_cm[e]) > longest.hub_to_corner_cm)
+        longest = {hub_to_corner_cm(quad.bands[b].loop_cm[e]), b, e};
+  return longest;
+}
+
+double boom_cm(const NestedQuad& quad) {
+  double boom = 0.0;
+  for (const double spacing : quad.spacing_cm) boom += spacing;
+  return boom;
+}
+
+std::string model_text(const NecOptions& options, const NestedModel& model) {
+  std::string text = options.shape == LoopShape::square
+                         ? "square loops, corners on spreaders at 45 degrees"
+                         : "diamond loops, corners on upright and level spreaders";
+  text += ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) + " mm, ";
+  if (!options.height_m) {
+    text += "free space";
+  } else {
+    static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
+    text += "boom " + fixed(*options.height_m, 1) + " m over " +
+            grounds[static_cast<int>(options.ground)] + " ground";
+    if (options.ground != GroundKind::perfect)
+      text += options.fast_ground ? " (reflection coefficients)" : " (Sommerfeld)";
+  }
+  text += ", " + std::to_string(model.total_segments) + " segments of about " +
+          fixed(model.segment_m * 1000.0, 0) + " mm";
+  return text;
+}
+
+std::string idle_text(IdleFeed idle, double z0_ohms) {
+  switch (idle) {
+    case IdleFeed::open:
+      return "open (the feed segment a very high impedance)";
+    case IdleFeed::line:
+      return "ended in " + fixed(z0_ohms, 0) + " ohms (the line's impedance)";
+    case IdleFeed::short_circuit:
+      break;
+  }
+  return "shorted (continuous wire, as a remote switch grounding the unused lines)";
+}
+
+// One band's build sheet in the table's columns, the spreader distance for the corner column.
+std::string text_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
+  const NestedBand& band = quad.bands[b];
+  std::string out = band_name(band) + "\n";
+  std::vector<std::array<std::string, 5>> rows = {
+      {"Element", "Loop", "Side", "Hub to corner", "Space on boom"}};
+  for (std::size_t e = 0; e < band.loop_cm.size(); ++e)
+    rows.push_back({element_label(e), length(band.loop_cm[e], unit),
+                    length(band.loop_cm[e] / 4.0, unit, true),
+                    length(hub_to_corner_cm(band.loop_cm[e]), unit, true),
+                    e < quad.spacing_cm.size() ? length(quad.spacing_cm[e], unit) : ""});
+  std::array<std::size_t, 5> widths{};
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  for (const auto& row : rows) {
+    std::string text = "  " + pad(row[0], widths[0], false);
+    for (std::size_t c = 1; c < row.size(); ++c) text += "  " + pad(row[c], widths[c]);
+    while (text.back() == ' ') text.pop_back();
+    out += text + "\n";
+  }
+  return out;
+}
+
+std::string text_figures(const BandFigures& nested, const BandFigures& alone, double z0_ohms) {
+  std::string out;
+  const auto line = [&](const std::string& label, const std::string& a, const std::string& b,
+                        const std::string& cost) {
+    std::string text = "  " + pad(label, 22, false) + pad(a, 24) + pad(b, 24) + "  " + cost;
+    while (text.back() == ' ') text.pop_back();
+    out += text + "\n";
+  };
+  line("", "nested", "alone", "cost of nesting");
+  const std::complex<double> dz = nested.feed - alone.feed;
+  line("Feed (ohms)", impedance_text(nested.feed), impedance_text(alone.feed),
+       signed_text(dz.real(), 1) + " ohms R, " + signed_text(dz.imag(), 1) + " ohms X");
+  line("SWR on " + fixed(z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr), "");
+  line("Gain (dBi)", fixed(nested.gain_dbi, 2), fixed(alone.gain_dbi, 2),
+       fixed(alone.gain_dbi - nested.gain_dbi, 2) + " dB");
+  line("F/B (dB)", fixed(nested.front_to_back_db, 1), fixed(alone.front_to_back_db, 1),
+       fixed(alone.front_to_back_db - nested.front_to_back_db, 1) + " dB");
+  if (nested.takeoff_deg)
+    line("Take-off (deg)", fixed(*nested.takeoff_deg, 0), fixed(alone.takeoff_deg.value_or(0.0), 0), "");
+  const auto resonance = [](const BandFigures& f) {
+    return f.resonance_mhz ? fixed(*f.resonance_mhz, 3) + " (" +
+                                 signed_text((*f.resonance_mhz / f.frequency_mhz - 1.0) * 100.0, 2) + "%)"
+                           : "outside";
+  };
+  line("Resonance (MHz)", resonance(nested), resonance(alone), "");
+  line("2:1 band (MHz)", band_text(nested.swr_band), band_text(alone.swr_band), "");
+  line("F/B >= 20 dB (MHz)", band_text(nested.front_to_back_band),
+       band_text(alone.front_to_back_band), "");
+  return out;
+}
+
+std::string text_report(const MultibandDesign& design, const MultibandOptions& options,
+                        const std::string& version) {
+  const NestedQuad& quad = design.tuned;
+  std::string out = "Multiband quad: ";
+  for (std::size_t b = 0; b < quad.bands.size(); ++b)
+    out += (b ? ", " : "") + band_name(quad.bands[b]);
+  out += "; " + std::to_string(quad.spacing_cm.size() + 1) + " elements on one boom\n";
+  out += "Model: " + model_text(options.deck, design.model) + "\n";
+  out += "Feeds: each band's driver at its " +
+         std::string(options.deck.shape == LoopShape::square ? "bottom side's middle" : "bottom corner") +
+         "; idle drivers " + idle_text(options.idle, options.z0_ohms) + "\n";
+  out += "Engine: " + version + "\n";
+  out += "Lengths in " + std::string(unit_name(options.unit)) + "\n\n";
+  for (std::size_t b = 0; b < quad.bands.size(); ++b) out += text_sheet(quad, b, options.unit) + "\n";
+  const Spreader spreader = longest_spreader(quad);
+  out += "Spreaders: " + length(spreader.hub_to_corner_cm, options.unit, true) + " " +
+         unit_name(options.unit) + " from the hub to the " + band_name(quad.bands[spreader.band]) +
+         " " + element_label(spreader.element) + "'s corner; boom " +
+         length(boom_cm(quad), options.unit) + " " + unit_name(options.unit) + "\n";
+  for (std::size_t b = 0; b < quad.bands.size(); ++b) {
+    out += "\nAt " + band_name(quad.bands[b]) + ", the other drivers idle\n";
+    out += text_figures(design.nested[b], design.alone[b], options.z0_ohms);
+  }
+  const SearchRecord& search = design.search;
+  out += "\nSearched: " + std::to_string(search.evaluations) + " evaluations (" +
+         std::to_string(quad.bands.size()) + " nec2c runs each, at once) by " + search.method +
+         " in " + fixed(search.seconds, 1) + " s: " +
+         fixed(search.seconds / std::max(1, search.evaluations) * 1000.0, 0) +
+         " ms an evaluation; one plain nec2c run of the whole model " +
+         fixed(search.plain_run_seconds * 1000.0, 0) + " ms\n";
+  return out;
+}
+
+Json json_band(const std::optional<Band>& band) {
+  if (!band) return nullptr;
+  return Json{{"low_mhz", band->low}, {"high_mhz", band->high}, {"low_open", band->low_open},
+              {"high_open", band->high_open}};
+}
+
+Json json_figures(const BandFigures& f) {
+  Json figures = {{"feed_r_ohms", f.feed.real()},
+                  {"feed_x_ohms", f.feed.imag()},
+                  {"swr", std::isfinite(f.swr) ? Json(f.swr) : Json(nullptr)},
+                  {"gain_dbi", f.gain_dbi},
+                  {"front_to_back_db", f.front_to_back_db},
+                  {"resonance_mhz", f.resonance_mhz ? Json(*f.resonance_mhz) : Json(nullptr)},
+                  {"swr_2_band", json_band(f.swr_band)},
+                  {"front_to_back_20_band", json_band(f.front_to_back_band)}};
+  if (f.takeoff_deg) figures["takeoff_deg"] = *f.takeoff_deg;
+  return figures;
+}
+
+// A length as a JSON number in the unit, at the report's precision.
+Json json_length(double cm, LengthUnit unit, bool side = false) {
+  return Json::parse(length(cm, unit, side));
+}
+
+// The band's entry: the table's schema (frequency, elements with their loops, sides, corners
+// and spacings, boom), so that a reader of one band's sheet reads it too.
+Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
+  const NestedBand& band = quad.bands[b];
+  Json elements = Json::array();
+  for (std::size_t e = 0; e < band.loop_cm.size(); ++e)
+    elements.push_back({{"element", element_label(e)},
+                        {"loop", json_length(band.loop_cm[e], unit)},
+                        {"side", json_length(band.loop_cm[e] / 4.0, unit, true)},
+                        {"center_to_corner", json_length(hub_to_corner_cm(band.loop_cm[e]), unit, true)},
+                        {"spacing", e < quad.spacing_cm.size() ? json_length(quad.spacing_cm[e], unit)
+                                                               : Json(nullptr)}});
+  return {{"frequency_mhz", band.frequency_mhz},
+          {"element_count", band.loop_cm.size()},
+          {"units", unit_name(unit)},
+          {"elements", elements},
+          {"boom", json_length(boom_cm(quad), unit)}};
+}
+
+Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms) {
+  static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
+  Json model = {{"shape", options.shape == LoopShape::square ? "square" : "diamond"},
+                {"wire_diameter_mm", options.wire_diameter_mm},
+                {"idle", idle_name(idle)},
+                {"z0_ohms", z0_ohms}};
+  if (options.segments_per_side) model["segments"] = *options.segments_per_side;
+  if (options.height_m) {
+    model["height_m"] = *options.height_m;
+    model["ground"] = grounds[static_cast<int>(options.ground)];
+    model["fast_ground"] = options.fast_ground;
+  }
+  return model;
+}
+
+std::string json_report(const MultibandDesign& design, const MultibandOptions& options,
+                        const std::string& version) {
+  const NestedQuad& quad = design.tuned;
+  Json report = {{"kind", "multiband"}, {"element_count", quad.spacing_cm.size() + 1},
+                 {"units", unit_name(options.unit)}};
+  report["model"] = json_model(options.deck, options.idle, options.z0_ohms);
+  report["engine"] = version;
+  Json spacing = Json::array();
+  for (const double s : quad.spacing_cm) spacing.push_back(json_length(s, options.unit));
+  report["spacing"] = spacing;
+  report["boom"] = json_length(boom_cm(quad), options.unit);
+  report["spreader"] = json_length(longest_spreader(quad).hub_to_corner_cm, options.unit, true);
+  Json bands = Json::array();
+  for (std::size_t b = 0; b < quad.bands.size(); ++b) {
+    Json band = json_sheet(quad, b, options.unit);
+    band["feed"] = {{"tag", design.model.feeds[b].tag}, {"segment", design.model.feeds[b].segment}};
+    band["nested"] = json_figures(design.nested[b]);
+    band["alone"] = json_figures(design.alone[b]);
+    bands.push_back(band);
+  }
+  report["bands"] = bands;
+  report["search"] = {{"method", design.search.method},
+                      {"evaluations", design.search.evaluations},
+                      {"seconds", design.search.seconds},
+                      {"plain_run_seconds", design.search.plain_run_seconds}};
+  return report.dump(2) + "\n";
+}
+
+std::string csv_report(const MultibandDesign& design, const MultibandOptions& options) {
+  const NestedQuad& quad = design.tuned;
+  const std::string unit = unit_name(options.unit);
+  std::string out = "band_mhz,element,loop_" + unit + ",side_" + unit + ",hub_to_corner_" + unit +
+                    ",spacing_" + unit + "\n";
+  for (std::size_t b = 0; b < quad.bands.size(); ++b) {
+    const NestedBand& band = quad.bands[b];
+    for (std::size_t e = 0; e < band.loop_cm.size(); ++e)
+      out += fixed(band.frequency_mhz, 3) + "," + element_label(e) + "," +
+             length(band.loop_cm[e], options.unit) + "," +
+             length(band.loop_cm[e] / 4.0, options.unit, true) + "," +
+             length(hub_to_corner_cm(band.loop_cm[e]), options.unit, true) + "," +
+             (e < quad.spacing_cm.size() ? length(quad.spacing_cm[e], options.unit) : "") + "\n";
+  }
+  out += "\nband_mhz,model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db,resonance_mhz,"
+         "swr_2_low_mhz,swr_2_high_mhz,fb_20_low_mhz,fb_20_high_mhz\n";
+  const auto row = [&](const BandFigures& f, const char* model) {
+    const auto optional = [](const std::optional<double>& v) { return v ? fixed(*v, 4) : ""; };
+    const auto low = [](const std::optional<Band>& band) { return band ? fixed(band->low, 4) : ""; };
+    const auto high = [](const std::optional<Band>& band) { return band ? fixed(band->high, 4) : ""; };
+    out += fixed(f.frequency_mhz, 3) + "," + model + "," + fixed(f.feed.real(), 2) + "," +
+           fixed(f.feed.imag(), 2) + "," + swr_text(f.swr) + "," + fixed(f.gain_dbi, 2) + "," +
+           fixed(f.front_to_back_db, 2) + "," + optional(f.resonance_mhz) + "," + low(f.swr_band) +
+           "," + high(f.swr_band) + "," + low(f.front_to_back_band) + "," +
+           high(f.front_to_back_band) + "\n";
+  };
+  for (std::size_t b = 0; b < quad.bands.size(); ++b) {
+    row(design.nested[b], "nested");
+    row(design.alone[b], "alone");
+  }
+  return out;
+}
+
+// The session's one door: nec2c's failures as exit statuses, an interruption as the signal
+// it was, once the session has ended its children and removed its files.
+Checked in_session(NecSettings settings, const std::function<Checked(NecSession&)>& work) {
+  int interrupted_by = 0;
+  try {
+    NecSession session(std::move(settings));
+    return work(session);
+  } catch (const NecFailure& failure) {
+    const int status = failure.kind == NecFailureKind::not_installed ? status_nec2c_missing
+                       : failure.kind == NecFailureKind::timed_out   ? status_timed_out
+                                                                     : status_nec2c_failed;
+    return Failure{status, failure.what()};
+  } catch (const NecInterrupted& interruption) {
+    interrupted_by = interruption.signal_number;
+  } catch (const std::exception& error) {
+    return Failure{status_failure, error.what()};
+  }
+  std::signal(interrupted_by, SIG_DFL);
+  std::raise(interrupted_by);
+  return Failure{128 + interrupted_by, "interrupted"};
+}
+
+// The progress line on a terminal: evaluations, the best goal so far, the time.
+struct ProgressLine {
+  bool shown = false;
+  void show(int evaluations, double best, double seconds) {
+    const std::string line = "\rquadcalc: tuning: " + std::to_string(evaluations) +
+                             " evaluations, goal " + fixed(best, 2) + ", " + fixed(seconds, 1) +
+                             " s\033[K";
+    write_all(STDERR_FILENO, line);
+    shown = true;
+  }
+  void erase() {
+    if (shown) write_all(STDERR_FILENO, "\r\033[K");
+    shown = false;
+  }
+};
+
+Checked write_checked(const std::string& file, const std::string& text) {
+  if (write_file_text(file, text) != 0)
+    return Failure{status_failure, "cannot write " + file + ": " + std::strerror(errno)};
+  return Done{};
+}
+
+Checked write_report(const std::string& report) {
+  if (!write_all(STDOUT_FILENO, report))
+    return Failure{status_failure, std::string("cannot write the report: ") + std::strerror(errno)};
+  return Done{};
+}
+
+// Each band's starting loops: the table's own pass for its frequency and the element count.
+Outcome<MultibandSetup> setup_of(const MultibandOptions& options) {
+  MultibandSetup setup;
+  for (const std::string_view word : options.frequencies) {
+    const DesignOutcome design = calculate_design(word, options.elements);
+    if (!design.error.empty())
+      return Failure{design.usage_error ? status_usage : status_failure, design.error};
+    const QuadDimensions dimensions = quad_dimensions(*design.input, design.table);
+    setup.start.bands.push_back({dimensions.frequency_mhz, dimensions.loop_cm});
+    if (setup.start.spacing_cm.empty()) setup.start.spacing_cm.assign(dimensions.spacing_cm.size(), 0.0);
+    for (std::size_t i = 0; i < dimensions.spacing_cm.size(); ++i)
+      setup.start.spacing_cm[i] += dimensions.spacing_cm[i] / static_cast<double>(options.frequencies.size());
+  }
+  std::sort(setup.start.bands.begin(), setup.start.bands.end(),
+            [](const NestedBand& a, const NestedBand& b) { return a.frequency_mhz < b.frequency_mhz; });
+  for (std::size_t b = 1; b < setup.start.bands.size(); ++b)
+    if (setup.start.bands[b].frequency_mhz == setup.start.bands[b - 1].frequency_mhz)
+      return Failure{status_usage, band_name(setup.start.bands[b]) + " is given twice"};
+  setup.options = options.deck;
+  setup.idle = options.idle;
+  setup.z0_ohms = options.z0_ohms;
+  setup.loop_step_cm = options.unit == LengthUnit::mm ? 0.1 : 1.0;
+  if (options.spacing_m) {
+    setup.keep_spacing = true;
+    for (double& spacing : setup.start.spacing_cm) spacing = *options.spacing_m * 100.0;
+  } else {
+    std::vector<double> mhz;
+    for (const NestedBand& band : setup.start.bands) mhz.push_back(band.frequency_mhz);
+    const auto range = common_spacing_range(mhz);
+    if (!range)
+      return Failure{status_failure, "no spacing lies within 0.1 to 0.25 wavelength of both " +
+                                         band_name(setup.start.bands.front()) + " and " +
+                                         band_name(setup.start.bands.back()) + ": give --spacing"};
+    setup.spacing_low_cm = range->first;
+    setup.spacing_high_cm = range->second;
+    for (double& spacing : setup.start.spacing_cm)
+      spacing = std::clamp(spacing, range->first, range->second);
+  }
+  return setup;
+}
+
+}  // namespace
+
+std::string multiband_usage() {
+  return std::string(usage);
+}
+
+int run_multiband(const std::vector<std::string_view>& arguments) {
+  MultibandOptions options;
+  if (const std::string error = read_options(arguments, options); !error.empty())
+    return usage_failure(error);
+  if (options.help) return write_all(STDOUT_FILENO, std::string(usage)) ? 0 : status_failure;
+  if (options.design_file || options.band_mhz)
+    return usage_failure("multiband designs from frequencies; --design and --band are for nec and check");
+  if (options.frequencies.size() < min_bands || options.frequencies.size() > max_bands)
+    return usage_failure("multiband needs 2 to 5 frequencies");
+  const auto elements = positive_number(options.elements);
+  if (!elements || *elements != std::floor(*elements) || *elements < min_multiband_elements ||
+      *elements > max_multiband_elements)
+    return usage_failure("--elements " + options.elements + ": 2 to 4");
+  const Outcome<MultibandSetup> setup = setup_of(options);
+  if (!setup) {
+    if (setup.failure().status == status_usage) return usage_failure(setup.failure().message);
+    return fail(setup.failure());
+  }
+  // The model is checked before nec2c is looked for.
+  if (const Outcome<NestedModel> model = nested_model(setup->start, setup->options); !model)
+    return fail(model.failure());
+
+  options.nec.parallel = available_cores();
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  ProgressLine progress;
+  std::string version;
+  std::optional<MultibandDesign> design;
+  const Checked ran = in_session(options.nec, [&](NecSession& session) -> Checked {
+    version = nec2c_version(session);
+    const auto show = [&](int evaluations, double best, double seconds) {
+      if (terminal) progress.show(evaluations, best, seconds);
+    };
+    Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
+    progress.erase();
+    if (!outcome) return outcome.failure();
+    design = std::move(*outcome);
+    return Done{};
+  });
+  progress.erase();
+  if (!ran) return fail(ran.failure());
+
+  if (options.svg_file) {
+    std::vector<MultibandPlotBand> plotted;
+    for (std::size_t b = 0; b < design->tuned.bands.size(); ++b)
+      plotted.push_back({design->nested[b], design->alone[b]});
+    if (const Checked written = write_checked(*options.svg_file, multiband_svg(plotted, options.z0_ohms));
+        !written)
+      return fail(written.failure());
+  }
+  std::string report;
+  switch (options.format) {
+    case TableFormat::json:
+      report = json_report(*design, options, version);
+      break;
+    case TableFormat::csv:
+      report = csv_report(*design, options);
+      break;
+    case TableFormat::text:
+      report = text_report(*design, options, version);
+      break;
+  }
+  if (const Checked written = write_report(report); !written) return fail(written.failure());
+  return 0;
+}
+
+bool names_design_file(const std::vector<std::string_view>& words) {
+  return std::find(words.begin(), words.end(), "--design") != words.end();
+}
+
+Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text) {
+  const auto bad = [&](const std::string& why) {
+    return Failure{status_failure, file + ": " + why};
+  };
+  Json sheet;
+  try {
+    sheet = Json::parse(text);
+  } catch (const Json::parse_error& error) {
+    return bad(std::string("not JSON (") + error.what() + ")");
+  }
+  if (!sheet.is_object()) return bad("not a build sheet: the top is not an object");
+  if (!sheet.contains("bands")) return bad("not a multiband build sheet: no field \"bands\"");
+  const auto number_at = [](const Json& object, const char* key) -> std::optional<double> {
+    if (!object.is_object() || !object.contains(key) || !object[key].is_number()) return std::nullopt;
+    return object[key].get<double>();
+  };
+  const Json& units = sheet.contains("units") ? sheet["units"] : Json();
+  const std::optional<LengthUnit> unit =
+      units.is_string() ? length_unit_named(units.get<std::string>()) : std::nullopt;
+  if (!unit) return bad("field \"units\": cm, mm, in or ft");
+  const double to_cm = 1.0 / scale_of(*unit).per_cm;
+  MultibandSheet result;
+  const Json& bands = sheet["bands"];
+  if (!bands.is_array() || bands.size() < min_bands || bands.size() > max_bands)
+    return bad("field \"bands\": an array of 2 to 5 bands");
+  for (std::size_t b = 0; b < bands.size(); ++b) {
+    const std::string where = "bands[" + std::to_string(b) + "]";
+    const auto mhz = number_at(bands[b], "frequency_mhz");
+    if (!mhz || !(*mhz > 0.0)) return bad("field \"" + where + ".frequency_mhz\": a frequency in MHz");
+    const Json& elements = bands[b].contains("elements") ? bands[b]["elements"] : Json();
+    if (!elements.is_array() || elements.size() < min_multiband_elements ||
+        elements.size() > max_multiband_elements)
+      return bad("field \"" + where + ".elements\": an array of 2 to 4 elements");
+    NestedBand band{*mhz, {}};
+    std::vector<double> spacing;
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      const std::string at = where + ".elements[" + std::to_string(e) + "]";
+      const auto loop = number_at(elements[e], "loop");
+      if (!loop || !(*loop > 0.0)) return bad("field \"" + at + ".loop\": a positive length");
+      band.loop_cm.push_back(*loop * to_cm);
+      if (e + 1 < elements.size()) {
+        const auto space = number_at(elements[e], "spacing");
+        if (!space || !(*space > 0.0)) return bad("field \"" + at + ".spacing\": a positive length");
+        spacing.push_back(*space * to_cm);
+      }
+    }
+    if (b == 0) {
+      result.quad.spacing_cm = spacing;
+    } else if (band.loop_cm.size() != result.quad.bands.front().loop_cm.size()) {
+      return bad("field \"" + where + ".elements\": every band has as many elements as the first");
+    } else {
+      for (std::size_t i = 0; i < spacing.size(); ++i)
+        if (std::abs(spacing[i] - result.quad.spacing_cm[i]) > 1e-6 * result.quad.spacing_cm[i])
+          return bad("field \"" + where + ".elements[" + std::to_string(i) +
+                     "].spacing\": the bands share one boom, so their spacings are the same");
+    }
+    if (b > 0 && !(band.frequency_mhz > result.quad.bands.back().frequency_mhz))
+      return bad("field \"" + where + ".frequency_mhz\": the bands in ascending frequency");
+    result.quad.bands.push_back(band);
+  }
+  if (sheet.contains("model")) {
+    const Json& model = sheet["model"];
+    if (!model.is_object()) return bad("field \"model\": an object");
+    if (model.contains("shape")) {
+      const Json& shape = model["shape"];
+      if (shape == "square") {
+        result.options.shape = LoopShape::square;
+      } else if (shape == "diamond") {
+        result.options.shape = LoopShape::diamond;
+      } else {
+        return bad("field \"model.shape\": square or diamond");
+      }
+    }
+    if (model.contains("wire_diameter_mm")) {
+      const auto mm = number_at(model, "wire_diameter_mm");
+      if (!mm || !(*mm > 0.0)) return bad("field \"model.wire_diameter_mm\": a positive number");
+      result.options.wire_diameter_mm = *mm;
+    }
+    if (model.contains("segments")) {
+      const auto n = number_at(model, "segments");
+      if (!n || *n != std::floor(*n) || *n < 1 || *n > 999 || static_cast<int>(*n) % 2 == 0)
+        return bad("field \"model.segments\": an odd number from 1 to 999");
+      result.options.segments_per_side = static_cast<int>(*n);
+    }
+    if (model.contains("idle")) {
+      const auto idle = model["idle"].is_string() ? idle_named(model["idle"].get<std::string>())
+                                                  : std::nullopt;
+      if (!idle) return bad("field \"model.idle\": short, open or z0");
+      result.idle = *idle;
+    }
+    if (model.contains("z0_ohms")) {
+      const auto z0 = number_at(model, "z0_ohms");
+      if (!z0 || !(*z0 > 0.0)) return bad("field \"model.z0_ohms\": a positive impedance");
+      result.z0_ohms = *z0;
+    }
+    if (model.contains("height_m")) {
+      const auto height = number_at(model, "height_m");
+      if (!height || !(*height > 0.0)) return bad("field \"model.height_m\": a positive height");
+      result.options.height_m = *height;
+      static constexpr std::pair<const char*, GroundKind> grounds[] = {
+          {"average", GroundKind::average}, {"poor", GroundKind::poor},
+          {"good", GroundKind::good}, {"perfect", GroundKind::perfect}};
+      if (model.contains("ground")) {
+        const auto found = std::find_if(std::begin(grounds), std::end(grounds),
+                                        [&](const auto& g) { return model["ground"] == g.first; });
+        if (found == std::end(grounds)) return bad("field \"model.ground\": average, poor, good or perfect");
+        result.options.ground = found->second;
+      }
+      result.options.fast_ground = model.value("fast_ground", false);
+    }
+  }
+  if (const Outcome<NestedModel> checked = nested_model(result.quad, result.options); !checked)
+    return bad(checked.failure().message);
+  return result;
+}
+
+namespace {
+
+Outcome<MultibandSheet> sheet_of(const std::string& file) {
+  std::string text = file_text(file);
+  if (text.empty()) return Failure{status_failure, file + ": cannot read it, or it is empty"};
+  return read_multiband_sheet(file, text);
+}
+
+Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
+                             const std::string& file) {
+  if (!mhz) return std::size_t{0};
+  for (std::size_t b = 0; b < sheet.quad.bands.size(); ++b)
+    if (std::abs(sheet.quad.bands[b].frequency_mhz - *mhz) < 1e-6 * *mhz) return b;
+  std::string bands;
+  for (const NestedBand& band : sheet.quad.bands) bands += (bands.empty() ? "" : ", ") + band_name(band);
+  return Failure{status_usage, "--band " + fixed(*mhz, 3) + ": " + file + " holds " + bands};
+}
+
+}  // namespace
+
+CommandOutcome run_nec_design(const std::vector<std::string_view>& words) {
+  MultibandOptions options;
+  const auto usage_error = [](const std::string& message) {
+    return CommandOutcome{status_usage, {}, "quadcalc: " + message + "\n" + usage_text()};
+  };
+  if (const std::string error = read_options(words, options); !error.empty()) return usage_error(error);
+  if (!options.frequencies.empty()) return usage_error("nec --design takes no FREQ or ELEMENTS");
+  if (!options.design_file) return usage_error("--design needs a file");
+  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  if (!sheet) return {sheet.failure().status, {}, "quadcalc: " + sheet.failure().message + "\n"};
+  const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
+  if (!band) return usage_error(band.failure().message);
+  const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options);
+  return {0, nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->z0_ohms), {}};
+}
+
+int run_check_design(const std::vector<std::string_view>& words) {
+  MultibandOptions options;
+  if (const std::string error = read_options(words, options); !error.empty())
+    return usage_failure(error);
+  if (!options.frequencies.empty()) return usage_failure("check --design takes no FREQ or ELEMENTS");
+  if (!options.design_file) return usage_failure("--design needs a file");
+  if (!options.band_mhz) return usage_failure("check --design needs --band F");
+  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  if (!sheet) return fail(sheet.failure());
+  const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
+  if (!band) return usage_failure(band.failure().message);
+  options.nec.parallel = available_cores();
+  options.nec.show_progress = isatty(STDERR_FILENO) == 1;
+  std::string version;
+  std::optional<BandCheck> checked;
+  const Checked ran = in_session(options.nec, [&](NecSession& session) -> Checked {
+    version = nec2c_version(session);
+    Outcome<BandCheck> outcome =
+        check_band(session, sheet->quad, sheet->options, sheet->idle, sheet->z0_ohms, *band);
+    if (!outcome) return outcome.failure();
+    checked = std::move(*outcome);
+    return Done{};
+  });
+  if (!ran) return fail(ran.failure());
+  if (options.svg_file) {
+    if (const Checked written = write_checked(
+            *options.svg_file, multiband_svg({{checked->nested, checked->alone}}, sheet->z0_ohms));
+        !written)
+      return fail(written.failure());
+  }
+  std::string report;
+  const NestedBand& checked_band = sheet->quad.bands[*band];
+  if (options.format == TableFormat::json) {
+    Json out = json_sheet(sheet->quad, *band, options.unit);
+    out["model"] = json_model(sheet->options, sheet->idle, sheet->z0_ohms);
+    out["engine"] = version;
+    out["nested"] = json_figures(checked->nested);
+    out["alone"] = json_figures(checked->alone);
+    report = out.dump(2) + "\n";
+  } else if (options.format == TableFormat::csv) {
+    report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
+    for (const auto& [name, f] : {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})
+      report += std::string(name) + "," + fixed(f.feed.real(), 2) + "," + fixed(f.feed.imag(), 2) +
+                "," + swr_text(f.swr) + "," + fixed(f.gain_dbi, 2) + "," +
+                fixed(f.front_to_back_db, 2) + "\n";
+  } else {
+    report = "Check of " + band_name(checked_band) + " in the multiband quad of " +
+             *options.design_file + "\nModel: " + model_text(sheet->options, checked->model) +
+             "\nIdle drivers: " + idle_text(sheet->idle, sheet->z0_ohms) + "\nEngine: " + version +
+             "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
+             text_figures(checked->nested, checked->alone, sheet->z0_ohms);
+  }
+  if (const Checked written = write_report(report); !written) return fail(written.failure());
+  return 0;
+}
+
+}  // namespace quadcalc

@@ -1,0 +1,48 @@
+// quadcalc multiband: several bands' loops nested on one set of spreaders, tuned together in
+// nec2c, and the build sheet of every band; and the multiband build sheet read back by
+// `nec --design` and `check --design --band`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.hpp"
+#include "cli/table.hpp"
+#include "design/multiband.hpp"
+
+namespace quadcalc {
+
+// Runs `quadcalc multiband` with the words after "multiband", on the standard streams, and
+// returns the exit status: 0 done, 1 the calculation, the model or an output failed, 2 usage,
+// 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout. A signal that ends it ends the program
+// with the same signal, after nec2c and the temporary files are gone.
+int run_multiband(const std::vector<std::string_view>& arguments);
+
+// The usage of the subcommand, as --help prints it.
+std::string multiband_usage();
+
+// A multiband build sheet as the JSON report writes it: the antenna and how it was modelled.
+struct MultibandSheet {
+  NestedQuad quad;  // in centimetres
+  NecOptions options;
+  IdleFeed idle = IdleFeed::short_circuit;
+  double z0_ohms = 50.0;
+};
+
+// Reads the JSON text of a multiband build sheet; a failure names the file and the field.
+Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text);
+
+// Whether the words hold --design: then nec and check read a build sheet.
+bool names_design_file(const std::vector<std::string_view>& words);
+
+// `quadcalc nec --design FILE [--band F]`: the deck of the whole antenna, fed on the band
+// (the lowest by default), the other drivers idle as the sheet says.
+CommandOutcome run_nec_design(const std::vector<std::string_view>& words);
+
+// `quadcalc check --design FILE --band F [--timeout S] [--nec2c P] [--format F] [--svg FILE]`:
+// one band of the antenna in the whole model, beside its loops alone. On the streams, as
+// run_multiband.
+int run_check_design(const std::vector<std::string_view>& words);
+
+}  // namespace quadcalc

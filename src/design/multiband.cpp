@@ -1,0 +1,468 @@
+#include "design/multiband.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <nlopt.hpp>
+
+#include "nec/cards.hpp"
+
+namespace quadcalc {
+namespace {
+
+constexpr double speed_of_light_m_mhz = 299.792458;
+constexpr double centimetres_per_metre = 100.0;
+constexpr double min_spacing_wavelengths = 0.10;
+constexpr double max_spacing_wavelengths = 0.25;
+
+// The goal's terms: a few ohms of reactance weigh as much as a decibel of front-to-back; beyond
+// the ceiling a deeper null is a sharper one, not a better antenna.
+constexpr double reactance_scale_ohms = 2.0;
+constexpr double front_to_back_ceiling_db = 30.0;
+constexpr double gain_weight = 0.5;
+
+// The search: every loop within this fraction of the table's, the spacings over their range.
+constexpr double loop_range = 0.08;
+constexpr double initial_step = 0.15;  // of each variable's half range
+constexpr double tolerance = 1e-3;     // likewise
+constexpr int evaluations_per_variable = 30;
+constexpr int extra_evaluations = 40;
+constexpr double unmodelled_goal = 1e4;
+
+// An open feed: far above any loop's impedance, far below what upsets the matrix.
+constexpr double open_feed_ohms = 1e7;
+
+constexpr int sweep_points = 41;
+constexpr double swr_band_limit = 2.0;
+constexpr double front_to_back_band_limit = 20.0;
+
+// One frequency's forward figures: free space straight along the boom, over ground at the
+// elevation of the forward maximum against the same elevation behind.
+struct Forward {
+  double gain_dbi = 0.0;
+  double front_to_back_db = 0.0;
+  double theta_deg = 90.0;
+};
+
+bool near_angle(double a, double b) {
+  return std::abs(a - b) < 0.01;
+}
+
+Forward forward_of(const std::vector<PatternPoint>& pattern) {
+  Forward forward;
+  bool found = false;
+  for (const PatternPoint& front : pattern) {
+    if (!near_angle(front.phi_deg, 0.0)) continue;
+    if (found && front.gain_dbi <= forward.gain_dbi) continue;
+    for (const PatternPoint& back : pattern) {
+      if (!near_angle(back.phi_deg, 180.0) || !near_angle(back.theta_deg, front.theta_deg))
+        continue;
+      forward = {front.gain_dbi, front.gain_dbi - back.gain_dbi, front.theta_deg};
+      found = true;
+    }
+  }
+  return forward;
+}
+
+// Pattern cards: the search and the sweep need the front and the back; the design frequency
+// gets the main cut for the picture.
+std::string front_and_back_card(bool over_ground, bool fine) {
+  if (!over_ground) return "RP 0 1 2 1000 90 0 0 180";
+  return fine ? "RP 0 91 2 1000 0 0 1 180" : "RP 0 46 2 1000 0 0 2 180";
+}
+
+std::string main_cut_card(bool over_ground) {
+  return over_ground ? "RP 0 91 2 1000 0 0 1 180" : "RP 0 1 73 1000 90 0 0 5";
+}
+
+struct GroundConstants {
+  double relative_permittivity;
+  double conductivity_s_m;
+};
+
+GroundConstants ground_constants(GroundKind kind) {
+  switch (kind) {
+    case GroundKind::poor:
+      return {5.0, 0.001};
+    case GroundKind::good:
+      return {20.0, 0.03};
+    case GroundKind::perfect:
+    case GroundKind::average:
+      break;
+  }
+  return {13.0, 0.005};
+}
+
+// Trailing zeros go, so that the cards stay short.
+std::string number(double value, int decimals) {
+  std::string text = fixed(value, decimals);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string band_list(const NestedQuad& quad) {
+  std::string text;
+  for (const NestedBand& band : quad.bands) text += (text.empty() ? "" : ", ") + number(band.frequency_mhz, 6);
+  return text;
+}
+
+NecJob job_at(std::string sweep, std::string name, std::string structure, double mhz,
+              double fraction, int points, std::string pattern, int segments) {
+  NecJob job;
+  job.sweep = std::move(sweep);
+  job.name = std::move(name);
+  job.structure = std::move(structure);
+  job.first_mhz = mhz * (1.0 - fraction);
+  job.step_mhz = points > 1 ? 2.0 * mhz * fraction / (points - 1) : 0.0;
+  job.frequency_count = points;
+  job.pattern_cards = {std::move(pattern)};
+  job.point_cost = static_cast<double>(segments) * segments;
+  return job;
+}
+
+// The one place the multiband design meets the session: the jobs run at once, and each run
+// comes back with its job, by whose name the caller knows it.
+std::vector<NecRun> run_jobs(NecSession& session, std::vector<NecJob> jobs) {
+  return run_nec_jobs(session, std::move(jobs));
+}
+
+const NecRun& run_named(const std::vector<NecRun>& runs, const std::string& name) {
+  return *std::find_if(runs.begin(), runs.end(),
+                       [&](const NecRun& run) { return run.job.name == name; });
+}
+
+// The jobs that give one band's figures in a model: its sweep and its main cut.
+void add_figure_jobs(std::vector<NecJob>& jobs, const std::string& prefix, const NestedQuad& quad,
+                     const NestedModel& model, const NecOptions& options, std::size_t band,
+                     IdleFeed idle, double z0_ohms) {
+  const bool over_ground = options.height_m.has_value();
+  const std::string structure = nested_structure(quad, model, options, band, idle, z0_ohms);
+  const double mhz = quad.bands[band].frequency_mhz;
+  jobs.push_back(job_at("sweep", prefix + "-sweep", structure, mhz, options.sweep_fraction,
+                        sweep_points, front_and_back_card(over_ground, true), model.total_segments));
+  jobs.push_back(job_at("pattern", prefix + "-pattern", structure, mhz, 0.0, 1,
+                        main_cut_card(over_ground), model.total_segments));
+}
+
+BandFigures figures_of(const std::vector<NecRun>& runs, const std::string& prefix, double mhz,
+                       bool over_ground, double z0_ohms) {
+  BandFigures figures;
+  figures.frequency_mhz = mhz;
+  const FrequencyResult& design = run_named(runs, prefix + "-pattern").output.frequencies.front();
+  figures.feed = design.feed_impedance.value_or(std::complex<double>{});
+  figures.swr = swr(figures.feed, z0_ohms);
+  const std::vector<PatternPoint>& cut = design.patterns.front();
+  const Forward forward = forward_of(cut);
+  figures.gain_dbi = forward.gain_dbi;
+  figures.front_to_back_db = forward.front_to_back_db;
+  figures.main_cut_is_azimuth = !over_ground;
+  if (over_ground) {
+    figures.takeoff_deg = 90.0 - forward.theta_deg;
+    // Seen from the front: 0 the forward horizon, 90 the zenith, 180 the horizon behind.
+    for (const PatternPoint& point : cut)
+      if (near_angle(point.phi_deg, 0.0)) figures.main_cut.push_back({90.0 - point.theta_deg, point.gain_dbi});
+    for (const PatternPoint& point : cut)
+      if (near_angle(point.phi_deg, 180.0) && !near_angle(point.theta_deg, 0.0))
+        figures.main_cut.push_back({90.0 + point.theta_deg, point.gain_dbi});
+    std::sort(figures.main_cut.begin(), figures.main_cut.end(),
+              [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
+  } else {
+    for (const PatternPoint& point : cut) figures.main_cut.push_back({point.phi_deg, point.gain_dbi});
+  }
+  Curve reactance, front_to_back;
+  for (const FrequencyResult& result : run_named(runs, prefix + "-sweep").output.frequencies) {
+    const std::complex<double> feed = result.feed_impedance.value_or(std::complex<double>{});
+    figures.swr_curve.push_back({result.frequency_mhz, swr(feed, z0_ohms)});
+    reactance.push_back({result.frequency_mhz, feed.imag()});
+    front_to_back.push_back({result.frequency_mhz, forward_of(result.patterns.front()).front_to_back_db});
+  }
+  figures.resonance_mhz = zero_crossing(reactance, mhz);
+  figures.swr_band = band_at_most(figures.swr_curve, swr_band_limit);
+  figures.front_to_back_band = band_at_least(front_to_back, front_to_back_band_limit);
+  return figures;
+}
+
+// A band's loops as a single-band quad with the whole model's segmentation.
+NestedQuad alone_quad(const NestedQuad& quad, std::size_t band) {
+  return {{quad.bands[band]}, quad.spacing_cm};
+}
+
+std::string prefix_of(const char* what, std::size_t band) {
+  return std::string(what) + "-" + std::to_string(band + 1);
+}
+
+// The search's variables, each scaled to -1 .. 1: every band's loops as a fraction of the
+// table's, then the spacings over their range.
+struct SearchSpace {
+  const MultibandSetup& setup;
+  std::size_t elements() const { return setup.start.spacing_cm.size() + 1; }
+  std::size_t size() const {
+    return setup.start.bands.size() * elements() + (setup.keep_spacing ? 0 : elements() - 1);
+  }
+  double spacing_middle() const { return (setup.spacing_low_cm + setup.spacing_high_cm) / 2.0; }
+  double spacing_half() const { return (setup.spacing_high_cm - setup.spacing_low_cm) / 2.0; }
+
+  std::vector<double> start() const {
+    std::vector<double> x(size(), 0.0);
+    if (!setup.keep_spacing) {
+      const std::size_t first = setup.start.bands.size() * elements();
+      for (std::size_t i = 0; i + 1 < elements(); ++i)
+        x[first + i] = std::clamp((setup.start.spacing_cm[i] - spacing_middle()) / spacing_half(), -1.0, 1.0);
+    }
+    return x;
+  }
+
+  NestedQuad quad_at(const std::vector<double>& x) const {
+    NestedQuad quad = setup.start;
+    std::size_t k = 0;
+    for (NestedBand& band : quad.bands)
+      for (double& loop : band.loop_cm) loop *= 1.0 + loop_range * x[k++];
+    if (!setup.keep_spacing)
+      for (double& spacing : quad.spacing_cm) spacing = spacing_middle() + spacing_half() * x[k++];
+    return quad;
+  }
+};
+
+NestedQuad rounded(NestedQuad quad, double loop_step_cm) {
+  for (NestedBand& band : quad.bands)
+    for (double& loop : band.loop_cm) loop = std::round(loop / loop_step_cm) * loop_step_cm;
+  for (double& spacing : quad.spacing_cm) spacing = std::round(spacing);
+  return quad;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> common_spacing_range(const std::vector<double>& mhz) {
+  if (mhz.empty()) return std::nullopt;
+  const auto [lowest, highest] = std::minmax_element(mhz.begin(), mhz.end());
+  const double low = min_spacing_wavelengths * speed_of_light_m_mhz / *lowest * centimetres_per_metre;
+  const double high = max_spacing_wavelengths * speed_of_light_m_mhz / *highest * centimetres_per_metre;
+  if (!(low < high)) return std::nullopt;
+  return std::pair{low, high};
+}
+
+const char* idle_name(IdleFeed idle) {
+  switch (idle) {
+    case IdleFeed::open:
+      return "open";
+    case IdleFeed::line:
+      return "z0";
+    case IdleFeed::short_circuit:
+      break;
+  }
+  return "short";
+}
+
+double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_to_back_db) {
+  const double reactance = feed_ohms.imag() / reactance_scale_ohms;
+  // The back's share of the front's power with a floor at the ceiling: a smooth minimum.
+  const double front_to_back =
+      -10.0 * std::log10(std::pow(10.0, -front_to_back_db / 10.0) +
+                         std::pow(10.0, -front_to_back_ceiling_db / 10.0));
+  return reactance * reactance - front_to_back - gain_weight * gain_dbi;
+}
+
+std::string nested_structure(const NestedQuad& quad, const NestedModel& model,
+                             const NecOptions& options, std::size_t fed_band, IdleFeed idle,
+                             double z0_ohms) {
+  std::string cards;
+  const auto card = [&](const std::string& text) { cards += text + "\n"; };
+  const std::size_t elements = quad.spacing_cm.size() + 1;
+  card("CM quadcalc: " + std::to_string(elements) + "-element quad nested for " + band_list(quad) +
+       " MHz");
+  card(std::string("CM ") + (options.shape == LoopShape::diamond ? "Diamond" : "Square") +
+       " loops, corners on common spreaders, boom along +X, reflector at X = 0");
+  for (std::size_t b = 0; b < quad.bands.size(); ++b) {
+    card("CM " + band_name(quad.bands[b]) + ": feed tag " + std::to_string(model.feeds[b].tag) +
+         " segment " + std::to_string(model.feeds[b].segment) +
+         (b == fed_band ? ", fed in this deck" : ""));
+  }
+  card(std::string("CM Idle drivers: ") +
+       (idle == IdleFeed::short_circuit ? "shorted (continuous wire)"
+        : idle == IdleFeed::open        ? "open (" + number(open_feed_ohms, 0) + " ohms)"
+                                        : "on " + number(z0_ohms, 3) + " ohms"));
+  card("CM Wire diameter " + number(options.wire_diameter_mm, 3) + " mm");
+  card("CE");
+  for (std::size_t k = 0; k < model.wires.size(); ++k) {
+    const NestedWire& w = model.wires[k];
+    card("GW " + std::to_string(k + 1) + " " + std::to_string(w.segments) + " " + number(w.x, 6) +
+         " " + number(w.y1, 6) + " " + number(w.z1, 6) + " " + number(w.x, 6) + " " +
+         number(w.y2, 6) + " " + number(w.z2, 6) + " " + number(model.radius_m, 7));
+  }
+  if (options.height_m) {
+    card("GE 1");
+    if (options.ground == GroundKind::perfect) {
+      card("GN 1");
+    } else {
+      const GroundConstants ground = ground_constants(options.ground);
+      card(std::string("GN ") + (options.fast_ground ? "0" : "2") + " 0 0 0 " +
+           number(ground.relative_permittivity, 3) + " " + number(ground.conductivity_s_m, 6));
+    }
+  } else {
+    card("GE 0");
+  }
+  if (idle != IdleFeed::short_circuit) {
+    const double ohms = idle == IdleFeed::open ? open_feed_ohms : z0_ohms;
+    for (std::size_t b = 0; b < quad.bands.size(); ++b) {
+      if (b == fed_band) continue;
+      const NestedFeed& feed = model.feeds[b];
+      card("LD 4 " + std::to_string(feed.tag) + " " + std::to_string(feed.segment) + " " +
+           std::to_string(feed.segment) + " " + number(ohms, 3) + " 0");
+    }
+  }
+  const NestedFeed& feed = model.feeds[fed_band];
+  card("EX 0 " + std::to_string(feed.tag) + " " + std::to_string(feed.segment) + " 0 1 0");
+  return cards;
+}
+
+std::string nested_deck(const NestedQuad& quad, const NestedModel& model,
+                        const NecOptions& options, std::size_t fed_band, IdleFeed idle,
+                        double z0_ohms) {
+  const double mhz = quad.bands[fed_band].frequency_mhz;
+  const double first = mhz * (1.0 - options.sweep_fraction);
+  const double step = 2.0 * mhz * options.sweep_fraction / (sweep_points - 1);
+  return nested_structure(quad, model, options, fed_band, idle, z0_ohms) + "FR 0 " +
+         std::to_string(sweep_points) + " 0 0 " + number(first, 6) + " " + number(step, 9) + "\n" +
+         main_cut_card(options.height_m.has_value()) + "\nEN\n";
+}
+
+Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSetup& setup,
+                                          const SearchProgress& progress) {
+  const auto started = std::chrono::steady_clock::now();
+  const bool over_ground = setup.options.height_m.has_value();
+  const std::size_t bands = setup.start.bands.size();
+  Outcome<NestedModel> first_model = nested_model(setup.start, setup.options);
+  if (!first_model) return first_model.failure();
+  // Every trial keeps the first model's segment length, so that the goal moves with the loops
+  // and not with a segment count that changes under it.
+  const double segment_m = first_model->segment_m;
+
+  MultibandDesign design;
+  design.table = setup.start;
+
+  // The floor: one plain run of the whole model, alone on the machine.
+  {
+    const auto plain_start = std::chrono::steady_clock::now();
+    run_jobs(session, {job_at("plain", "plain", nested_structure(setup.start, *first_model, setup.options, 0,
+                                                                 setup.idle, setup.z0_ohms),
+                              setup.start.bands.front().frequency_mhz, 0.0, 1,
+                              front_and_back_card(over_ground, false), first_model->total_segments)});
+    design.search.plain_run_seconds = seconds_since(plain_start);
+  }
+
+  const SearchSpace space{setup};
+  int evaluations = 0;
+  double best_goal = HUGE_VAL;
+  std::exception_ptr stopped_by;
+  const auto goal_at = [&](const std::vector<double>& x) {
+    const NestedQuad quad = space.quad_at(x);
+    const Outcome<NestedModel> model = nested_model(quad, setup.options, segment_m);
+    ++evaluations;
+    if (!model) return unmodelled_goal;
+    std::vector<NecJob> jobs;
+    for (std::size_t b = 0; b < bands; ++b)
+      jobs.push_back(job_at("tuning", prefix_of("band", b),
+                            nested_structure(quad, *model, setup.options, b, setup.idle, setup.z0_ohms),
+                            quad.bands[b].frequency_mhz, 0.0, 1,
+                            front_and_back_card(over_ground, false), model->total_segments));
+    const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
+    double goal = 0.0;
+    for (std::size_t b = 0; b < bands; ++b) {
+      const FrequencyResult& result = run_named(runs, prefix_of("band", b)).output.frequencies.front();
+      const Forward forward = forward_of(result.patterns.front());
+      goal += band_goal(result.feed_impedance.value_or(std::complex<double>{}), forward.gain_dbi,
+                        forward.front_to_back_db);
+    }
+    best_goal = std::min(best_goal, goal);
+    if (progress) progress(evaluations, best_goal, seconds_since(started));
+    return goal;
+  };
+
+  const std::size_t n = space.size();
+  nlopt::opt search(nlopt::LN_BOBYQA, static_cast<unsigned>(n));
+  search.set_lower_bounds(std::vector<double>(n, -1.0));
+  search.set_upper_bounds(std::vector<double>(n, 1.0));
+  search.set_initial_step(std::vector<double>(n, initial_step));
+  search.set_xtol_abs(tolerance);
+  search.set_maxeval(evaluations_per_variable * static_cast<int>(n) + extra_evaluations);
+  // nlopt swallows what the objective throws, so a nec2c failure or an interruption is kept
+  // here, the search stopped, and the exception thrown again once it has returned.
+  const auto objective = [](const std::vector<double>& x, std::vector<double>&, void* data) {
+    return (*static_cast<std::function<double(const std::vector<double>&)>*>(data))(x);
+  };
+  std::function<double(const std::vector<double>&)> guarded = [&](const std::vector<double>& x) {
+    try {
+      return goal_at(x);
+    } catch (...) {
+      stopped_by = std::current_exception();
+      search.force_stop();
+      return HUGE_VAL;
+    }
+  };
+  search.set_min_objective(objective, &guarded);
+  std::vector<double> x = space.start();
+  double found_goal = 0.0;
+  try {
+    search.optimize(x, found_goal);
+  } catch (const nlopt::forced_stop&) {
+  } catch (const nlopt::roundoff_limited&) {
+    // The best point so far stands.
+  }
+  if (stopped_by) std::rethrow_exception(stopped_by);
+  design.search.method = "NLopt BOBYQA";
+  design.search.evaluations = evaluations;
+  design.search.goal = found_goal;
+
+  design.tuned = rounded(space.quad_at(x), setup.loop_step_cm);
+  Outcome<NestedModel> model = nested_model(design.tuned, setup.options, segment_m);
+  if (!model) return model.failure();
+  design.model = *model;
+  std::vector<NecJob> jobs;
+  std::vector<NestedModel> alone_models;
+  for (std::size_t b = 0; b < bands; ++b) {
+    add_figure_jobs(jobs, prefix_of("nested", b), design.tuned, design.model, setup.options, b,
+                    setup.idle, setup.z0_ohms);
+    const NestedQuad alone = alone_quad(design.tuned, b);
+    Outcome<NestedModel> alone_model = nested_model(alone, setup.options, segment_m);
+    if (!alone_model) return alone_model.failure();
+    add_figure_jobs(jobs, prefix_of("alone", b), alone, *alone_model, setup.options, 0,
+                    setup.idle, setup.z0_ohms);
+  }
+  const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
+  for (std::size_t b = 0; b < bands; ++b) {
+    const double mhz = design.tuned.bands[b].frequency_mhz;
+    design.nested.push_back(figures_of(runs, prefix_of("nested", b), mhz, over_ground, setup.z0_ohms));
+    design.alone.push_back(figures_of(runs, prefix_of("alone", b), mhz, over_ground, setup.z0_ohms));
+  }
+  design.search.seconds = seconds_since(started);
+  return design;
+}
+
+Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
+                              const NecOptions& options, IdleFeed idle, double z0_ohms,
+                              std::size_t band) {
+  Outcome<NestedModel> model = nested_model(quad, options);
+  if (!model) return model.failure();
+  const NestedQuad alone = alone_quad(quad, band);
+  Outcome<NestedModel> alone_model = nested_model(alone, options, model->segment_m);
+  if (!alone_model) return alone_model.failure();
+  std::vector<NecJob> jobs;
+  add_figure_jobs(jobs, "nested", quad, *model, options, band, idle, z0_ohms);
+  add_figure_jobs(jobs, "alone", alone, *alone_model, options, 0, idle, z0_ohms);
+  const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
+  const double mhz = quad.bands[band].frequency_mhz;
+  const bool over_ground = options.height_m.has_value();
+  return BandCheck{*model, figures_of(runs, "nested", mhz, over_ground, z0_ohms),
+                   figures_of(runs, "alone", mhz, over_ground, z0_ohms)};
+}
+
+}  // namespace quadcalc

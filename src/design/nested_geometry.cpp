@@ -1,0 +1,294 @@
+#include "design/nested_geometry.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "nec/cards.hpp"
+
+namespace quadcalc {
+namespace {
+
+constexpr double speed_of_light_m_mhz = 299.792458;
+constexpr double centimetres_per_metre = 100.0;
+constexpr int sides_per_loop = 4;
+constexpr double segments_per_wavelength = 40.0;
+constexpr int min_automatic_segments = 9;
+constexpr int max_segments_per_side = 999;
+// Ends closer than this are one junction.
+constexpr double junction_m = 1e-7;
+
+struct Vector {
+  double x, y, z;
+};
+
+Vector operator-(Vector a, Vector b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vector operator+(Vector a, Vector b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vector operator*(double k, Vector a) {
+  return {k * a.x, k * a.y, k * a.z};
+}
+double dot(Vector a, Vector b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double distance(Vector a, Vector b) {
+  return std::sqrt(dot(a - b, a - b));
+}
+
+Vector start_of(const NestedWire& wire) {
+  return {wire.x, wire.y1, wire.z1};
+}
+Vector end_of(const NestedWire& wire) {
+  return {wire.x, wire.y2, wire.z2};
+}
+
+// The shortest distance between two straight segments, by the closest points of their lines
+// clamped to the segments (Lumelsky's method).
+double segment_distance(Vector p1, Vector q1, Vector p2, Vector q2) {
+  const Vector d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+  const double a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
+  const double c = dot(d1, r), b = dot(d1, d2);
+  const double denominator = a * e - b * b;
+  double s = denominator > 1e-12 * a * e ? std::clamp((b * f - c * e) / denominator, 0.0, 1.0) : 0.0;
+  double t = (b * s + f) / e;
+  if (t < 0.0) {
+    t = 0.0;
+    s = std::clamp(-c / a, 0.0, 1.0);
+  } else if (t > 1.0) {
+    t = 1.0;
+    s = std::clamp((b - c) / a, 0.0, 1.0);
+  }
+  return distance(p1 + s * d1, p2 + t * d2);
+}
+
+bool joined(const NestedWire& a, const NestedWire& b) {
+  for (const Vector p : {start_of(a), end_of(a)})
+    for (const Vector q : {start_of(b), end_of(b)})
+      if (distance(p, q) < junction_m) return true;
+  return false;
+}
+
+std::string millimetres(double metres) {
+  return fixed(metres * 1000.0, metres < 0.01 ? 2 : 1) + " mm";
+}
+
+std::string element_name(std::size_t element) {
+  std::string label = element_label(element);
+  label[0] = static_cast<char>(label[0] - 'A' + 'a');
+  return label;
+}
+
+int odd_segments(double side_m, double segment_m, int at_least) {
+  // The small allowance keeps a side of exactly N segments at N.
+  int count = static_cast<int>(std::ceil(side_m / segment_m - 1e-9));
+  count = std::max(count, at_least);
+  if (count % 2 == 0) ++count;
+  return count;
+}
+
+// The four sides of a square across the boom with its corners on the diagonal arms, bottom
+// side first, so that the middle of the first wire is the feed.
+void add_square(NestedModel& model, std::size_t band, std::size_t element, double x,
+                double centre_z, double side_m, int segments) {
+  const double h = side_m / 2.0;
+  const std::array<std::array<double, 2>, 4> corners = {
+      {{-h, centre_z - h}, {h, centre_z - h}, {h, centre_z + h}, {-h, centre_z + h}}};
+  static constexpr const char* parts[] = {"bottom side", "right side", "top side", "left side"};
+  for (int k = 0; k < sides_per_loop; ++k) {
+    const auto& from = corners[k];
+    const auto& to = corners[(k + 1) % sides_per_loop];
+    model.wires.push_back({band, element, parts[k], x, from[0], from[1], to[0], to[1], segments});
+  }
+}
+
+// A square on a corner, its corners on the vertical and horizontal arms. A driver is opened at
+// its bottom corner by a horizontal feed wire one segment long, raised just so far that the
+// loop keeps its full length.
+void add_diamond(NestedModel& model, std::size_t band, std::size_t element, double x,
+                 double centre_z, double side_m, int segments, bool fed) {
+  const double d = side_m / std::sqrt(2.0);
+  const auto add = [&](const char* part, double y1, double z1, double y2, double z2, int count) {
+    model.wires.push_back({band, element, part, x, y1, z1, y2, z2, count});
+  };
+  double bottom_y_left = 0.0, bottom_y_right = 0.0, bottom_z = centre_z - d;
+  if (fed) {
+    const double half_gap = side_m / segments / 2.0;
+    const double rise =
+        d - std::sqrt((side_m - half_gap) * (side_m - half_gap) - (d - half_gap) * (d - half_gap));
+    bottom_y_left = -half_gap;
+    bottom_y_right = half_gap;
+    bottom_z += rise;
+    add("feed gap", bottom_y_left, bottom_z, bottom_y_right, bottom_z, 1);
+  }
+  add("lower right side", bottom_y_right, bottom_z, d, centre_z, segments);
+  add("upper right side", d, centre_z, 0.0, centre_z + d, segments);
+  add("upper left side", 0.0, centre_z + d, -d, centre_z, segments);
+  add("lower left side", -d, centre_z, bottom_y_left, bottom_z, segments);
+}
+
+Checked check_dimensions(const NestedQuad& quad, const NecOptions& options) {
+  const auto failed = [](std::string message) { return Failure{status_failure, std::move(message)}; };
+  if (quad.bands.empty()) return failed("no band to model");
+  const std::size_t elements = quad.bands.front().loop_cm.size();
+  if (elements == 0 || quad.spacing_cm.size() + 1 != elements)
+    return failed("every band needs one loop per element and the boom one spacing fewer");
+  for (std::size_t b = 0; b < quad.bands.size(); ++b) {
+    const NestedBand& band = quad.bands[b];
+    if (!(band.frequency_mhz > 0.0) || !std::isfinite(band.frequency_mhz))
+      return failed("a frequency must be positive to model");
+    if (b > 0 && !(band.frequency_mhz > quad.bands[b - 1].frequency_mhz))
+      return failed("the bands must be distinct frequencies in ascending order");
+    if (band.loop_cm.size() != elements)
+      return failed(band_name(band) + " has " + std::to_string(band.loop_cm.size()) +
+                    " loops for " + std::to_string(elements) + " elements");
+    for (std::size_t i = 0; i < elements; ++i)
+      if (!(band.loop_cm[i] > 0.0) || !std::isfinite(band.loop_cm[i]))
+        return failed(band_name(band) + " " + element_name(i) + " loop is " +
+                      fixed(band.loop_cm[i], 0) + " cm: loops must be positive");
+  }
+  for (std::size_t i = 0; i < quad.spacing_cm.size(); ++i)
+    if (!(quad.spacing_cm[i] > 0.0) || !std::isfinite(quad.spacing_cm[i]))
+      return failed(element_label(i) + " to " + element_name(i + 1) + " spacing is " +
+                    fixed(quad.spacing_cm[i], 0) + " cm: spacings must be positive");
+  if (!(options.wire_diameter_mm > 0.0) || !std::isfinite(options.wire_diameter_mm))
+    return failed("the wire diameter must be positive");
+  if (options.segments_per_side) {
+    const int n = *options.segments_per_side;
+    if (n < 1 || n > max_segments_per_side || n % 2 == 0)
+      return failed("segments per side must be odd, from 1 to " +
+                    std::to_string(max_segments_per_side) + ", so that the feed is a segment's middle");
+  }
+  if (options.height_m && !(*options.height_m > 0.0 && std::isfinite(*options.height_m)))
+    return failed("the height must be positive");
+  return Done{};
+}
+
+// The model's wires against NEC-2's limits and each other.
+Checked check_wires(const NestedQuad& quad, const NestedModel& model) {
+  const auto failed = [](std::string message) { return Failure{status_failure, std::move(message)}; };
+  const double wavelength_m = speed_of_light_m_mhz / model.top_mhz;
+  const std::string at_top = " at " + fixed(model.top_mhz, 3) + " MHz";
+  for (std::size_t k = 0; k < model.wires.size(); ++k) {
+    const NestedWire& wire = model.wires[k];
+    const double segment = wire.length_m() / wire.segments;
+    if (segment > max_segment_wavelengths * wavelength_m)
+      return failed(wire_name(quad, model, k) + ": segments of " + millimetres(segment) +
+                    " are longer than NEC-2's tenth of a wavelength" + at_top + " (" +
+                    millimetres(max_segment_wavelengths * wavelength_m) + ")");
+    if (segment < min_segment_radii * model.radius_m)
+      return failed(wire_name(quad, model, k) + ": segments of " + millimetres(segment) +
+                    " are shorter than " + fixed(min_segment_radii, 0) +
+                    " wire radii, below NEC-2's thin-wire limit");
+  }
+  // Neighbouring loops of one element: the same side of the next larger loop.
+  for (std::size_t k = 0; k < model.wires.size(); ++k) {
+    const NestedWire& wire = model.wires[k];
+    if (wire.band + 1 >= quad.bands.size()) continue;
+    for (std::size_t j = 0; j < model.wires.size(); ++j) {
+      const NestedWire& other = model.wires[j];
+      if (other.band != wire.band + 1 || other.element != wire.element || other.part != wire.part)
+        continue;
+      const double a = wire.length_m() / wire.segments;
+      const double b = other.length_m() / other.segments;
+      if (std::max(a, b) > max_neighbour_segment_ratio * std::min(a, b))
+        return failed(wire_name(quad, model, k) + " and " + wire_name(quad, model, j) +
+                      " lie side by side with segments of " + millimetres(a) + " and " +
+                      millimetres(b) + ": NEC-2 wants neighbouring wires segmented alike");
+    }
+  }
+  const double gap = min_wire_gap_radii * model.radius_m;
+  for (std::size_t k = 0; k < model.wires.size(); ++k) {
+    const NestedWire& a = model.wires[k];
+    for (std::size_t j = k + 1; j < model.wires.size(); ++j) {
+      const NestedWire& b = model.wires[j];
+      if (joined(a, b)) continue;
+      const double apart = segment_distance(start_of(a), end_of(a), start_of(b), end_of(b));
+      if (apart < gap)
+        return failed(wire_name(quad, model, k) + " comes within " + millimetres(apart) + " of " +
+                      wire_name(quad, model, j) + ": wires must stay " +
+                      fixed(min_wire_gap_radii, 0) + " radii (" + millimetres(gap) + ") apart");
+    }
+  }
+  return Done{};
+}
+
+}  // namespace
+
+double NestedWire::length_m() const {
+  return std::hypot(y2 - y1, z2 - z1);
+}
+
+double hub_to_corner_cm(double loop_cm) {
+  return loop_cm / sides_per_loop * std::sqrt(0.5);
+}
+
+std::string band_name(const NestedBand& band) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g MHz", band.frequency_mhz);
+  return text;
+}
+
+std::string wire_name(const NestedQuad& quad, const NestedModel& model, std::size_t wire) {
+  const NestedWire& w = model.wires[wire];
+  return "the " + band_name(quad.bands[w.band]) + " " + element_name(w.element) + "'s " + w.part +
+         " (wire " + std::to_string(wire + 1) + ")";
+}
+
+Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& options,
+                                  std::optional<double> segment_m) {
+  if (const Checked checked = check_dimensions(quad, options); !checked) return checked.failure();
+  NestedModel model;
+  model.top_mhz = quad.bands.back().frequency_mhz * (1.0 + options.sweep_fraction);
+  model.radius_m = options.wire_diameter_mm / 2000.0;
+  double smallest_side_m = quad.bands.back().loop_cm.front();
+  for (const NestedBand& band : quad.bands)
+    for (const double loop : band.loop_cm) smallest_side_m = std::min(smallest_side_m, loop);
+  smallest_side_m /= centimetres_per_metre * sides_per_loop;
+  if (segment_m) {
+    model.segment_m = *segment_m;
+  } else if (options.segments_per_side) {
+    model.segment_m = smallest_side_m / *options.segments_per_side;
+  } else {
+    model.segment_m = speed_of_light_m_mhz / model.top_mhz / segments_per_wavelength;
+  }
+  const int at_least = options.segments_per_side || segment_m ? 1 : min_automatic_segments;
+  const bool diamond = options.shape == LoopShape::diamond;
+  const double centre_z = options.height_m.value_or(0.0);
+  const std::size_t elements = quad.spacing_cm.size() + 1;
+  // The driver is fed; a loop alone is its own driver.
+  const std::size_t driver = std::min<std::size_t>(1, elements - 1);
+  model.feeds.resize(quad.bands.size());
+  double x = 0.0;
+  for (std::size_t e = 0; e < elements; ++e) {
+    for (std::size_t b = 0; b < quad.bands.size(); ++b) {
+      const double side_m = quad.bands[b].loop_cm[e] / centimetres_per_metre / sides_per_loop;
+      const int segments = odd_segments(side_m, model.segment_m, at_least);
+      const bool fed = e == driver;
+      if (fed)
+        model.feeds[b] = {static_cast<int>(model.wires.size()) + 1, diamond ? 1 : (segments + 1) / 2};
+      if (diamond) {
+        add_diamond(model, b, e, x, centre_z, side_m, segments, fed);
+      } else {
+        add_square(model, b, e, x, centre_z, side_m, segments);
+      }
+    }
+    if (e + 1 < elements) x += quad.spacing_cm[e] / centimetres_per_metre;
+  }
+  for (const NestedWire& wire : model.wires) model.total_segments += wire.segments;
+  if (const Checked checked = check_wires(quad, model); !checked) return checked.failure();
+  if (options.height_m) {
+    double lowest = centre_z;
+    for (const NestedWire& wire : model.wires) lowest = std::min({lowest, wire.z1, wire.z2});
+    if (lowest - model.radius_m <= 0.0)
+      return Failure{status_failure, "at " + fixed(*options.height_m, 2) +
+                                         " m the lowest wire reaches the ground (" +
+                                         fixed(centre_z - lowest, 2) + " m below the boom)"};
+  }
+  return model;
+}
+
+}  // namespace quadcalc
