@@ -236,6 +236,11 @@ std::string pad(const std::string& text, std::size_t width, bool left = true) {
   return left ? fill + text : text + fill;
 }
 
+std::string lower_case(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
 // Where every element's largest loop puts the spreader's tip, and the longest of them.
 struct Spreader {
   double hub_to_corner_cm = 0.0;
@@ -316,7 +321,7 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
   std::string out;
   const auto line = [&](const std::string& label, const std::string& a, const std::string& b,
                         const std::string& cost) {
-    std::string text = "  " + pad(label, 22, false) + pad(a, 24) + pad(b, 24) + "  " + cost;
+    std::string text = "  " + pad(label, 20, false) + pad(a, 26) + pad(b, 26) + "  " + cost;
     while (text.back() == ' ') text.pop_back();
     out += text + "\n";
   };
@@ -360,7 +365,7 @@ std::string text_report(const MultibandDesign& design, const MultibandOptions& o
   const Spreader spreader = longest_spreader(quad);
   out += "Spreaders: " + length(spreader.hub_to_corner_cm, options.unit, true) + " " +
          unit_name(options.unit) + " from the hub to the " + band_name(quad.bands[spreader.band]) +
-         " " + element_label(spreader.element) + "'s corner; boom " +
+         " " + lower_case(element_label(spreader.element)) + "'s corner; boom " +
          length(boom_cm(quad), options.unit) + " " + unit_name(options.unit) + "\n";
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {
     out += "\nAt " + band_name(quad.bands[b]) + ", the other drivers idle\n";

@@ -20,12 +20,21 @@ constexpr double max_spacing_wavelengths = 0.25;
 // the ceiling a deeper null is a sharper one, not a better antenna.
 constexpr double reactance_scale_ohms = 2.0;
 constexpr double front_to_back_ceiling_db = 30.0;
-constexpr double gain_weight = 0.5;
+// Below this the front-to-back weighs more with every decibel it lacks, so that no band is
+// given up for another's deeper null.
+constexpr double front_to_back_floor_db = 20.0;
+constexpr double front_to_back_shortfall_weight = 0.2;
+// The gain may fall this far below the starting design's before it costs.
+constexpr double gain_allowance_db = 0.3;
+constexpr double gain_shortfall_weight = 10.0;
 
 // The search: every loop within this fraction of the table's, the spacings over their range.
 constexpr double loop_range = 0.08;
 constexpr double initial_step = 0.15;  // of each variable's half range
-constexpr double tolerance = 1e-3;     // likewise
+// A second pass starts from the first one's optimum with a fresh, smaller trust region: BOBYQA
+// ends once its region has shrunk, which a coupled band's slow gain can outlast.
+constexpr double restart_step = 0.05;
+constexpr double tolerance = 4e-3;     // likewise: 0.03 % of a loop
 constexpr int evaluations_per_variable = 30;
 constexpr int extra_evaluations = 40;
 constexpr double unmodelled_goal = 1e4;
@@ -262,13 +271,18 @@ const char* idle_name(IdleFeed idle) {
   return "short";
 }
 
-double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_to_back_db) {
+double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_to_back_db,
+                 double gain_floor_dbi) {
   const double reactance = feed_ohms.imag() / reactance_scale_ohms;
   // The back's share of the front's power with a floor at the ceiling: a smooth minimum.
   const double front_to_back =
       -10.0 * std::log10(std::pow(10.0, -front_to_back_db / 10.0) +
                          std::pow(10.0, -front_to_back_ceiling_db / 10.0));
-  return reactance * reactance - front_to_back - gain_weight * gain_dbi;
+  const double fb_shortfall = std::max(0.0, front_to_back_floor_db - front_to_back_db);
+  const double gain_shortfall = std::max(0.0, gain_floor_dbi - gain_dbi);
+  return reactance * reactance - front_to_back +
+         front_to_back_shortfall_weight * fb_shortfall * fb_shortfall +
+         gain_shortfall_weight * gain_shortfall * gain_shortfall;
 }
 
 std::string nested_structure(const NestedQuad& quad, const NestedModel& model,
@@ -362,6 +376,8 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   const SearchSpace space{setup};
   int evaluations = 0;
   double best_goal = HUGE_VAL;
+  // Each band's gain at the start, less the allowance: set by the first evaluation.
+  std::vector<double> gain_floors;
   std::exception_ptr stopped_by;
   const auto goal_at = [&](const std::vector<double>& x) {
     const NestedQuad quad = space.quad_at(x);
@@ -375,12 +391,16 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
                             quad.bands[b].frequency_mhz, 0.0, 1,
                             front_and_back_card(over_ground, false), model->total_segments));
     const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
+    std::vector<Forward> forwards;
+    for (std::size_t b = 0; b < bands; ++b)
+      forwards.push_back(forward_of(run_named(runs, prefix_of("band", b)).output.frequencies.front().patterns.front()));
+    if (gain_floors.empty())
+      for (const Forward& forward : forwards) gain_floors.push_back(forward.gain_dbi - gain_allowance_db);
     double goal = 0.0;
     for (std::size_t b = 0; b < bands; ++b) {
       const FrequencyResult& result = run_named(runs, prefix_of("band", b)).output.frequencies.front();
-      const Forward forward = forward_of(result.patterns.front());
-      goal += band_goal(result.feed_impedance.value_or(std::complex<double>{}), forward.gain_dbi,
-                        forward.front_to_back_db);
+      goal += band_goal(result.feed_impedance.value_or(std::complex<double>{}), forwards[b].gain_dbi,
+                        forwards[b].front_to_back_db, gain_floors[b]);
     }
     best_goal = std::min(best_goal, goal);
     if (progress) progress(evaluations, best_goal, seconds_since(started));
@@ -391,9 +411,7 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   nlopt::opt search(nlopt::LN_BOBYQA, static_cast<unsigned>(n));
   search.set_lower_bounds(std::vector<double>(n, -1.0));
   search.set_upper_bounds(std::vector<double>(n, 1.0));
-  search.set_initial_step(std::vector<double>(n, initial_step));
   search.set_xtol_abs(tolerance);
-  search.set_maxeval(evaluations_per_variable * static_cast<int>(n) + extra_evaluations);
   // nlopt swallows what the objective throws, so a nec2c failure or an interruption is kept
   // here, the search stopped, and the exception thrown again once it has returned.
   const auto objective = [](const std::vector<double>& x, std::vector<double>&, void* data) {
@@ -411,13 +429,19 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   search.set_min_objective(objective, &guarded);
   std::vector<double> x = space.start();
   double found_goal = 0.0;
-  try {
-    search.optimize(x, found_goal);
-  } catch (const nlopt::forced_stop&) {
-  } catch (const nlopt::roundoff_limited&) {
-    // The best point so far stands.
+  const int budget = evaluations_per_variable * static_cast<int>(n) + extra_evaluations;
+  for (const double step : {initial_step, restart_step}) {
+    search.set_initial_step(std::vector<double>(n, step));
+    search.set_maxeval(std::max(1, budget - evaluations));
+    try {
+      search.optimize(x, found_goal);
+    } catch (const nlopt::forced_stop&) {
+    } catch (const nlopt::roundoff_limited&) {
+      // The best point so far stands.
+    }
+    if (stopped_by) std::rethrow_exception(stopped_by);
+    if (evaluations >= budget) break;
   }
-  if (stopped_by) std::rethrow_exception(stopped_by);
   design.search.method = "NLopt BOBYQA";
   design.search.evaluations = evaluations;
   design.search.goal = found_goal;

@@ -77,8 +77,10 @@ using SearchProgress = std::function<void(int evaluations, double best_goal, dou
 
 // One band's share of the goal, smaller is better: the feed's reactance squared against a few
 // ohms, less the front-to-back (saturating towards a ceiling beyond which a null only moves
-// about) and part of the forward gain.
-double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_to_back_db);
+// about, and costing more for each decibel it lacks below 20 dB), and the square of any gain
+// lost below the floor (the starting design's gain less 0.3 dB).
+double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_to_back_db,
+                 double gain_floor_dbi);
 
 // Tunes every band in the session's nec2c runs and reports the rounded result. The model's
 // faults are failures; nec2c's failures and an interruption come as the session throws them.
