@@ -424,13 +424,15 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
           {"boom", json_length(boom_cm(quad), unit)}};
 }
 
-Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms) {
+Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
   static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
   Json model = {{"shape", options.shape == LoopShape::square ? "square" : "diamond"},
                 {"wire_diameter_mm", options.wire_diameter_mm},
                 {"idle", idle_name(idle)},
                 {"z0_ohms", z0_ohms}};
   if (options.segments_per_side) model["segments"] = *options.segments_per_side;
+  // The segmentation the figures were computed with, so that a reading models the same wires.
+  model["segment_mm"] = std::round(segment_m * 1e6) / 1e3;
   if (options.height_m) {
     model["height_m"] = *options.height_m;
     model["ground"] = grounds[static_cast<int>(options.ground)];
@@ -444,7 +446,7 @@ std::string json_report(const MultibandDesign& design, const MultibandOptions& o
   const NestedQuad& quad = design.tuned;
   Json report = {{"kind", "multiband"}, {"element_count", quad.spacing_cm.size() + 1},
                  {"units", unit_name(options.unit)}};
-  report["model"] = json_model(options.deck, options.idle, options.z0_ohms);
+  report["model"] = json_model(options.deck, options.idle, options.z0_ohms, design.model.segment_m);
   report["engine"] = version;
   Json spacing = Json::array();
   for (const double s : quad.spacing_cm) spacing.push_back(json_length(s, options.unit));
@@ -750,6 +752,11 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
         return bad("field \"model.segments\": an odd number from 1 to 999");
       result.options.segments_per_side = static_cast<int>(*n);
     }
+    if (model.contains("segment_mm")) {
+      const auto mm = number_at(model, "segment_mm");
+      if (!mm || !(*mm > 0.0)) return bad("field \"model.segment_mm\": a positive length");
+      result.segment_m = *mm / 1000.0;
+    }
     if (model.contains("idle")) {
       const auto idle = model["idle"].is_string() ? idle_named(model["idle"].get<std::string>())
                                                   : std::nullopt;
@@ -777,7 +784,8 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
       result.options.fast_ground = model.value("fast_ground", false);
     }
   }
-  if (const Outcome<NestedModel> checked = nested_model(result.quad, result.options); !checked)
+  if (const Outcome<NestedModel> checked = nested_model(result.quad, result.options, result.segment_m);
+      !checked)
     return bad(checked.failure().message);
   return result;
 }
@@ -814,7 +822,7 @@ CommandOutcome run_nec_design(const std::vector<std::string_view>& words) {
   if (!sheet) return {sheet.failure().status, {}, "quadcalc: " + sheet.failure().message + "\n"};
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return usage_error(band.failure().message);
-  const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options);
+  const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
   return {0, nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->z0_ohms), {}};
 }
 
@@ -836,7 +844,8 @@ int run_check_design(const std::vector<std::string_view>& words) {
   const Checked ran = in_session(options.nec, [&](NecSession& session) -> Checked {
     version = nec2c_version(session);
     Outcome<BandCheck> outcome =
-        check_band(session, sheet->quad, sheet->options, sheet->idle, sheet->z0_ohms, *band);
+        check_band(session, sheet->quad, sheet->options, sheet->segment_m, sheet->idle,
+                   sheet->z0_ohms, *band);
     if (!outcome) return outcome.failure();
     checked = std::move(*outcome);
     return Done{};
@@ -852,7 +861,7 @@ int run_check_design(const std::vector<std::string_view>& words) {
   const NestedBand& checked_band = sheet->quad.bands[*band];
   if (options.format == TableFormat::json) {
     Json out = json_sheet(sheet->quad, *band, options.unit);
-    out["model"] = json_model(sheet->options, sheet->idle, sheet->z0_ohms);
+    out["model"] = json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
     out["engine"] = version;
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);

@@ -3,6 +3,7 @@
 // `nec --design` and `check --design --band`.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ struct MultibandSheet {
   NecOptions options;
   IdleFeed idle = IdleFeed::short_circuit;
   double z0_ohms = 50.0;
+  std::optional<double> segment_m;  // as the figures were computed; automatic when missing
 };
 
 // Reads the JSON text of a multiband build sheet; a failure names the file and the field.

@@ -472,9 +472,9 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
 }
 
 Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
-                              const NecOptions& options, IdleFeed idle, double z0_ohms,
-                              std::size_t band) {
-  Outcome<NestedModel> model = nested_model(quad, options);
+                              const NecOptions& options, std::optional<double> segment_m,
+                              IdleFeed idle, double z0_ohms, std::size_t band) {
+  Outcome<NestedModel> model = nested_model(quad, options, segment_m);
   if (!model) return model.failure();
   const NestedQuad alone = alone_quad(quad, band);
   Outcome<NestedModel> alone_model = nested_model(alone, options, model->segment_m);

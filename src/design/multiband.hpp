@@ -95,8 +95,8 @@ struct BandCheck {
   BandFigures alone;
 };
 Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
-                              const NecOptions& options, IdleFeed idle, double z0_ohms,
-                              std::size_t band);
+                              const NecOptions& options, std::optional<double> segment_m,
+                              IdleFeed idle, double z0_ohms, std::size_t band);
 
 // The cards of the structure, fed at one band's driver with the others terminated as idle
 // says: comments, wires, ground, loads, source (everything before the frequency card).

@@ -1,0 +1,79 @@
+// The multiband build sheet read back: a sheet as the report writes it, and each kind of file
+// that is not one, told by the file and the field.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/multiband.hpp"
+
+namespace quadcalc {
+namespace {
+
+// Two bands of two elements in millimetres, over ground, on diamonds with open idle drivers.
+const std::string good_sheet = R"({
+  "kind": "multiband", "element_count": 2, "units": "mm",
+  "model": {"shape": "diamond", "wire_diameter_mm": 1.5, "idle": "open", "z0_ohms": 75,
+            "segment_mm": 250, "height_m": 15, "ground": "poor", "fast_ground": true},
+  "bands": [
+    {"frequency_mhz": 14.2, "elements": [{"element": "Reflector", "loop": 22160, "spacing": 2480},
+                                         {"element": "Driver", "loop": 21230, "spacing": null}]},
+    {"frequency_mhz": 21.2, "elements": [{"element": "Reflector", "loop": 14950, "spacing": 2480},
+                                         {"element": "Driver", "loop": 14300, "spacing": null}]}
+  ]
+})";
+
+TEST(MultibandSheet, ReadsTheSheetTheReportWrites) {
+  const Outcome<MultibandSheet> sheet = read_multiband_sheet("a.json", good_sheet);
+  ASSERT_TRUE(sheet) << sheet.failure().message;
+  ASSERT_EQ(sheet->quad.bands.size(), 2u);
+  EXPECT_EQ(sheet->quad.bands[1].frequency_mhz, 21.2);
+  EXPECT_DOUBLE_EQ(sheet->quad.bands[0].loop_cm[1], 2123.0);
+  EXPECT_EQ(sheet->quad.spacing_cm, std::vector<double>{248.0});
+  EXPECT_EQ(sheet->options.shape, LoopShape::diamond);
+  EXPECT_EQ(sheet->options.wire_diameter_mm, 1.5);
+  EXPECT_EQ(sheet->idle, IdleFeed::open);
+  EXPECT_EQ(sheet->z0_ohms, 75.0);
+  EXPECT_EQ(sheet->segment_m, 0.25);
+  EXPECT_EQ(sheet->options.height_m, 15.0);
+  EXPECT_EQ(sheet->options.ground, GroundKind::poor);
+  EXPECT_TRUE(sheet->options.fast_ground);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"{\"bands\": [", "a.json: not JSON"},
+      {R"({"frequency_mhz": 14.2, "elements": []})",
+       "a.json: not a multiband build sheet: no field \"bands\""},
+      {replaced(good_sheet, "\"units\": \"mm\"", "\"units\": \"m\""),
+       "a.json: field \"units\": cm, mm, in or ft"},
+      {replaced(good_sheet, "\"loop\": 14300", "\"loop\": \"14300\""),
+       "a.json: field \"bands[1].elements[1].loop\": a positive length"},
+      {replaced(good_sheet, "\"frequency_mhz\": 21.2", "\"frequency_mhz\": 0"),
+       "a.json: field \"bands[1].frequency_mhz\": a frequency in MHz"},
+      {replaced(good_sheet, "\"loop\": 14950, \"spacing\": 2480", "\"loop\": 14950, \"spacing\": 2500"),
+       "a.json: field \"bands[1].elements[0].spacing\": the bands share one boom, so their "
+       "spacings are the same"},
+      {replaced(good_sheet, "\"idle\": \"open\"", "\"idle\": \"shorted\""),
+       "a.json: field \"model.idle\": short, open or z0"},
+      // Lengths that read as numbers but cannot be a nested quad.
+      {replaced(good_sheet, "\"loop\": 14950", "\"loop\": 22150"),
+       "a.json: the 14.2 MHz reflector's lower right side (wire 1) comes within 1.25 mm"},
+  };
+  for (const auto& c : cases) {
+    const Outcome<MultibandSheet> sheet = read_multiband_sheet("a.json", c.text);
+    ASSERT_FALSE(sheet) << c.message;
+    EXPECT_EQ(sheet.failure().status, status_failure);
+    EXPECT_EQ(sheet.failure().message.substr(0, c.message.size()), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace quadcalc
