@@ -227,8 +227,11 @@ std::string band_text(const std::optional<Band>& band) {
          fixed(band->high, 3) + " (" + fixed(band->width() * 1000.0, 0) + " kHz)";
 }
 
+// Appended rather than joined to a literal, which GCC 12's -Wrestrict misreads when optimising.
 std::string signed_text(double value, int decimals) {
-  return (value >= 0 ? "+" : "") + fixed(value, decimals);
+  std::string text = value >= 0 ? "+" : "";
+  text += fixed(value, decimals);
+  return text;
 }
 
 std::string pad(const std::string& text, std::size_t width, bool left = true) {
@@ -330,6 +333,9 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
   line("Feed (ohms)", impedance_text(nested.feed), impedance_text(alone.feed),
        signed_text(dz.real(), 1) + " ohms R, " + signed_text(dz.imag(), 1) + " ohms X");
   line("SWR on " + fixed(z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr), "");
+  const MatchAdvice match = match_advice(nested.feed, z0_ohms);
+  line("Match", match.direct ? "direct" : "quarter-wave of " + fixed(match.quarter_wave_ohms, 0) + " ohms",
+       "", "");
   line("Gain (dBi)", fixed(nested.gain_dbi, 2), fixed(alone.gain_dbi, 2),
        fixed(alone.gain_dbi - nested.gain_dbi, 2) + " dB");
   line("F/B (dB)", fixed(nested.front_to_back_db, 1), fixed(alone.front_to_back_db, 1),

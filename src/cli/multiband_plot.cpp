@@ -38,8 +38,12 @@ std::string dash(bool alone) {
 // line dashed red.
 std::string swr_panel(const MultibandPlotBand& band, double top_y, double z0_ohms) {
   const double left = 70, right = 450, top = top_y + 20, bottom = top_y + row_height - 60;
-  const double ceiling = 3.0;
   const Curve& curve = band.nested.swr_curve;
+  // Up to 3, or 1 above the nested curve's lowest point where that lies higher, so that a feed
+  // far from the line's impedance still shows its dip.
+  double lowest = 3.0;
+  for (const CurvePoint& point : curve) lowest = std::min(lowest, point.y);
+  const double ceiling = std::min(6.0, std::max(3.0, std::ceil(lowest * 2.0) / 2.0 + 1.0));
   const double low = curve.empty() ? 0.0 : curve.front().x;
   const double high = curve.empty() ? 1.0 : curve.back().x;
   const auto x_of = [&](double mhz) { return left + (mhz - low) / (high - low) * (right - left); };

@@ -363,14 +363,18 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   MultibandDesign design;
   design.table = setup.start;
 
-  // The floor: one plain run of the whole model, alone on the machine.
-  {
+  // The floor: one plain run of the whole model, alone on the machine; the best of a few, as
+  // the machine's other work comes and goes.
+  constexpr int plain_runs = 3;
+  design.search.plain_run_seconds = HUGE_VAL;
+  for (int run = 0; run < plain_runs; ++run) {
     const auto plain_start = std::chrono::steady_clock::now();
-    run_jobs(session, {job_at("plain", "plain", nested_structure(setup.start, *first_model, setup.options, 0,
-                                                                 setup.idle, setup.z0_ohms),
+    run_jobs(session, {job_at("plain", "plain",
+                              nested_structure(setup.start, *first_model, setup.options, 0,
+                                               setup.idle, setup.z0_ohms),
                               setup.start.bands.front().frequency_mhz, 0.0, 1,
                               front_and_back_card(over_ground, false), first_model->total_segments)});
-    design.search.plain_run_seconds = seconds_since(plain_start);
+    design.search.plain_run_seconds = std::min(design.search.plain_run_seconds, seconds_since(plain_start));
   }
 
   const SearchSpace space{setup};
