@@ -244,6 +244,60 @@ NestedQuad rounded(NestedQuad quad, double loop_step_cm) {
   return quad;
 }
 
+// The goal at several points at once, one value each in the same order.
+using BatchGoal = std::function<std::vector<double>(const std::vector<std::vector<double>>&)>;
+
+struct Found {
+  std::vector<double> best;
+  double goal = 0.0;
+};
+
+// NLopt's BOBYQA over the scaled variables (-1 to 1) from the start, then once more from its
+// optimum with a smaller first step, within one budget of evaluations. It asks for one point
+// at a time; the goal takes a batch, as the optimizer's search_minimum asks it, so that its
+// search can take this one's place here alone.
+Found search_bobyqa(std::vector<double> x, int budget, const BatchGoal& goal) {
+  const std::size_t n = x.size();
+  nlopt::opt search(nlopt::LN_BOBYQA, static_cast<unsigned>(n));
+  search.set_lower_bounds(std::vector<double>(n, -1.0));
+  search.set_upper_bounds(std::vector<double>(n, 1.0));
+  search.set_xtol_abs(tolerance);
+  // NLopt swallows what the objective throws, so a nec2c failure or an interruption is kept
+  // here, the search stopped, and the exception thrown again once it has returned.
+  int asked = 0;
+  std::exception_ptr stopped_by;
+  std::function<double(const std::vector<double>&)> guarded = [&](const std::vector<double>& point) {
+    try {
+      ++asked;
+      return goal({point}).front();
+    } catch (...) {
+      stopped_by = std::current_exception();
+      search.force_stop();
+      return HUGE_VAL;
+    }
+  };
+  search.set_min_objective(
+      [](const std::vector<double>& point, std::vector<double>&, void* data) {
+        return (*static_cast<std::function<double(const std::vector<double>&)>*>(data))(point);
+      },
+      &guarded);
+  Found found{x, HUGE_VAL};
+  for (const double step : {initial_step, restart_step}) {
+    search.set_initial_step(std::vector<double>(n, step));
+    search.set_maxeval(std::max(1, budget - asked));
+    try {
+      search.optimize(x, found.goal);
+    } catch (const nlopt::forced_stop&) {
+    } catch (const nlopt::roundoff_limited&) {
+      // The best point so far stands.
+    }
+    if (stopped_by) std::rethrow_exception(stopped_by);
+    found.best = x;
+    if (asked >= budget) break;
+  }
+  return found;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -380,75 +434,58 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   const SearchSpace space{setup};
   int evaluations = 0;
   double best_goal = HUGE_VAL;
-  // Each band's gain at the start, less the allowance: set by the first evaluation.
+  // Each band's gain at the start, less the allowance: set by the first point asked, which is
+  // the start.
   std::vector<double> gain_floors;
-  std::exception_ptr stopped_by;
-  const auto goal_at = [&](const std::vector<double>& x) {
-    const NestedQuad quad = space.quad_at(x);
-    const Outcome<NestedModel> model = nested_model(quad, setup.options, segment_m);
-    ++evaluations;
-    if (!model) return unmodelled_goal;
+  // The points' runs all at once: one job for each band of each point.
+  const BatchGoal goals_at = [&](const std::vector<std::vector<double>>& points) {
     std::vector<NecJob> jobs;
-    for (std::size_t b = 0; b < bands; ++b)
-      jobs.push_back(job_at("tuning", prefix_of("band", b),
-                            nested_structure(quad, *model, setup.options, b, setup.idle, setup.z0_ohms),
-                            quad.bands[b].frequency_mhz, 0.0, 1,
-                            front_and_back_card(over_ground, false), model->total_segments));
+    std::vector<std::optional<NestedQuad>> quads;
+    for (std::size_t p = 0; p < points.size(); ++p) {
+      const NestedQuad quad = space.quad_at(points[p]);
+      const Outcome<NestedModel> model = nested_model(quad, setup.options, segment_m);
+      quads.push_back(model ? std::optional(quad) : std::nullopt);
+      if (!model) continue;
+      for (std::size_t b = 0; b < bands; ++b)
+        jobs.push_back(job_at("tuning", prefix_of("point", p) + prefix_of("-band", b),
+                              nested_structure(quad, *model, setup.options, b, setup.idle,
+                                               setup.z0_ohms),
+                              quad.bands[b].frequency_mhz, 0.0, 1,
+                              front_and_back_card(over_ground, false), model->total_segments));
+    }
     const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
-    std::vector<Forward> forwards;
-    for (std::size_t b = 0; b < bands; ++b)
-      forwards.push_back(forward_of(run_named(runs, prefix_of("band", b)).output.frequencies.front().patterns.front()));
-    if (gain_floors.empty())
-      for (const Forward& forward : forwards) gain_floors.push_back(forward.gain_dbi - gain_allowance_db);
-    double goal = 0.0;
-    for (std::size_t b = 0; b < bands; ++b) {
-      const FrequencyResult& result = run_named(runs, prefix_of("band", b)).output.frequencies.front();
-      goal += band_goal(result.feed_impedance.value_or(std::complex<double>{}), forwards[b].gain_dbi,
-                        forwards[b].front_to_back_db, gain_floors[b]);
+    std::vector<double> values;
+    for (std::size_t p = 0; p < points.size(); ++p) {
+      ++evaluations;
+      if (!quads[p]) {
+        values.push_back(unmodelled_goal);
+        continue;
+      }
+      std::vector<std::pair<std::complex<double>, Forward>> figures;
+      for (std::size_t b = 0; b < bands; ++b) {
+        const FrequencyResult& result =
+            run_named(runs, prefix_of("point", p) + prefix_of("-band", b)).output.frequencies.front();
+        figures.push_back({result.feed_impedance.value_or(std::complex<double>{}),
+                           forward_of(result.patterns.front())});
+      }
+      if (gain_floors.empty())
+        for (const auto& [feed, forward] : figures) gain_floors.push_back(forward.gain_dbi - gain_allowance_db);
+      double goal = 0.0;
+      for (std::size_t b = 0; b < bands; ++b)
+        goal += band_goal(figures[b].first, figures[b].second.gain_dbi,
+                          figures[b].second.front_to_back_db, gain_floors[b]);
+      values.push_back(goal);
+      best_goal = std::min(best_goal, goal);
     }
-    best_goal = std::min(best_goal, goal);
     if (progress) progress(evaluations, best_goal, seconds_since(started));
-    return goal;
+    return values;
   };
-
-  const std::size_t n = space.size();
-  nlopt::opt search(nlopt::LN_BOBYQA, static_cast<unsigned>(n));
-  search.set_lower_bounds(std::vector<double>(n, -1.0));
-  search.set_upper_bounds(std::vector<double>(n, 1.0));
-  search.set_xtol_abs(tolerance);
-  // nlopt swallows what the objective throws, so a nec2c failure or an interruption is kept
-  // here, the search stopped, and the exception thrown again once it has returned.
-  const auto objective = [](const std::vector<double>& x, std::vector<double>&, void* data) {
-    return (*static_cast<std::function<double(const std::vector<double>&)>*>(data))(x);
-  };
-  std::function<double(const std::vector<double>&)> guarded = [&](const std::vector<double>& x) {
-    try {
-      return goal_at(x);
-    } catch (...) {
-      stopped_by = std::current_exception();
-      search.force_stop();
-      return HUGE_VAL;
-    }
-  };
-  search.set_min_objective(objective, &guarded);
-  std::vector<double> x = space.start();
-  double found_goal = 0.0;
-  const int budget = evaluations_per_variable * static_cast<int>(n) + extra_evaluations;
-  for (const double step : {initial_step, restart_step}) {
-    search.set_initial_step(std::vector<double>(n, step));
-    search.set_maxeval(std::max(1, budget - evaluations));
-    try {
-      search.optimize(x, found_goal);
-    } catch (const nlopt::forced_stop&) {
-    } catch (const nlopt::roundoff_limited&) {
-      // The best point so far stands.
-    }
-    if (stopped_by) std::rethrow_exception(stopped_by);
-    if (evaluations >= budget) break;
-  }
+  const int budget = evaluations_per_variable * static_cast<int>(space.size()) + extra_evaluations;
+  const Found found = search_bobyqa(space.start(), budget, goals_at);
+  const std::vector<double>& x = found.best;
   design.search.method = "NLopt BOBYQA";
   design.search.evaluations = evaluations;
-  design.search.goal = found_goal;
+  design.search.goal = found.goal;
 
   design.tuned = rounded(space.quad_at(x), setup.loop_step_cm);
   Outcome<NestedModel> model = nested_model(design.tuned, setup.options, segment_m);
