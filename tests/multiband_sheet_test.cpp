@@ -58,7 +58,8 @@ TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
        "a.json: field \"bands[1].elements[1].loop\": a positive length"},
       {replaced(good_sheet, "\"frequency_mhz\": 21.2", "\"frequency_mhz\": 0"),
        "a.json: field \"bands[1].frequency_mhz\": a frequency in MHz"},
-      {replaced(good_sheet, "\"loop\": 14950, \"spacing\": 2480", "\"loop\": 14950, \"spacing\": 2500"),
+      {replaced(good_sheet, "\"loop\": 14950, \"spacing\": 2480",
+                "\"loop\": 14950, \"spacing\": 2500"),
        "a.json: field \"bands[1].elements[0].spacing\": the bands share one boom, so their "
        "spacings are the same"},
       {replaced(good_sheet, "\"idle\": \"open\"", "\"idle\": \"shorted\""),

@@ -76,20 +76,20 @@ TEST_P(NestedGeometry, CornersOnTheSpreadersPerimetersKeptSpacingCommon) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NestedGeometry,
-    testing::Values(GeometryCase{"square_two", three_bands(2), LoopShape::square, {}},
-                    GeometryCase{"diamond_two", three_bands(2), LoopShape::diamond, {}},
-                    GeometryCase{"square_four_over_ground", three_bands(4), LoopShape::square, 15.0},
-                    GeometryCase{"diamond_three_over_ground", three_bands(3), LoopShape::diamond,
-                                 12.0},
-                    GeometryCase{"five_bands",
-                                 NestedQuad{{{14.2, {2254, 2113}},
-                                             {18.1, {1768, 1658}},
-                                             {21.2, {1509, 1415}},
-                                             {24.9, {1285, 1205}},
-                                             {28.5, {1123, 1053}}},
-                                            {250}},
-                                 LoopShape::square,
-                                 {}}),
+    testing::Values(
+        GeometryCase{"square_two", three_bands(2), LoopShape::square, {}},
+        GeometryCase{"diamond_two", three_bands(2), LoopShape::diamond, {}},
+        GeometryCase{"square_four_over_ground", three_bands(4), LoopShape::square, 15.0},
+        GeometryCase{"diamond_three_over_ground", three_bands(3), LoopShape::diamond, 12.0},
+        GeometryCase{"five_bands",
+                     NestedQuad{{{14.2, {2254, 2113}},
+                                 {18.1, {1768, 1658}},
+                                 {21.2, {1509, 1415}},
+                                 {24.9, {1285, 1205}},
+                                 {28.5, {1123, 1053}}},
+                                {250}},
+                     LoopShape::square,
+                     {}}),
     [](const testing::TestParamInfo<GeometryCase>& test) { return std::string(test.param.name); });
 
 TEST(NestedGeometry, NeighbouringLoopsAreSegmentedAlike) {
@@ -133,10 +133,16 @@ TEST_P(NestedModelErrors, SayWhichWireAndWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NestedModelErrors,
     testing::Values(
-        ModelErrorCase{"segment_too_long", three_bands(2), with(1, 2.0, {}), {},
+        ModelErrorCase{"segment_too_long",
+                       three_bands(2),
+                       with(1, 2.0, {}),
+                       {},
                        "the 14.2 MHz reflector's bottom side (wire 1): segments of 1878.3 mm are "
                        "longer than NEC-2's tenth of a wavelength at 29.070 MHz (1031.3 mm)"},
-        ModelErrorCase{"segment_too_short", three_bands(2), with({}, 70.0, {}), {},
+        ModelErrorCase{"segment_too_short",
+                       three_bands(2),
+                       with({}, 70.0, {}),
+                       {},
                        "the 14.2 MHz reflector's bottom side (wire 1): segments of 245.0 mm are "
                        "shorter than 8 wire radii, below NEC-2's thin-wire limit"},
         ModelErrorCase{"neighbours_segmented_apart",
@@ -147,23 +153,34 @@ INSTANTIATE_TEST_SUITE_P(
                        "NEC-2 wants neighbouring wires segmented alike"},
         ModelErrorCase{"wires_too_close",
                        NestedQuad{{{21.2, {1509, 1415}}, {21.5, {1480, 1400}}}, {240}},
-                       with({}, 10.0, {}), {},
+                       with({}, 10.0, {}),
+                       {},
                        "the 21.2 MHz driver's bottom side (wire 9) comes within 18.8 mm of the "
                        "21.5 MHz driver's bottom side (wire 13): wires must stay 4 radii (20.0 mm) "
                        "apart"},
-        ModelErrorCase{"into_the_ground", three_bands(2), with({}, 2.0, 2.5), {},
+        ModelErrorCase{"into_the_ground",
+                       three_bands(2),
+                       with({}, 2.0, 2.5),
+                       {},
                        "at 2.50 m the lowest wire reaches the ground (2.82 m below the boom)"},
         ModelErrorCase{"bands_out_of_order",
                        NestedQuad{{{21.2, {1509, 1415}}, {14.2, {2254, 2113}}}, {240}},
-                       NecOptions{}, {},
+                       NecOptions{},
+                       {},
                        "the bands must be distinct frequencies in ascending order"},
-        ModelErrorCase{"spacing_missing", NestedQuad{{{14.2, {2254, 2113}}, {21.2, {1509, 1415}}}, {}},
-                       NecOptions{}, {},
+        ModelErrorCase{"spacing_missing",
+                       NestedQuad{{{14.2, {2254, 2113}}, {21.2, {1509, 1415}}}, {}},
+                       NecOptions{},
+                       {},
                        "every band needs one loop per element and the boom one spacing fewer"},
         ModelErrorCase{"loop_not_positive",
-                       NestedQuad{{{14.2, {2254, 0}}, {21.2, {1509, 1415}}}, {240}}, NecOptions{},
-                       {}, "14.2 MHz driver loop is 0 cm: loops must be positive"}),
-    [](const testing::TestParamInfo<ModelErrorCase>& test) { return std::string(test.param.name); });
+                       NestedQuad{{{14.2, {2254, 0}}, {21.2, {1509, 1415}}}, {240}},
+                       NecOptions{},
+                       {},
+                       "14.2 MHz driver loop is 0 cm: loops must be positive"}),
+    [](const testing::TestParamInfo<ModelErrorCase>& test) {
+      return std::string(test.param.name);
+    });
 
 // The idle drivers' terminations: the only cards that differ between a band's runs.
 TEST(NestedStructure, IdleDriversAreTerminatedAsAsked) {

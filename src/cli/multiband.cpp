@@ -135,9 +135,9 @@ std::string read_options(const std::vector<std::string_view>& words, MultibandOp
       case DeckOptionRead::not_a_deck_option:
         break;
     }
-    static constexpr std::string_view valued[] = {
-        "--elements", "--spacing", "--idle",  "--format", "--units", "--z0",
-        "--svg",      "--timeout", "--nec2c", "--design", "--band"};
+    static constexpr std::string_view valued[] = {"--elements", "--spacing", "--idle", "--format",
+                                                  "--units",    "--z0",      "--svg",  "--timeout",
+                                                  "--nec2c",    "--design",  "--band"};
     if (std::find(std::begin(valued), std::end(valued), word) == std::end(valued))
       return "unknown option " + std::string(word);
     if (i + 1 >= words.size()) return std::string(word) + " needs a value";
@@ -240,7 +240,8 @@ std::string pad(const std::string& text, std::size_t width, bool left = true) {
 }
 
 std::string lower_case(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
 }
 
@@ -270,7 +271,8 @@ std::string model_text(const NecOptions& options, const NestedModel& model) {
   std::string text = options.shape == LoopShape::square
                          ? "square loops, corners on spreaders at 45 degrees"
                          : "diamond loops, corners on upright and level spreaders";
-  text += ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) + " mm, ";
+  text +=
+      ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) + " mm, ";
   if (!options.height_m) {
     text += "free space";
   } else {
@@ -334,18 +336,21 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
        signed_text(dz.real(), 1) + " ohms R, " + signed_text(dz.imag(), 1) + " ohms X");
   line("SWR on " + fixed(z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr), "");
   const MatchAdvice match = match_advice(nested.feed, z0_ohms);
-  line("Match", match.direct ? "direct" : "quarter-wave of " + fixed(match.quarter_wave_ohms, 0) + " ohms",
+  line("Match",
+       match.direct ? "direct" : "quarter-wave of " + fixed(match.quarter_wave_ohms, 0) + " ohms",
        "", "");
   line("Gain (dBi)", fixed(nested.gain_dbi, 2), fixed(alone.gain_dbi, 2),
        fixed(alone.gain_dbi - nested.gain_dbi, 2) + " dB");
   line("F/B (dB)", fixed(nested.front_to_back_db, 1), fixed(alone.front_to_back_db, 1),
        fixed(alone.front_to_back_db - nested.front_to_back_db, 1) + " dB");
   if (nested.takeoff_deg)
-    line("Take-off (deg)", fixed(*nested.takeoff_deg, 0), fixed(alone.takeoff_deg.value_or(0.0), 0), "");
+    line("Take-off (deg)", fixed(*nested.takeoff_deg, 0), fixed(alone.takeoff_deg.value_or(0.0), 0),
+         "");
   const auto resonance = [](const BandFigures& f) {
-    return f.resonance_mhz ? fixed(*f.resonance_mhz, 3) + " (" +
-                                 signed_text((*f.resonance_mhz / f.frequency_mhz - 1.0) * 100.0, 2) + "%)"
-                           : "outside";
+    return f.resonance_mhz
+               ? fixed(*f.resonance_mhz, 3) + " (" +
+                     signed_text((*f.resonance_mhz / f.frequency_mhz - 1.0) * 100.0, 2) + "%)"
+               : "outside";
   };
   line("Resonance (MHz)", resonance(nested), resonance(alone), "");
   line("2:1 band (MHz)", band_text(nested.swr_band), band_text(alone.swr_band), "");
@@ -363,11 +368,13 @@ std::string text_report(const MultibandDesign& design, const MultibandOptions& o
   out += "; " + std::to_string(quad.spacing_cm.size() + 1) + " elements on one boom\n";
   out += "Model: " + model_text(options.deck, design.model) + "\n";
   out += "Feeds: each band's driver at its " +
-         std::string(options.deck.shape == LoopShape::square ? "bottom side's middle" : "bottom corner") +
+         std::string(options.deck.shape == LoopShape::square ? "bottom side's middle"
+                                                             : "bottom corner") +
          "; idle drivers " + idle_text(options.idle, options.z0_ohms) + "\n";
   out += "Engine: " + version + "\n";
   out += "Lengths in " + std::string(unit_name(options.unit)) + "\n\n";
-  for (std::size_t b = 0; b < quad.bands.size(); ++b) out += text_sheet(quad, b, options.unit) + "\n";
+  for (std::size_t b = 0; b < quad.bands.size(); ++b)
+    out += text_sheet(quad, b, options.unit) + "\n";
   const Spreader spreader = longest_spreader(quad);
   out += "Spreaders: " + length(spreader.hub_to_corner_cm, options.unit, true) + " " +
          unit_name(options.unit) + " from the hub to the " + band_name(quad.bands[spreader.band]) +
@@ -380,8 +387,8 @@ std::string text_report(const MultibandDesign& design, const MultibandOptions& o
   const SearchRecord& search = design.search;
   out += "\nSearched: " + std::to_string(search.evaluations) + " evaluations (" +
          std::to_string(quad.bands.size()) + " nec2c runs each, at once) by " + search.method +
-         " in " + fixed(search.seconds, 1) + " s: " +
-         fixed(search.seconds / std::max(1, search.evaluations) * 1000.0, 0) +
+         " in " + fixed(search.seconds, 1) +
+         " s: " + fixed(search.seconds / std::max(1, search.evaluations) * 1000.0, 0) +
          " ms an evaluation; one plain nec2c run of the whole model " +
          fixed(search.plain_run_seconds * 1000.0, 0) + " ms\n";
   return out;
@@ -389,7 +396,9 @@ std::string text_report(const MultibandDesign& design, const MultibandOptions& o
 
 Json json_band(const std::optional<Band>& band) {
   if (!band) return nullptr;
-  return Json{{"low_mhz", band->low}, {"high_mhz", band->high}, {"low_open", band->low_open},
+  return Json{{"low_mhz", band->low},
+              {"high_mhz", band->high},
+              {"low_open", band->low_open},
               {"high_open", band->high_open}};
 }
 
@@ -417,12 +426,13 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
   const NestedBand& band = quad.bands[b];
   Json elements = Json::array();
   for (std::size_t e = 0; e < band.loop_cm.size(); ++e)
-    elements.push_back({{"element", element_label(e)},
-                        {"loop", json_length(band.loop_cm[e], unit)},
-                        {"side", json_length(band.loop_cm[e] / 4.0, unit, true)},
-                        {"center_to_corner", json_length(hub_to_corner_cm(band.loop_cm[e]), unit, true)},
-                        {"spacing", e < quad.spacing_cm.size() ? json_length(quad.spacing_cm[e], unit)
-                                                               : Json(nullptr)}});
+    elements.push_back(
+        {{"element", element_label(e)},
+         {"loop", json_length(band.loop_cm[e], unit)},
+         {"side", json_length(band.loop_cm[e] / 4.0, unit, true)},
+         {"center_to_corner", json_length(hub_to_corner_cm(band.loop_cm[e]), unit, true)},
+         {"spacing",
+          e < quad.spacing_cm.size() ? json_length(quad.spacing_cm[e], unit) : Json(nullptr)}});
   return {{"frequency_mhz", band.frequency_mhz},
           {"element_count", band.loop_cm.size()},
           {"units", unit_name(unit)},
@@ -450,7 +460,8 @@ Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms, double
 std::string json_report(const MultibandDesign& design, const MultibandOptions& options,
                         const std::string& version) {
   const NestedQuad& quad = design.tuned;
-  Json report = {{"kind", "multiband"}, {"element_count", quad.spacing_cm.size() + 1},
+  Json report = {{"kind", "multiband"},
+                 {"element_count", quad.spacing_cm.size() + 1},
                  {"units", unit_name(options.unit)}};
   report["model"] = json_model(options.deck, options.idle, options.z0_ohms, design.model.segment_m);
   report["engine"] = version;
@@ -489,12 +500,17 @@ std::string csv_report(const MultibandDesign& design, const MultibandOptions& op
              length(hub_to_corner_cm(band.loop_cm[e]), options.unit, true) + "," +
              (e < quad.spacing_cm.size() ? length(quad.spacing_cm[e], options.unit) : "") + "\n";
   }
-  out += "\nband_mhz,model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db,resonance_mhz,"
-         "swr_2_low_mhz,swr_2_high_mhz,fb_20_low_mhz,fb_20_high_mhz\n";
+  out +=
+      "\nband_mhz,model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db,resonance_mhz,"
+      "swr_2_low_mhz,swr_2_high_mhz,fb_20_low_mhz,fb_20_high_mhz\n";
   const auto row = [&](const BandFigures& f, const char* model) {
     const auto optional = [](const std::optional<double>& v) { return v ? fixed(*v, 4) : ""; };
-    const auto low = [](const std::optional<Band>& band) { return band ? fixed(band->low, 4) : ""; };
-    const auto high = [](const std::optional<Band>& band) { return band ? fixed(band->high, 4) : ""; };
+    const auto low = [](const std::optional<Band>& band) {
+      return band ? fixed(band->low, 4) : "";
+    };
+    const auto high = [](const std::optional<Band>& band) {
+      return band ? fixed(band->high, 4) : "";
+    };
     out += fixed(f.frequency_mhz, 3) + "," + model + "," + fixed(f.feed.real(), 2) + "," +
            fixed(f.feed.imag(), 2) + "," + swr_text(f.swr) + "," + fixed(f.gain_dbi, 2) + "," +
            fixed(f.front_to_back_db, 2) + "," + optional(f.resonance_mhz) + "," + low(f.swr_band) +
@@ -567,12 +583,15 @@ Outcome<MultibandSetup> setup_of(const MultibandOptions& options) {
       return Failure{design.usage_error ? status_usage : status_failure, design.error};
     const QuadDimensions dimensions = quad_dimensions(*design.input, design.table);
     setup.start.bands.push_back({dimensions.frequency_mhz, dimensions.loop_cm});
-    if (setup.start.spacing_cm.empty()) setup.start.spacing_cm.assign(dimensions.spacing_cm.size(), 0.0);
+    if (setup.start.spacing_cm.empty())
+      setup.start.spacing_cm.assign(dimensions.spacing_cm.size(), 0.0);
     for (std::size_t i = 0; i < dimensions.spacing_cm.size(); ++i)
-      setup.start.spacing_cm[i] += dimensions.spacing_cm[i] / static_cast<double>(options.frequencies.size());
+      setup.start.spacing_cm[i] +=
+          dimensions.spacing_cm[i] / static_cast<double>(options.frequencies.size());
   }
-  std::sort(setup.start.bands.begin(), setup.start.bands.end(),
-            [](const NestedBand& a, const NestedBand& b) { return a.frequency_mhz < b.frequency_mhz; });
+  std::sort(
+      setup.start.bands.begin(), setup.start.bands.end(),
+      [](const NestedBand& a, const NestedBand& b) { return a.frequency_mhz < b.frequency_mhz; });
   for (std::size_t b = 1; b < setup.start.bands.size(); ++b)
     if (setup.start.bands[b].frequency_mhz == setup.start.bands[b - 1].frequency_mhz)
       return Failure{status_usage, band_name(setup.start.bands[b]) + " is given twice"};
@@ -611,7 +630,8 @@ int run_multiband(const std::vector<std::string_view>& arguments) {
     return usage_failure(error);
   if (options.help) return write_all(STDOUT_FILENO, std::string(usage)) ? 0 : status_failure;
   if (options.design_file || options.band_mhz)
-    return usage_failure("multiband designs from frequencies; --design and --band are for nec and check");
+    return usage_failure(
+        "multiband designs from frequencies; --design and --band are for nec and check");
   if (options.frequencies.size() < min_bands || options.frequencies.size() > max_bands)
     return usage_failure("multiband needs 2 to 5 frequencies");
   const auto elements = positive_number(options.elements);
@@ -650,7 +670,8 @@ int run_multiband(const std::vector<std::string_view>& arguments) {
     std::vector<MultibandPlotBand> plotted;
     for (std::size_t b = 0; b < design->tuned.bands.size(); ++b)
       plotted.push_back({design->nested[b], design->alone[b]});
-    if (const Checked written = write_checked(*options.svg_file, multiband_svg(plotted, options.z0_ohms));
+    if (const Checked written =
+            write_checked(*options.svg_file, multiband_svg(plotted, options.z0_ohms));
         !written)
       return fail(written.failure());
   }
@@ -687,7 +708,8 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
   if (!sheet.is_object()) return bad("not a build sheet: the top is not an object");
   if (!sheet.contains("bands")) return bad("not a multiband build sheet: no field \"bands\"");
   const auto number_at = [](const Json& object, const char* key) -> std::optional<double> {
-    if (!object.is_object() || !object.contains(key) || !object[key].is_number()) return std::nullopt;
+    if (!object.is_object() || !object.contains(key) || !object[key].is_number())
+      return std::nullopt;
     return object[key].get<double>();
   };
   const Json& units = sheet.contains("units") ? sheet["units"] : Json();
@@ -702,7 +724,8 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
   for (std::size_t b = 0; b < bands.size(); ++b) {
     const std::string where = "bands[" + std::to_string(b) + "]";
     const auto mhz = number_at(bands[b], "frequency_mhz");
-    if (!mhz || !(*mhz > 0.0)) return bad("field \"" + where + ".frequency_mhz\": a frequency in MHz");
+    if (!mhz || !(*mhz > 0.0))
+      return bad("field \"" + where + ".frequency_mhz\": a frequency in MHz");
     const Json& elements = bands[b].contains("elements") ? bands[b]["elements"] : Json();
     if (!elements.is_array() || elements.size() < min_multiband_elements ||
         elements.size() > max_multiband_elements)
@@ -716,7 +739,8 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
       band.loop_cm.push_back(*loop * to_cm);
       if (e + 1 < elements.size()) {
         const auto space = number_at(elements[e], "spacing");
-        if (!space || !(*space > 0.0)) return bad("field \"" + at + ".spacing\": a positive length");
+        if (!space || !(*space > 0.0))
+          return bad("field \"" + at + ".spacing\": a positive length");
         spacing.push_back(*space * to_cm);
       }
     }
@@ -764,8 +788,8 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
       result.segment_m = *mm / 1000.0;
     }
     if (model.contains("idle")) {
-      const auto idle = model["idle"].is_string() ? idle_named(model["idle"].get<std::string>())
-                                                  : std::nullopt;
+      const auto idle =
+          model["idle"].is_string() ? idle_named(model["idle"].get<std::string>()) : std::nullopt;
       if (!idle) return bad("field \"model.idle\": short, open or z0");
       result.idle = *idle;
     }
@@ -779,18 +803,22 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
       if (!height || !(*height > 0.0)) return bad("field \"model.height_m\": a positive height");
       result.options.height_m = *height;
       static constexpr std::pair<const char*, GroundKind> grounds[] = {
-          {"average", GroundKind::average}, {"poor", GroundKind::poor},
-          {"good", GroundKind::good}, {"perfect", GroundKind::perfect}};
+          {"average", GroundKind::average},
+          {"poor", GroundKind::poor},
+          {"good", GroundKind::good},
+          {"perfect", GroundKind::perfect}};
       if (model.contains("ground")) {
         const auto found = std::find_if(std::begin(grounds), std::end(grounds),
                                         [&](const auto& g) { return model["ground"] == g.first; });
-        if (found == std::end(grounds)) return bad("field \"model.ground\": average, poor, good or perfect");
+        if (found == std::end(grounds))
+          return bad("field \"model.ground\": average, poor, good or perfect");
         result.options.ground = found->second;
       }
       result.options.fast_ground = model.value("fast_ground", false);
     }
   }
-  if (const Outcome<NestedModel> checked = nested_model(result.quad, result.options, result.segment_m);
+  if (const Outcome<NestedModel> checked =
+          nested_model(result.quad, result.options, result.segment_m);
       !checked)
     return bad(checked.failure().message);
   return result;
@@ -810,7 +838,8 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
   for (std::size_t b = 0; b < sheet.quad.bands.size(); ++b)
     if (std::abs(sheet.quad.bands[b].frequency_mhz - *mhz) < 1e-6 * *mhz) return b;
   std::string bands;
-  for (const NestedBand& band : sheet.quad.bands) bands += (bands.empty() ? "" : ", ") + band_name(band);
+  for (const NestedBand& band : sheet.quad.bands)
+    bands += (bands.empty() ? "" : ", ") + band_name(band);
   return Failure{status_usage, "--band " + fixed(*mhz, 3) + ": " + file + " holds " + bands};
 }
 
@@ -821,7 +850,8 @@ CommandOutcome run_nec_design(const std::vector<std::string_view>& words) {
   const auto usage_error = [](const std::string& message) {
     return CommandOutcome{status_usage, {}, "quadcalc: " + message + "\n" + usage_text()};
   };
-  if (const std::string error = read_options(words, options); !error.empty()) return usage_error(error);
+  if (const std::string error = read_options(words, options); !error.empty())
+    return usage_error(error);
   if (!options.frequencies.empty()) return usage_error("nec --design takes no FREQ or ELEMENTS");
   if (!options.design_file) return usage_error("--design needs a file");
   const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
@@ -829,14 +859,16 @@ CommandOutcome run_nec_design(const std::vector<std::string_view>& words) {
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return usage_error(band.failure().message);
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
-  return {0, nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->z0_ohms), {}};
+  return {
+      0, nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->z0_ohms), {}};
 }
 
 int run_check_design(const std::vector<std::string_view>& words) {
   MultibandOptions options;
   if (const std::string error = read_options(words, options); !error.empty())
     return usage_failure(error);
-  if (!options.frequencies.empty()) return usage_failure("check --design takes no FREQ or ELEMENTS");
+  if (!options.frequencies.empty())
+    return usage_failure("check --design takes no FREQ or ELEMENTS");
   if (!options.design_file) return usage_failure("--design needs a file");
   if (!options.band_mhz) return usage_failure("check --design needs --band F");
   const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
@@ -849,9 +881,8 @@ int run_check_design(const std::vector<std::string_view>& words) {
   std::optional<BandCheck> checked;
   const Checked ran = in_session(options.nec, [&](NecSession& session) -> Checked {
     version = nec2c_version(session);
-    Outcome<BandCheck> outcome =
-        check_band(session, sheet->quad, sheet->options, sheet->segment_m, sheet->idle,
-                   sheet->z0_ohms, *band);
+    Outcome<BandCheck> outcome = check_band(session, sheet->quad, sheet->options, sheet->segment_m,
+                                            sheet->idle, sheet->z0_ohms, *band);
     if (!outcome) return outcome.failure();
     checked = std::move(*outcome);
     return Done{};
@@ -867,14 +898,16 @@ int run_check_design(const std::vector<std::string_view>& words) {
   const NestedBand& checked_band = sheet->quad.bands[*band];
   if (options.format == TableFormat::json) {
     Json out = json_sheet(sheet->quad, *band, options.unit);
-    out["model"] = json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
+    out["model"] =
+        json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
     out["engine"] = version;
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
     report = out.dump(2) + "\n";
   } else if (options.format == TableFormat::csv) {
     report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
-    for (const auto& [name, f] : {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})
+    for (const auto& [name, f] :
+         {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})
       report += std::string(name) + "," + fixed(f.feed.real(), 2) + "," + fixed(f.feed.imag(), 2) +
                 "," + swr_text(f.swr) + "," + fixed(f.gain_dbi, 2) + "," +
                 fixed(f.front_to_back_db, 2) + "\n";

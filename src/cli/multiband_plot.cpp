@@ -66,14 +66,15 @@ std::string swr_panel(const MultibandPlotBand& band, double top_y, double z0_ohm
               "stroke=\"#888\" stroke-dasharray=\"2 3\"");
   for (const bool alone : {true, false}) {
     const Curve& drawn = alone ? band.alone.swr_curve : curve;
-    svg += std::string("<polyline fill=\"none\" stroke=\"") + (alone ? alone_colour : nested_colour) +
-           "\" stroke-width=\"2.2\"" + dash(alone) + " points=\"";
+    svg += std::string("<polyline fill=\"none\" stroke=\"") +
+           (alone ? alone_colour : nested_colour) + "\" stroke-width=\"2.2\"" + dash(alone) +
+           " points=\"";
     for (const CurvePoint& point : drawn)
       svg += fixed(x_of(point.x), 1) + "," + fixed(y_of(point.y), 1) + " ";
     svg += "\"/>\n";
   }
-  svg += text((left + right) / 2, bottom + 38, "middle",
-              "MHz; SWR on " + fixed(z0_ohms, 0) + " ohms");
+  svg +=
+      text((left + right) / 2, bottom + 38, "middle", "MHz; SWR on " + fixed(z0_ohms, 0) + " ohms");
   return svg;
 }
 
@@ -96,12 +97,13 @@ std::string pattern_panel(const MultibandPlotBand& band, double top_y) {
            attribute("r", radius * ring / 4) + "/>\n";
   svg += "</g>\n";
   for (int ring = 0; ring < 4; ++ring)
-    svg += text(cx + 4, cy - radius * (4 - ring) / 4 + 12, "start", std::to_string(-10 * ring) + " dB",
-                "font-size=\"10\" fill=\"#777\"");
+    svg += text(cx + 4, cy - radius * (4 - ring) / 4 + 12, "start",
+                std::to_string(-10 * ring) + " dB", "font-size=\"10\" fill=\"#777\"");
   for (const bool alone : {true, false}) {
     const BandFigures& figures = alone ? band.alone : band.nested;
-    svg += std::string("<polyline fill=\"none\" stroke=\"") + (alone ? alone_colour : nested_colour) +
-           "\" stroke-width=\"2\"" + dash(alone) + " points=\"";
+    svg += std::string("<polyline fill=\"none\" stroke=\"") +
+           (alone ? alone_colour : nested_colour) + "\" stroke-width=\"2\"" + dash(alone) +
+           " points=\"";
     for (const CurvePoint& point : figures.main_cut) {
       const auto [x, y] = point_at(point.x, point.y);
       svg += fixed(x, 1) + "," + fixed(y, 1) + " ";

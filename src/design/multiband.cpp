@@ -34,7 +34,7 @@ constexpr double initial_step = 0.15;  // of each variable's half range
 // A second pass starts from the first one's optimum with a fresh, smaller trust region: BOBYQA
 // ends once its region has shrunk, which a coupled band's slow gain can outlast.
 constexpr double restart_step = 0.05;
-constexpr double tolerance = 4e-3;     // likewise: 0.03 % of a loop
+constexpr double tolerance = 4e-3;  // likewise: 0.03 % of a loop
 constexpr int evaluations_per_variable = 30;
 constexpr int extra_evaluations = 40;
 constexpr double unmodelled_goal = 1e4;
@@ -116,7 +116,8 @@ std::string number(double value, int decimals) {
 
 std::string band_list(const NestedQuad& quad) {
   std::string text;
-  for (const NestedBand& band : quad.bands) text += (text.empty() ? "" : ", ") + number(band.frequency_mhz, 6);
+  for (const NestedBand& band : quad.bands)
+    text += (text.empty() ? "" : ", ") + number(band.frequency_mhz, 6);
   return text;
 }
 
@@ -153,7 +154,8 @@ void add_figure_jobs(std::vector<NecJob>& jobs, const std::string& prefix, const
   const std::string structure = nested_structure(quad, model, options, band, idle, z0_ohms);
   const double mhz = quad.bands[band].frequency_mhz;
   jobs.push_back(job_at("sweep", prefix + "-sweep", structure, mhz, options.sweep_fraction,
-                        sweep_points, front_and_back_card(over_ground, true), model.total_segments));
+                        sweep_points, front_and_back_card(over_ground, true),
+                        model.total_segments));
   jobs.push_back(job_at("pattern", prefix + "-pattern", structure, mhz, 0.0, 1,
                         main_cut_card(over_ground), model.total_segments));
 }
@@ -174,21 +176,24 @@ BandFigures figures_of(const std::vector<NecRun>& runs, const std::string& prefi
     figures.takeoff_deg = 90.0 - forward.theta_deg;
     // Seen from the front: 0 the forward horizon, 90 the zenith, 180 the horizon behind.
     for (const PatternPoint& point : cut)
-      if (near_angle(point.phi_deg, 0.0)) figures.main_cut.push_back({90.0 - point.theta_deg, point.gain_dbi});
+      if (near_angle(point.phi_deg, 0.0))
+        figures.main_cut.push_back({90.0 - point.theta_deg, point.gain_dbi});
     for (const PatternPoint& point : cut)
       if (near_angle(point.phi_deg, 180.0) && !near_angle(point.theta_deg, 0.0))
         figures.main_cut.push_back({90.0 + point.theta_deg, point.gain_dbi});
     std::sort(figures.main_cut.begin(), figures.main_cut.end(),
               [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
   } else {
-    for (const PatternPoint& point : cut) figures.main_cut.push_back({point.phi_deg, point.gain_dbi});
+    for (const PatternPoint& point : cut)
+      figures.main_cut.push_back({point.phi_deg, point.gain_dbi});
   }
   Curve reactance, front_to_back;
   for (const FrequencyResult& result : run_named(runs, prefix + "-sweep").output.frequencies) {
     const std::complex<double> feed = result.feed_impedance.value_or(std::complex<double>{});
     figures.swr_curve.push_back({result.frequency_mhz, swr(feed, z0_ohms)});
     reactance.push_back({result.frequency_mhz, feed.imag()});
-    front_to_back.push_back({result.frequency_mhz, forward_of(result.patterns.front()).front_to_back_db});
+    front_to_back.push_back(
+        {result.frequency_mhz, forward_of(result.patterns.front()).front_to_back_db});
   }
   figures.resonance_mhz = zero_crossing(reactance, mhz);
   figures.swr_band = band_at_most(figures.swr_curve, swr_band_limit);
@@ -221,7 +226,8 @@ struct SearchSpace {
     if (!setup.keep_spacing) {
       const std::size_t first = setup.start.bands.size() * elements();
       for (std::size_t i = 0; i + 1 < elements(); ++i)
-        x[first + i] = std::clamp((setup.start.spacing_cm[i] - spacing_middle()) / spacing_half(), -1.0, 1.0);
+        x[first + i] =
+            std::clamp((setup.start.spacing_cm[i] - spacing_middle()) / spacing_half(), -1.0, 1.0);
     }
     return x;
   }
@@ -266,16 +272,17 @@ Found search_bobyqa(std::vector<double> x, int budget, const BatchGoal& goal) {
   // here, the search stopped, and the exception thrown again once it has returned.
   int asked = 0;
   std::exception_ptr stopped_by;
-  std::function<double(const std::vector<double>&)> guarded = [&](const std::vector<double>& point) {
-    try {
-      ++asked;
-      return goal({point}).front();
-    } catch (...) {
-      stopped_by = std::current_exception();
-      search.force_stop();
-      return HUGE_VAL;
-    }
-  };
+  std::function<double(const std::vector<double>&)> guarded =
+      [&](const std::vector<double>& point) {
+        try {
+          ++asked;
+          return goal({point}).front();
+        } catch (...) {
+          stopped_by = std::current_exception();
+          search.force_stop();
+          return HUGE_VAL;
+        }
+      };
   search.set_min_objective(
       [](const std::vector<double>& point, std::vector<double>&, void* data) {
         return (*static_cast<std::function<double(const std::vector<double>&)>*>(data))(point);
@@ -307,8 +314,10 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 std::optional<std::pair<double, double>> common_spacing_range(const std::vector<double>& mhz) {
   if (mhz.empty()) return std::nullopt;
   const auto [lowest, highest] = std::minmax_element(mhz.begin(), mhz.end());
-  const double low = min_spacing_wavelengths * speed_of_light_m_mhz / *lowest * centimetres_per_metre;
-  const double high = max_spacing_wavelengths * speed_of_light_m_mhz / *highest * centimetres_per_metre;
+  const double low =
+      min_spacing_wavelengths * speed_of_light_m_mhz / *lowest * centimetres_per_metre;
+  const double high =
+      max_spacing_wavelengths * speed_of_light_m_mhz / *highest * centimetres_per_metre;
   if (!(low < high)) return std::nullopt;
   return std::pair{low, high};
 }
@@ -329,9 +338,8 @@ double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_t
                  double gain_floor_dbi) {
   const double reactance = feed_ohms.imag() / reactance_scale_ohms;
   // The back's share of the front's power with a floor at the ceiling: a smooth minimum.
-  const double front_to_back =
-      -10.0 * std::log10(std::pow(10.0, -front_to_back_db / 10.0) +
-                         std::pow(10.0, -front_to_back_ceiling_db / 10.0));
+  const double front_to_back = -10.0 * std::log10(std::pow(10.0, -front_to_back_db / 10.0) +
+                                                  std::pow(10.0, -front_to_back_ceiling_db / 10.0));
   const double fb_shortfall = std::max(0.0, front_to_back_floor_db - front_to_back_db);
   const double gain_shortfall = std::max(0.0, gain_floor_dbi - gain_dbi);
   return reactance * reactance - front_to_back +
@@ -392,9 +400,8 @@ std::string nested_structure(const NestedQuad& quad, const NestedModel& model,
   return cards;
 }
 
-std::string nested_deck(const NestedQuad& quad, const NestedModel& model,
-                        const NecOptions& options, std::size_t fed_band, IdleFeed idle,
-                        double z0_ohms) {
+std::string nested_deck(const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
+                        std::size_t fed_band, IdleFeed idle, double z0_ohms) {
   const double mhz = quad.bands[fed_band].frequency_mhz;
   const double first = mhz * (1.0 - options.sweep_fraction);
   const double step = 2.0 * mhz * options.sweep_fraction / (sweep_points - 1);
@@ -423,12 +430,14 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   design.search.plain_run_seconds = HUGE_VAL;
   for (int run = 0; run < plain_runs; ++run) {
     const auto plain_start = std::chrono::steady_clock::now();
-    run_jobs(session, {job_at("plain", "plain",
-                              nested_structure(setup.start, *first_model, setup.options, 0,
-                                               setup.idle, setup.z0_ohms),
-                              setup.start.bands.front().frequency_mhz, 0.0, 1,
-                              front_and_back_card(over_ground, false), first_model->total_segments)});
-    design.search.plain_run_seconds = std::min(design.search.plain_run_seconds, seconds_since(plain_start));
+    run_jobs(session,
+             {job_at("plain", "plain",
+                     nested_structure(setup.start, *first_model, setup.options, 0, setup.idle,
+                                      setup.z0_ohms),
+                     setup.start.bands.front().frequency_mhz, 0.0, 1,
+                     front_and_back_card(over_ground, false), first_model->total_segments)});
+    design.search.plain_run_seconds =
+        std::min(design.search.plain_run_seconds, seconds_since(plain_start));
   }
 
   const SearchSpace space{setup};
@@ -447,11 +456,11 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
       quads.push_back(model ? std::optional(quad) : std::nullopt);
       if (!model) continue;
       for (std::size_t b = 0; b < bands; ++b)
-        jobs.push_back(job_at("tuning", prefix_of("point", p) + prefix_of("-band", b),
-                              nested_structure(quad, *model, setup.options, b, setup.idle,
-                                               setup.z0_ohms),
-                              quad.bands[b].frequency_mhz, 0.0, 1,
-                              front_and_back_card(over_ground, false), model->total_segments));
+        jobs.push_back(
+            job_at("tuning", prefix_of("point", p) + prefix_of("-band", b),
+                   nested_structure(quad, *model, setup.options, b, setup.idle, setup.z0_ohms),
+                   quad.bands[b].frequency_mhz, 0.0, 1, front_and_back_card(over_ground, false),
+                   model->total_segments));
     }
     const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
     std::vector<double> values;
@@ -464,12 +473,14 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
       std::vector<std::pair<std::complex<double>, Forward>> figures;
       for (std::size_t b = 0; b < bands; ++b) {
         const FrequencyResult& result =
-            run_named(runs, prefix_of("point", p) + prefix_of("-band", b)).output.frequencies.front();
+            run_named(runs, prefix_of("point", p) + prefix_of("-band", b))
+                .output.frequencies.front();
         figures.push_back({result.feed_impedance.value_or(std::complex<double>{}),
                            forward_of(result.patterns.front())});
       }
       if (gain_floors.empty())
-        for (const auto& [feed, forward] : figures) gain_floors.push_back(forward.gain_dbi - gain_allowance_db);
+        for (const auto& [feed, forward] : figures)
+          gain_floors.push_back(forward.gain_dbi - gain_allowance_db);
       double goal = 0.0;
       for (std::size_t b = 0; b < bands; ++b)
         goal += band_goal(figures[b].first, figures[b].second.gain_dbi,
@@ -499,14 +510,16 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
     const NestedQuad alone = alone_quad(design.tuned, b);
     Outcome<NestedModel> alone_model = nested_model(alone, setup.options, segment_m);
     if (!alone_model) return alone_model.failure();
-    add_figure_jobs(jobs, prefix_of("alone", b), alone, *alone_model, setup.options, 0,
-                    setup.idle, setup.z0_ohms);
+    add_figure_jobs(jobs, prefix_of("alone", b), alone, *alone_model, setup.options, 0, setup.idle,
+                    setup.z0_ohms);
   }
   const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
   for (std::size_t b = 0; b < bands; ++b) {
     const double mhz = design.tuned.bands[b].frequency_mhz;
-    design.nested.push_back(figures_of(runs, prefix_of("nested", b), mhz, over_ground, setup.z0_ohms));
-    design.alone.push_back(figures_of(runs, prefix_of("alone", b), mhz, over_ground, setup.z0_ohms));
+    design.nested.push_back(
+        figures_of(runs, prefix_of("nested", b), mhz, over_ground, setup.z0_ohms));
+    design.alone.push_back(
+        figures_of(runs, prefix_of("alone", b), mhz, over_ground, setup.z0_ohms));
   }
   design.search.seconds = seconds_since(started);
   return design;

@@ -28,11 +28,11 @@ inline constexpr int max_multiband_elements = 4;
 std::optional<std::pair<double, double>> common_spacing_range(const std::vector<double>& mhz);
 
 struct MultibandSetup {
-  NestedQuad start;     // each band's loops from the table, and the spacings to start from
-  NecOptions options;   // shape, wire, segments, ground; sweep_fraction is the report's sweep
+  NestedQuad start;    // each band's loops from the table, and the spacings to start from
+  NecOptions options;  // shape, wire, segments, ground; sweep_fraction is the report's sweep
   IdleFeed idle = IdleFeed::short_circuit;
   double z0_ohms = 50.0;
-  bool keep_spacing = false;   // start.spacing_cm is fixed (--spacing)
+  bool keep_spacing = false;    // start.spacing_cm is fixed (--spacing)
   double spacing_low_cm = 0.0;  // the search's range for the spacings otherwise
   double spacing_high_cm = 0.0;
   double loop_step_cm = 1.0;  // what a builder cuts: loops are rounded to this, spacings to 1 cm
@@ -45,18 +45,18 @@ struct BandFigures {
   double swr = 0.0;           // on z0
   double gain_dbi = 0.0;      // forward, at the take-off angle over ground
   double front_to_back_db = 0.0;
-  std::optional<double> takeoff_deg;   // over ground only
-  std::optional<double> resonance_mhz;  // where X = 0 within the sweep
-  std::optional<Band> swr_band;         // SWR at most 2
+  std::optional<double> takeoff_deg;       // over ground only
+  std::optional<double> resonance_mhz;     // where X = 0 within the sweep
+  std::optional<Band> swr_band;            // SWR at most 2
   std::optional<Band> front_to_back_band;  // at least 20 dB
-  Curve swr_curve;  // x: MHz
+  Curve swr_curve;                         // x: MHz
   // Azimuth in free space, elevation over ground (x: degrees from the front, y: dBi).
   Curve main_cut;
   bool main_cut_is_azimuth = true;
 };
 
 struct SearchRecord {
-  std::string method;  // the NLopt algorithm
+  std::string method;   // the NLopt algorithm
   int evaluations = 0;  // each one run per band, the bands at once
   double seconds = 0.0;
   double plain_run_seconds = 0.0;  // one nec2c run of the whole model at one frequency, alone
@@ -64,9 +64,9 @@ struct SearchRecord {
 };
 
 struct MultibandDesign {
-  NestedQuad table;  // the table's loops at the starting spacings
-  NestedQuad tuned;  // rounded as cut
-  NestedModel model;  // of the tuned antenna
+  NestedQuad table;                 // the table's loops at the starting spacings
+  NestedQuad tuned;                 // rounded as cut
+  NestedModel model;                // of the tuned antenna
   std::vector<BandFigures> nested;  // each band in the whole antenna, the others idle
   std::vector<BandFigures> alone;   // each band's tuned loops as a single-band quad
   SearchRecord search;
@@ -105,9 +105,8 @@ std::string nested_structure(const NestedQuad& quad, const NestedModel& model,
                              double z0_ohms);
 
 // A whole deck of the antenna fed on one band, sweeping it as the report does.
-std::string nested_deck(const NestedQuad& quad, const NestedModel& model,
-                        const NecOptions& options, std::size_t fed_band, IdleFeed idle,
-                        double z0_ohms);
+std::string nested_deck(const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
+                        std::size_t fed_band, IdleFeed idle, double z0_ohms);
 
 const char* idle_name(IdleFeed idle);  // "short", "open", "z0"
 

@@ -53,7 +53,8 @@ double segment_distance(Vector p1, Vector q1, Vector p2, Vector q2) {
   const double a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
   const double c = dot(d1, r), b = dot(d1, d2);
   const double denominator = a * e - b * b;
-  double s = denominator > 1e-12 * a * e ? std::clamp((b * f - c * e) / denominator, 0.0, 1.0) : 0.0;
+  double s =
+      denominator > 1e-12 * a * e ? std::clamp((b * f - c * e) / denominator, 0.0, 1.0) : 0.0;
   double t = (b * s + f) / e;
   if (t < 0.0) {
     t = 0.0;
@@ -131,7 +132,9 @@ void add_diamond(NestedModel& model, std::size_t band, std::size_t element, doub
 }
 
 Checked check_dimensions(const NestedQuad& quad, const NecOptions& options) {
-  const auto failed = [](std::string message) { return Failure{status_failure, std::move(message)}; };
+  const auto failed = [](std::string message) {
+    return Failure{status_failure, std::move(message)};
+  };
   if (quad.bands.empty()) return failed("no band to model");
   const std::size_t elements = quad.bands.front().loop_cm.size();
   if (elements == 0 || quad.spacing_cm.size() + 1 != elements)
@@ -160,7 +163,8 @@ Checked check_dimensions(const NestedQuad& quad, const NecOptions& options) {
     const int n = *options.segments_per_side;
     if (n < 1 || n > max_segments_per_side || n % 2 == 0)
       return failed("segments per side must be odd, from 1 to " +
-                    std::to_string(max_segments_per_side) + ", so that the feed is a segment's middle");
+                    std::to_string(max_segments_per_side) +
+                    ", so that the feed is a segment's middle");
   }
   if (options.height_m && !(*options.height_m > 0.0 && std::isfinite(*options.height_m)))
     return failed("the height must be positive");
@@ -169,7 +173,9 @@ Checked check_dimensions(const NestedQuad& quad, const NecOptions& options) {
 
 // The model's wires against NEC-2's limits and each other.
 Checked check_wires(const NestedQuad& quad, const NestedModel& model) {
-  const auto failed = [](std::string message) { return Failure{status_failure, std::move(message)}; };
+  const auto failed = [](std::string message) {
+    return Failure{status_failure, std::move(message)};
+  };
   const double wavelength_m = speed_of_light_m_mhz / model.top_mhz;
   const std::string at_top = " at " + fixed(model.top_mhz, 3) + " MHz";
   for (std::size_t k = 0; k < model.wires.size(); ++k) {
@@ -269,7 +275,8 @@ Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& opti
       const int segments = odd_segments(side_m, model.segment_m, at_least);
       const bool fed = e == driver;
       if (fed)
-        model.feeds[b] = {static_cast<int>(model.wires.size()) + 1, diamond ? 1 : (segments + 1) / 2};
+        model.feeds[b] = {static_cast<int>(model.wires.size()) + 1,
+                          diamond ? 1 : (segments + 1) / 2};
       if (diamond) {
         add_diamond(model, b, e, x, centre_z, side_m, segments, fed);
       } else {

@@ -90,6 +90,7 @@ expect 2 "--elements 5: 2 to 4" multiband 14.2 21.2 --elements 5
 expect 2 "14.2 MHz is given twice" multiband 14.2 21.2 14.2
 expect 2 "--idle closed: short, open or z0" multiband 14.2 21.2 --idle closed
 expect 3 "nec2c" multiband 14.2 21.2 --nec2c /nonexistent/nec2c
+expect 5 "did not finish within 0.5 s" multiband 14.2 21.2 --timeout 0.5
 expect 2 "--band 7.000" nec --design "$work/three.json" --band 7
 
 [ "$failures" -eq 0 ] && echo "multiband: all passed"
