@@ -562,9 +562,11 @@ struct ProgressLine {
   }
 };
 
+// The one place the report's files are written, so that the file calls' checked, atomic
+// replacement reaches them where it is made.
 Checked write_checked(const std::string& file, const std::string& text) {
-  if (write_file_text(file, text) != 0)
-    return Failure{status_failure, "cannot write " + file + ": " + std::strerror(errno)};
+  if (const int error = write_file_text(file, text); error != 0)
+    return Failure{status_failure, "cannot write " + file + ": " + std::strerror(error)};
   return Done{};
 }
 
