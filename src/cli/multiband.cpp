@@ -229,8 +229,10 @@ std::string band_text(const std::optional<Band>& band) {
 
 // Appended rather than joined to a literal, which GCC 12's -Wrestrict misreads when optimising.
 std::string signed_text(double value, int decimals) {
-  std::string text = value >= 0 ? "+" : "";
-  text += fixed(value, decimals);
+  // A value that rounds to zero is written +0, never -0.
+  const double shown = std::round(value * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+  std::string text = shown >= 0 ? "+" : "";
+  text += fixed(shown == 0.0 ? 0.0 : shown, decimals);
   return text;
 }
 
