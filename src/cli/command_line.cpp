@@ -8,6 +8,7 @@
 
 #include "cli/check.hpp"
 #include "cli/deck_options.hpp"
+#include "cli/optimize.hpp"
 #include "cli/table.hpp"
 #include "design/quad_model.hpp"
 
@@ -178,6 +179,8 @@ int run_command_line(const std::vector<std::string_view>& arguments) {
   // signal, so it runs on the streams itself.
   if (arguments.front() == "check")
     return run_check(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
+  if (arguments.front() == "optimize")
+    return run_optimize(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
   const CommandOutcome outcome = run_command_words(arguments);
   if (!write_all(STDOUT_FILENO, outcome.standard_output)) {
     write_all(STDERR_FILENO,

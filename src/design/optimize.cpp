@@ -1,0 +1,477 @@
+#include "design/optimize.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <nlopt.hpp>
+
+#include "design/check.hpp"
+
+namespace quadcalc {
+
+// ---- The search ----
+
+namespace {
+
+nlopt::algorithm nlopt_algorithm(SearchMethod method) {
+  switch (method) {
+    case SearchMethod::cobyla:
+      return nlopt::LN_COBYLA;
+    case SearchMethod::subplex:
+      return nlopt::LN_SBPLX;
+    case SearchMethod::nelder_mead:
+      return nlopt::LN_NELDERMEAD;
+    case SearchMethod::bobyqa:
+      break;
+  }
+  return nlopt::LN_BOBYQA;
+}
+
+// One local search from `start` (in the unit box), at most `budget` evaluations.
+struct LocalSearch {
+  std::vector<double> best;
+  double best_goal = std::numeric_limits<double>::infinity();
+  int evaluations = 0;
+};
+
+LocalSearch local_search(const std::vector<SearchVariable>& variables, const SearchGoal& goal,
+                         const SearchLimits& limits, std::vector<double> start, double step_scale,
+                         int budget) {
+  const std::size_t n = variables.size();
+  nlopt::opt opt(nlopt_algorithm(limits.method), static_cast<unsigned>(n));
+  std::vector<double> steps(n), tolerances(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double range = variables[i].high - variables[i].low;
+    steps[i] = std::min(0.5, step_scale * variables[i].step / range);
+    tolerances[i] = variables[i].tolerance / range;
+  }
+  opt.set_lower_bounds(std::vector<double>(n, 0.0));
+  opt.set_upper_bounds(std::vector<double>(n, 1.0));
+  opt.set_initial_step(steps);
+  opt.set_xtol_abs(tolerances);
+  opt.set_ftol_rel(limits.goal_tolerance);
+  opt.set_maxeval(budget);
+
+  LocalSearch search;
+  std::exception_ptr thrown;
+  std::vector<double> point(n);
+  const auto objective = [&](const std::vector<double>& u) {
+    for (std::size_t i = 0; i < n; ++i)
+      point[i] = variables[i].low + std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
+    ++search.evaluations;
+    const double value = goal(point);
+    if (value < search.best_goal) {
+      search.best_goal = value;
+      search.best = point;
+    }
+    return value;
+  };
+  // NLopt swallows what its callback throws, so the exception is kept and thrown again here.
+  auto adapter = [&](const std::vector<double>& u, std::vector<double>&) {
+    try {
+      return objective(u);
+    } catch (...) {
+      thrown = std::current_exception();
+      throw nlopt::forced_stop();
+    }
+  };
+  using Adapter = decltype(adapter);
+  double found = 0.0;
+  opt.set_min_objective(
+      [](const std::vector<double>& u, std::vector<double>& gradient, void* data) {
+        return (*static_cast<Adapter*>(data))(u, gradient);
+      },
+      &adapter);
+  try {
+    opt.optimize(start, found);
+  } catch (const nlopt::forced_stop&) {
+    if (thrown) std::rethrow_exception(thrown);
+  } catch (const nlopt::roundoff_limited&) {
+    // The best point so far stands: the goal's own resolution was reached.
+  } catch (const std::runtime_error&) {
+    // NLopt's "failure" on a goal that stopped changing; the best point so far stands too.
+    if (thrown) std::rethrow_exception(thrown);
+  }
+  if (thrown) std::rethrow_exception(thrown);
+  return search;
+}
+
+}  // namespace
+
+std::optional<SearchMethod> search_method_named(std::string_view name) {
+  if (name == "bobyqa") return SearchMethod::bobyqa;
+  if (name == "cobyla") return SearchMethod::cobyla;
+  if (name == "subplex" || name == "sbplx") return SearchMethod::subplex;
+  if (name == "nelder-mead") return SearchMethod::nelder_mead;
+  return std::nullopt;
+}
+
+const char* search_method_name(SearchMethod method) {
+  switch (method) {
+    case SearchMethod::cobyla:
+      return "COBYLA";
+    case SearchMethod::subplex:
+      return "Subplex";
+    case SearchMethod::nelder_mead:
+      return "Nelder-Mead";
+    case SearchMethod::bobyqa:
+      break;
+  }
+  return "BOBYQA";
+}
+
+SearchResult search_minimum(const std::vector<SearchVariable>& variables, const SearchGoal& goal,
+                            const SearchLimits& limits) {
+  SearchResult result;
+  std::vector<double> start(variables.size());
+  for (std::size_t i = 0; i < variables.size(); ++i)
+    start[i] = (variables[i].start - variables[i].low) / (variables[i].high - variables[i].low);
+  result.best_goal = std::numeric_limits<double>::infinity();
+  double step_scale = 1.0;
+  for (int round = 0; round <= limits.restarts; ++round) {
+    const int budget = limits.max_evaluations - result.evaluations;
+    if (budget <= 0) break;
+    const LocalSearch search = local_search(variables, goal, limits, start, step_scale, budget);
+    result.evaluations += search.evaluations;
+    const double before = result.best_goal;
+    if (search.best_goal < result.best_goal) {
+      result.best_goal = search.best_goal;
+      result.best = search.best;
+    }
+    // A restart that gained nothing worth its cost ends the search.
+    if (round > 0 && !(before - result.best_goal > limits.goal_tolerance * std::abs(before)))
+      break;
+    for (std::size_t i = 0; i < variables.size(); ++i)
+      start[i] = (result.best[i] - variables[i].low) / (variables[i].high - variables[i].low);
+    step_scale *= 0.5;
+  }
+  return result;
+}
+
+// ---- The quad's goal ----
+
+std::optional<OptimizeGoal> optimize_goal_named(std::string_view name) {
+  if (name == "balanced") return OptimizeGoal::balanced;
+  if (name == "gain") return OptimizeGoal::gain;
+  if (name == "fb") return OptimizeGoal::front_to_back;
+  if (name == "swr") return OptimizeGoal::swr;
+  return std::nullopt;
+}
+
+const char* optimize_goal_name(OptimizeGoal goal) {
+  switch (goal) {
+    case OptimizeGoal::gain:
+      return "gain";
+    case OptimizeGoal::front_to_back:
+      return "fb";
+    case OptimizeGoal::swr:
+      return "swr";
+    case OptimizeGoal::balanced:
+      break;
+  }
+  return "balanced";
+}
+
+GoalWeights goal_weights(OptimizeGoal goal) {
+  // The resonance, the matched SWR and the gain's floor weigh alike in every goal: they are
+  // the targets; the goals differ in what they chase beyond them.
+  switch (goal) {
+    case OptimizeGoal::gain:
+      return {1.0, 1.0, 0.3, 0.3, 1.0, 1.5};
+    case OptimizeGoal::front_to_back:
+      return {1.0, 1.0, 0.3, 3.0, 1.0, 0.1};
+    case OptimizeGoal::swr:
+      return {1.0, 1.0, 5.0, 0.3, 1.0, 0.1};
+    case OptimizeGoal::balanced:
+      break;
+  }
+  return {1.0, 1.0, 1.0, 1.0, 1.0, 0.3};
+}
+
+double matched_swr(std::complex<double> load_ohms, const MatchAdvice& match, double z0_ohms) {
+  if (match.direct) return swr(load_ohms, z0_ohms);
+  if (std::abs(load_ohms) == 0.0) return std::numeric_limits<double>::infinity();
+  // A quarter-wave line of Zq turns a load Z into Zq^2 / Z.
+  const double zq = match.quarter_wave_ohms;
+  return swr(zq * zq / load_ohms, z0_ohms);
+}
+
+GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, double z0_ohms,
+                     const GoalWeights& weights) {
+  // An SWR nothing can match stands for a very bad one, so that the sum stays a number.
+  const auto bounded = [](double value) { return std::isfinite(value) ? value : 1e3; };
+  const auto& at = figures.at;
+  const MatchAdvice match = match_advice(at.feed, z0_ohms);
+  GoalTerms terms;
+  const double resistance = std::max(std::abs(at.feed.real()), 1.0);
+  const double detuning = at.feed.imag() / resistance / 0.1;
+  terms.resonance = weights.resonance * detuning * detuning;
+  const double at_swr = bounded(matched_swr(at.feed, match, z0_ohms)) - 1.0;
+  terms.matched_swr = weights.matched_swr * (at_swr / 0.2) * (at_swr / 0.2);
+  const double below = bounded(matched_swr(figures.below.feed, match, z0_ohms)) - 1.0;
+  const double above = bounded(matched_swr(figures.above.feed, match, z0_ohms)) - 1.0;
+  terms.span_swr = weights.span_swr * (below * below + above * above) / 2.0;
+  terms.front_to_back =
+      weights.front_to_back * std::max(0.0, front_to_back_cap_db - at.front_to_back_db) / 10.0;
+  // The floor sits 0.1 dB inside the allowance, so that the rounding cannot take it under.
+  const double loss = std::max(0.0, table_gain_dbi - (allowed_gain_loss_db - 0.1) - at.gain_dbi);
+  terms.gain_loss = weights.gain_loss * (loss / 0.1) * (loss / 0.1);
+  terms.gain = weights.gain * std::max(0.0, table_gain_dbi + 2.0 - at.gain_dbi);
+  terms.total = terms.resonance + terms.matched_swr + terms.span_swr + terms.front_to_back +
+                terms.gain_loss + terms.gain;
+  return terms;
+}
+
+// ---- The quad's variables ----
+
+namespace {
+
+constexpr double speed_of_light_cm_mhz = 29979.2458;
+// The first steps: a percent of a loop, two hundredths of a wavelength of spacing.
+constexpr double loop_step_fraction = 0.01;
+constexpr double spacing_step_wavelengths = 0.02;
+// The boom's penalty per squared fraction too long; steep, so that the search keeps inside.
+constexpr double boom_penalty = 1000.0;
+// A candidate that cannot be modelled is worse than any that can.
+constexpr double unmodelled_goal = 1e4;
+constexpr int max_grid_passes = 12;
+
+double wavelength_cm(const QuadDimensions& quad) {
+  return speed_of_light_cm_mhz / quad.frequency_mhz;
+}
+
+double boom_cm(const QuadDimensions& quad) {
+  double boom = 0.0;
+  for (const double spacing : quad.spacing_cm) boom += spacing;
+  return boom;
+}
+
+}  // namespace
+
+std::vector<SearchVariable> design_variables(const OptimizeRequest& request) {
+  const QuadDimensions& table = request.table;
+  const double tolerance = request.resolution_cm / 4.0;
+  std::vector<SearchVariable> variables;
+  for (const double loop : table.loop_cm)
+    variables.push_back({loop, loop * (1.0 - loop_bound_fraction),
+                         loop * (1.0 + loop_bound_fraction), loop * loop_step_fraction, tolerance});
+  if (request.keep_spacing) return variables;
+  const double lambda = wavelength_cm(table);
+  const double low = least_spacing_wavelengths * lambda, high = most_spacing_wavelengths * lambda;
+  for (const double spacing : table.spacing_cm)
+    variables.push_back({std::clamp(spacing, low, high), low, high,
+                         spacing_step_wavelengths * lambda, tolerance});
+  return variables;
+}
+
+DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>& point) {
+  DesignPoint design{request.table, 0.0};
+  const std::size_t loops = design.quad.loop_cm.size();
+  for (std::size_t i = 0; i < loops; ++i) design.quad.loop_cm[i] = point[i];
+  if (request.keep_spacing) return design;
+  for (std::size_t i = 0; i < design.quad.spacing_cm.size(); ++i)
+    design.quad.spacing_cm[i] = point[loops + i];
+  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
+  const double boom = boom_cm(design.quad);
+  if (boom > limit) {
+    design.excess_fraction = boom / limit - 1.0;
+    for (double& spacing : design.quad.spacing_cm) spacing *= limit / boom;
+  }
+  return design;
+}
+
+QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm) {
+  QuadDimensions rounded = quad;
+  const auto to_grid = [&](double& length) {
+    length = std::round(length / resolution_cm) * resolution_cm;
+  };
+  for (double& loop : rounded.loop_cm) to_grid(loop);
+  for (double& spacing : rounded.spacing_cm) to_grid(spacing);
+  return rounded;
+}
+
+// ---- Running it ----
+
+namespace {
+
+struct EvaluationPlan {
+  std::string pattern_card;
+  bool over_ground = false;
+};
+
+EvaluationPlan evaluation_plan(const NecOptions& options) {
+  // Free space: straight ahead and straight behind along the boom. Over ground the forward
+  // maximum moves with the design, so the elevation is scanned in front and behind, a degree
+  // at a time, and read as the check reads it.
+  if (options.height_m) return {"RP 0 91 2 1000 0 0 1 180", true};
+  return {"RP 0 1 2 1000 90 0 0 180", false};
+}
+
+PointFigures point_figures(const FrequencyResult& result, bool over_ground) {
+  PointFigures figures;
+  figures.frequency_mhz = result.frequency_mhz;
+  figures.feed = *result.feed_impedance;
+  const auto& pattern = result.patterns.front();
+  const auto gain_at = [&](double theta, double phi) -> std::optional<double> {
+    for (const auto& p : pattern)
+      if (std::abs(p.theta_deg - theta) < 0.01 && std::abs(p.phi_deg - phi) < 0.01)
+        return p.gain_dbi;
+    return std::nullopt;
+  };
+  if (!over_ground) {
+    figures.gain_dbi = gain_at(90.0, 0.0).value_or(nec_null_gain_db);
+    figures.front_to_back_db = figures.gain_dbi - gain_at(90.0, 180.0).value_or(nec_null_gain_db);
+    return figures;
+  }
+  const PatternPoint* best = nullptr;
+  for (const auto& p : pattern)
+    if (std::abs(p.phi_deg) < 0.01 && (best == nullptr || p.gain_dbi > best->gain_dbi)) best = &p;
+  if (best == nullptr) return figures;
+  figures.gain_dbi = best->gain_dbi;
+  figures.front_to_back_db =
+      best->gain_dbi - gain_at(best->theta_deg, 180.0).value_or(nec_null_gain_db);
+  return figures;
+}
+
+std::optional<NecJob> evaluation_job(const QuadDimensions& quad, const NecOptions& options,
+                                     double span_fraction, const std::string& name) {
+  const auto deck = make_nec_deck(quad, options);
+  if (!deck.deck) return std::nullopt;
+  NecJob job;
+  job.sweep = "optimize";
+  job.name = name;
+  job.structure = structure_of(deck.deck->text);
+  job.first_mhz = quad.frequency_mhz * (1.0 - span_fraction);
+  job.step_mhz = quad.frequency_mhz * span_fraction;
+  job.frequency_count = 3;
+  job.pattern_cards = {evaluation_plan(options).pattern_card};
+  const double segments = deck.deck->total_segments;
+  job.point_cost = segments * segments;
+  return job;
+}
+
+EvaluationFigures read_evaluation(const NecOutput& output, const NecOptions& options) {
+  const bool over_ground = evaluation_plan(options).over_ground;
+  return {point_figures(output.frequencies[0], over_ground),
+          point_figures(output.frequencies[1], over_ground),
+          point_figures(output.frequencies[2], over_ground)};
+}
+
+}  // namespace
+
+std::vector<std::optional<EvaluationFigures>> evaluate_designs(
+    NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    double span_fraction) {
+  std::vector<std::optional<EvaluationFigures>> figures(quads.size());
+  std::vector<NecJob> jobs;
+  for (std::size_t i = 0; i < quads.size(); ++i)
+    if (auto job = evaluation_job(quads[i], options, span_fraction, "candidate-" + std::to_string(i)))
+      jobs.push_back(std::move(*job));
+  for (const NecRun& run : run_nec_jobs(session, std::move(jobs))) {
+    const auto index = std::stoul(run.job.name.substr(run.job.name.find('-') + 1));
+    figures[index] = read_evaluation(run.output, options);
+  }
+  return figures;
+}
+
+std::optional<EvaluationFigures> evaluate_design(NecSession& session, const QuadDimensions& quad,
+                                                 const NecOptions& options, double span_fraction) {
+  return evaluate_designs(session, {quad}, options, span_fraction).front();
+}
+
+namespace {
+
+// The grid's neighbours of a design: each length one step longer and one shorter, within the
+// bounds and the boom.
+std::vector<QuadDimensions> grid_neighbours(const OptimizeRequest& request,
+                                            const QuadDimensions& centre) {
+  const auto variables = design_variables(request);
+  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
+  std::vector<QuadDimensions> neighbours;
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    for (const double sign : {-1.0, 1.0}) {
+      QuadDimensions next = centre;
+      const bool loop = i < next.loop_cm.size();
+      double& length = loop ? next.loop_cm[i] : next.spacing_cm[i - next.loop_cm.size()];
+      length += sign * request.resolution_cm;
+      if (length < variables[i].low || length > variables[i].high) continue;
+      if (!loop && boom_cm(next) > limit + 1e-9) continue;
+      neighbours.push_back(std::move(next));
+    }
+  }
+  return neighbours;
+}
+
+}  // namespace
+
+OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& request,
+                               const OptimizeProgressShown& progress) {
+  const GoalWeights weights = goal_weights(request.goal);
+  OptimizeResult result;
+  const auto table = evaluate_design(session, request.table, request.options, request.span_fraction);
+  if (!table) throw ModelError("the table's design cannot be modelled");
+  result.table_figures = *table;
+  const double reference_gain = table->at.gain_dbi;
+  result.table_terms = goal_terms(*table, reference_gain, request.z0_ohms, weights);
+
+  OptimizeProgress shown{1, result.table_terms.total};
+  const auto counted = [&](double value) {
+    ++shown.evaluations;
+    shown.best_goal = std::min(shown.best_goal, value);
+    if (progress) progress(shown);
+  };
+  const auto goal = [&](const std::vector<double>& point) {
+    const DesignPoint design = design_at(request, point);
+    const auto figures =
+        evaluate_design(session, design.quad, request.options, request.span_fraction);
+    const double value =
+        figures ? goal_terms(*figures, reference_gain, request.z0_ohms, weights).total +
+                      boom_penalty * design.excess_fraction * design.excess_fraction
+                : unmodelled_goal;
+    counted(value);
+    return value;
+  };
+  const SearchResult search = search_minimum(design_variables(request), goal, request.limits);
+  result.search_evaluations = search.evaluations;
+  result.optimum = design_at(request, search.best).quad;
+
+  // On the cut grid: the rounded optimum, then single steps of one length while one improves
+  // the goal, all the neighbours of a point at once.
+  QuadDimensions current = rounded_design(result.optimum, request.resolution_cm);
+  if (boom_cm(current) > request.max_boom_cm.value_or(boom_cm(request.table)) + 1e-9 &&
+      !request.keep_spacing)
+    current.spacing_cm.back() -= request.resolution_cm;
+  auto current_figures = evaluate_design(session, current, request.options, request.span_fraction);
+  ++result.grid_evaluations;
+  if (!current_figures) throw ModelError("the rounded design cannot be modelled");
+  double current_goal = goal_terms(*current_figures, reference_gain, request.z0_ohms, weights).total;
+  counted(current_goal);
+  for (int pass = 0; pass < max_grid_passes; ++pass) {
+    const auto neighbours = grid_neighbours(request, current);
+    const auto figures =
+        evaluate_designs(session, neighbours, request.options, request.span_fraction);
+    result.grid_evaluations += static_cast<int>(neighbours.size());
+    std::optional<std::size_t> best;
+    double best_goal = current_goal;
+    for (std::size_t i = 0; i < neighbours.size(); ++i) {
+      if (!figures[i]) continue;
+      const double value = goal_terms(*figures[i], reference_gain, request.z0_ohms, weights).total;
+      counted(value);
+      if (value < best_goal - 1e-9) {
+        best_goal = value;
+        best = i;
+      }
+    }
+    if (!best) break;
+    current = neighbours[*best];
+    current_figures = figures[*best];
+    current_goal = best_goal;
+  }
+  result.rounded = current;
+  result.rounded_figures = *current_figures;
+  result.rounded_terms = goal_terms(*current_figures, reference_gain, request.z0_ohms, weights);
+  return result;
+}
+
+}  // namespace quadcalc
