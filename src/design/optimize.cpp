@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <nlopt.hpp>
+#include <thread>
 
 #include "design/check.hpp"
 
@@ -28,22 +31,53 @@ nlopt::algorithm nlopt_algorithm(SearchMethod method) {
   return nlopt::LN_BOBYQA;
 }
 
-// One local search from `start` (in the unit box), at most `budget` evaluations.
+// Where the local searches, each on a thread of its own, meet the goal on the caller's thread:
+// a search posts its point and waits; once every search still going has posted, the caller
+// evaluates them all at once and hands the values back.
+struct Meeting {
+  std::mutex mutex;
+  std::condition_variable posted, answered;
+  struct Seat {
+    std::vector<double> point;
+    double value = 0.0;
+    bool waiting = false;
+    bool done = false;
+  };
+  std::vector<Seat> seats;
+  bool abandoned = false;  // the goal threw: every search is to stop
+};
+
+// Thrown inside a search's goal once the meeting is abandoned, to unwind it through NLopt.
+struct Abandoned {};
+
+double meet(Meeting& meeting, std::size_t seat, const std::vector<double>& point) {
+  std::unique_lock lock(meeting.mutex);
+  if (meeting.abandoned) throw Abandoned{};
+  meeting.seats[seat].point = point;
+  meeting.seats[seat].waiting = true;
+  meeting.posted.notify_one();
+  meeting.answered.wait(lock, [&] { return !meeting.seats[seat].waiting || meeting.abandoned; });
+  if (meeting.abandoned) throw Abandoned{};
+  return meeting.seats[seat].value;
+}
+
 struct LocalSearch {
   std::vector<double> best;
   double best_goal = std::numeric_limits<double>::infinity();
   int evaluations = 0;
 };
 
-LocalSearch local_search(const std::vector<SearchVariable>& variables, const SearchGoal& goal,
-                         const SearchLimits& limits, std::vector<double> start, double step_scale,
-                         int budget) {
+// One local search from the start, in the unit box the variables are scaled to.
+void local_search(const std::vector<SearchVariable>& variables, const SearchLimits& limits,
+                  double step_scale, Meeting& meeting, std::size_t seat, LocalSearch& search) {
   const std::size_t n = variables.size();
   nlopt::opt opt(nlopt_algorithm(limits.method), static_cast<unsigned>(n));
-  std::vector<double> steps(n), tolerances(n);
+  std::vector<double> start(n), steps(n), tolerances(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double range = variables[i].high - variables[i].low;
-    steps[i] = std::min(0.5, step_scale * variables[i].step / range);
+    start[i] = (variables[i].start - variables[i].low) / range;
+    // BOBYQA takes no first step of half the box or more.
+    steps[i] = std::min(0.45, step_scale * variables[i].step / range);
     tolerances[i] = variables[i].tolerance / range;
   }
   opt.set_lower_bounds(std::vector<double>(n, 0.0));
@@ -51,50 +85,41 @@ LocalSearch local_search(const std::vector<SearchVariable>& variables, const Sea
   opt.set_initial_step(steps);
   opt.set_xtol_abs(tolerances);
   opt.set_ftol_rel(limits.goal_tolerance);
-  opt.set_maxeval(budget);
+  opt.set_maxeval(limits.max_evaluations);
 
-  LocalSearch search;
   std::exception_ptr thrown;
   std::vector<double> point(n);
-  const auto objective = [&](const std::vector<double>& u) {
-    for (std::size_t i = 0; i < n; ++i)
-      point[i] = variables[i].low + std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
-    ++search.evaluations;
-    const double value = goal(point);
-    if (value < search.best_goal) {
-      search.best_goal = value;
-      search.best = point;
-    }
-    return value;
-  };
-  // NLopt swallows what its callback throws, so the exception is kept and thrown again here.
-  auto adapter = [&](const std::vector<double>& u, std::vector<double>&) {
+  auto objective = [&](const std::vector<double>& u) {
     try {
-      return objective(u);
+      for (std::size_t i = 0; i < n; ++i)
+        point[i] = variables[i].low +
+                   std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
+      ++search.evaluations;
+      const double value = meet(meeting, seat, point);
+      if (value < search.best_goal) {
+        search.best_goal = value;
+        search.best = point;
+      }
+      return value;
     } catch (...) {
+      // NLopt swallows what its callback throws: it is kept, and the search stopped.
       thrown = std::current_exception();
       throw nlopt::forced_stop();
     }
   };
-  using Adapter = decltype(adapter);
-  double found = 0.0;
+  using Objective = decltype(objective);
   opt.set_min_objective(
-      [](const std::vector<double>& u, std::vector<double>& gradient, void* data) {
-        return (*static_cast<Adapter*>(data))(u, gradient);
+      [](const std::vector<double>& u, std::vector<double>&, void* data) {
+        return (*static_cast<Objective*>(data))(u);
       },
-      &adapter);
+      &objective);
+  double found = 0.0;
   try {
     opt.optimize(start, found);
-  } catch (const nlopt::forced_stop&) {
-    if (thrown) std::rethrow_exception(thrown);
-  } catch (const nlopt::roundoff_limited&) {
-    // The best point so far stands: the goal's own resolution was reached.
   } catch (const std::runtime_error&) {
-    // NLopt's "failure" on a goal that stopped changing; the best point so far stands too.
-    if (thrown) std::rethrow_exception(thrown);
+    // Forced to stop, or NLopt's roundoff limit on a goal that no longer changes: either way
+    // the best point so far stands.
   }
-  if (thrown) std::rethrow_exception(thrown);
-  return search;
 }
 
 }  // namespace
@@ -123,28 +148,75 @@ const char* search_method_name(SearchMethod method) {
 
 SearchResult search_minimum(const std::vector<SearchVariable>& variables, const SearchGoal& goal,
                             const SearchLimits& limits) {
+  const std::size_t count = limits.step_scales.size();
+  Meeting meeting;
+  meeting.seats.resize(count);
+  std::vector<LocalSearch> searches(count);
+  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> failed(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    threads.emplace_back([&, k] {
+      try {
+        local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
+      } catch (...) {
+        failed[k] = std::current_exception();
+      }
+      const std::lock_guard lock(meeting.mutex);
+      meeting.seats[k].done = true;
+      meeting.posted.notify_one();
+    });
+  }
+  std::exception_ptr thrown;
+  {
+    std::unique_lock lock(meeting.mutex);
+    while (true) {
+      meeting.posted.wait(lock, [&] {
+        return std::all_of(meeting.seats.begin(), meeting.seats.end(),
+                           [](const auto& seat) { return seat.waiting || seat.done; });
+      });
+      std::vector<std::size_t> asking;
+      std::vector<std::vector<double>> points;
+      for (std::size_t k = 0; k < count; ++k) {
+        if (!meeting.seats[k].waiting) continue;
+        asking.push_back(k);
+        points.push_back(meeting.seats[k].point);
+      }
+      if (asking.empty()) break;
+      lock.unlock();
+      std::vector<double> values;
+      try {
+        values = goal(points);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      lock.lock();
+      if (thrown) {
+        meeting.abandoned = true;
+        meeting.answered.notify_all();
+        break;
+      }
+      for (std::size_t i = 0; i < asking.size(); ++i) {
+        meeting.seats[asking[i]].value = values[i];
+        meeting.seats[asking[i]].waiting = false;
+      }
+      meeting.answered.notify_all();
+    }
+  }
+  for (auto& thread : threads) thread.join();
+  if (thrown) std::rethrow_exception(thrown);
+  for (const auto& failure : failed)
+    if (failure) std::rethrow_exception(failure);
+
   SearchResult result;
-  std::vector<double> start(variables.size());
-  for (std::size_t i = 0; i < variables.size(); ++i)
-    start[i] = (variables[i].start - variables[i].low) / (variables[i].high - variables[i].low);
   result.best_goal = std::numeric_limits<double>::infinity();
-  double step_scale = 1.0;
-  for (int round = 0; round <= limits.restarts; ++round) {
-    const int budget = limits.max_evaluations - result.evaluations;
-    if (budget <= 0) break;
-    const LocalSearch search = local_search(variables, goal, limits, start, step_scale, budget);
+  for (const auto& search : searches) {
     result.evaluations += search.evaluations;
-    const double before = result.best_goal;
+    result.goals.push_back(search.best_goal);
+    // Ties go to the earlier search, so that the choice never depends on timing.
     if (search.best_goal < result.best_goal) {
       result.best_goal = search.best_goal;
       result.best = search.best;
     }
-    // A restart that gained nothing worth its cost ends the search.
-    if (round > 0 && !(before - result.best_goal > limits.goal_tolerance * std::abs(before)))
-      break;
-    for (std::size_t i = 0; i < variables.size(); ++i)
-      start[i] = (result.best[i] - variables[i].low) / (variables[i].high - variables[i].low);
-    step_scale *= 0.5;
   }
   return result;
 }
@@ -211,7 +283,7 @@ GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, do
   terms.matched_swr = weights.matched_swr * (at_swr / 0.2) * (at_swr / 0.2);
   const double below = bounded(matched_swr(figures.below.feed, match, z0_ohms)) - 1.0;
   const double above = bounded(matched_swr(figures.above.feed, match, z0_ohms)) - 1.0;
-  terms.span_swr = weights.span_swr * (below * below + above * above) / 2.0;
+  terms.span_swr = weights.span_swr * (below * below + above * above) / 2.0 / (0.5 * 0.5);
   terms.front_to_back =
       weights.front_to_back * std::max(0.0, front_to_back_cap_db - at.front_to_back_db) / 10.0;
   // The floor sits 0.1 dB inside the allowance, so that the rounding cannot take it under.
@@ -421,16 +493,25 @@ OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& reque
     shown.best_goal = std::min(shown.best_goal, value);
     if (progress) progress(shown);
   };
-  const auto goal = [&](const std::vector<double>& point) {
-    const DesignPoint design = design_at(request, point);
-    const auto figures =
-        evaluate_design(session, design.quad, request.options, request.span_fraction);
-    const double value =
-        figures ? goal_terms(*figures, reference_gain, request.z0_ohms, weights).total +
-                      boom_penalty * design.excess_fraction * design.excess_fraction
-                : unmodelled_goal;
-    counted(value);
-    return value;
+  const auto goal = [&](const std::vector<std::vector<double>>& points) {
+    std::vector<DesignPoint> designs;
+    std::vector<QuadDimensions> quads;
+    for (const auto& point : points) {
+      designs.push_back(design_at(request, point));
+      quads.push_back(designs.back().quad);
+    }
+    const auto figures = evaluate_designs(session, quads, request.options, request.span_fraction);
+    std::vector<double> values;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double excess = designs[i].excess_fraction;
+      values.push_back(
+          figures[i]
+              ? goal_terms(*figures[i], reference_gain, request.z0_ohms, weights).total +
+                    boom_penalty * excess * excess
+              : unmodelled_goal);
+      counted(values.back());
+    }
+    return values;
   };
   const SearchResult search = search_minimum(design_variables(request), goal, request.limits);
   result.search_evaluations = search.evaluations;

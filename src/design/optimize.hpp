@@ -43,22 +43,25 @@ const char* search_method_name(SearchMethod method);  // "BOBYQA", "COBYLA", ...
 // the same answer however fast the machine is.
 struct SearchLimits {
   SearchMethod method = SearchMethod::bobyqa;
-  int max_evaluations = 400;
-  double goal_tolerance = 1e-4;  // relative change of the goal
-  // Searches again from the best point with fresh steps, while a restart still gains.
-  int restarts = 1;
+  int max_evaluations = 300;     // for each local search
+  double goal_tolerance = 1e-7;  // relative change of the goal
+  // One local search from the start for each of these scales of the first steps, all at
+  // once: a longer first step reaches other valleys of a goal that has several.
+  std::vector<double> step_scales = {1.0, 2.0, 4.0, 8.0};
 };
 
 struct SearchResult {
   std::vector<double> best;
   double best_goal = 0.0;
-  int evaluations = 0;
+  int evaluations = 0;        // of all the local searches together
+  std::vector<double> goals;  // the best of each local search, in the order of the scales
 };
 
-// The goal to make small at a point; called one point at a time, in an order that depends
-// only on the goal's values. An exception from it (an interruption, nec2c failing) ends the
-// search and comes out of search_minimum as it was thrown.
-using SearchGoal = std::function<double(const std::vector<double>& point)>;
+// The goal at several points at once, one value each in the same order. The local searches
+// ask together, so that the goal can evaluate their points side by side; what each one sees
+// depends only on the values, never on timing. An exception from it (an interruption, nec2c
+// failing) ends every search and comes out of search_minimum as it was thrown.
+using SearchGoal = std::function<std::vector<double>(const std::vector<std::vector<double>>&)>;
 
 SearchResult search_minimum(const std::vector<SearchVariable>& variables, const SearchGoal& goal,
                             const SearchLimits& limits);
@@ -89,7 +92,7 @@ struct EvaluationFigures {
 struct GoalWeights {
   double resonance = 0.0;      // (X / R at F, over 0.1)^2
   double matched_swr = 0.0;    // (SWR at F with the advised match - 1, over 0.2)^2
-  double span_swr = 0.0;       // mean of (SWR at the span's edges with that match - 1)^2
+  double span_swr = 0.0;       // mean of (SWR at the span's edges with that match - 1, over 0.5)^2
   double front_to_back = 0.0;  // (the cap - F/B at F) / 10 dB, nothing above the cap
   double gain_loss = 0.0;      // (dB below the table's gain less 0.3 dB, over 0.1)^2
   double gain = 0.0;           // dB below the table's gain + 2 dB, over 1 dB
