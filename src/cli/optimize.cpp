@@ -97,9 +97,9 @@ std::string read_optimize_options(const std::vector<std::string_view>& words,
       options.keep_spacing = true;
       continue;
     }
-    static constexpr std::string_view valued[] = {"--z0",    "--span",   "--goal",
-                                                  "--max-boom", "--units", "--format",
-                                                  "--svg",   "--timeout", "--nec2c"};
+    static constexpr std::string_view valued[] = {"--z0",       "--span",    "--goal",
+                                                  "--max-boom", "--units",   "--format",
+                                                  "--svg",      "--timeout", "--nec2c"};
     if (std::find(std::begin(valued), std::end(valued), word) == std::end(valued))
       return "unknown option " + std::string(word);
     if (i + 1 >= words.size()) return std::string(word) + " needs a value";
@@ -204,8 +204,8 @@ Json figures_json(const Compared& c) {
             {"feed_x_ohms", rounded(f.feed.imag(), 2)},
             {"swr_z0", rounded(swr(f.feed, f.z0_ohms), 3)},
             {"match", c.match.direct ? "direct" : "quarter-wave"},
-            {"quarter_wave_ohms", c.match.direct ? Json(nullptr)
-                                                 : Json(rounded(c.match.quarter_wave_ohms, 2))},
+            {"quarter_wave_ohms",
+             c.match.direct ? Json(nullptr) : Json(rounded(c.match.quarter_wave_ohms, 2))},
             {"matched_swr", rounded(c.matched_swr, 3)},
             {"gain_dbi", rounded(f.gain_dbi, 2)},
             {"front_to_back_db", rounded(f.front_to_back_db, 2)},
@@ -286,7 +286,8 @@ std::string text_report(const Report& r) {
 }
 
 std::string json_report(const Report& r) {
-  Json json = Json::parse(format_table(*r.input, r.optimized_sheet, TableFormat::json, r.options->unit));
+  Json json =
+      Json::parse(format_table(*r.input, r.optimized_sheet, TableFormat::json, r.options->unit));
   json["goal"] = optimize_goal_name(r.options->goal);
   json["model"] = r.table.model;
   json["nec2c"] = r.table.nec2c_version;
@@ -316,10 +317,13 @@ std::string csv_report(const Report& r) {
   out += "\nfigure,table,optimized\n";
   for (const auto& [key, value] : a.items()) {
     if (value.is_object() || b[key].is_object()) continue;
-    const auto cell = [](const Json& v) { return v.is_null() ? std::string() : v.is_string() ? v.get<std::string>() : v.dump(); };
+    const auto cell = [](const Json& v) {
+      return v.is_null() ? std::string() : v.is_string() ? v.get<std::string>() : v.dump();
+    };
     out += key + "," + cell(value) + "," + cell(b[key]) + "\n";
   }
-  out += "evaluations," + std::to_string(r.result.search_evaluations + r.result.grid_evaluations) + ",\n";
+  out += "evaluations," + std::to_string(r.result.search_evaluations + r.result.grid_evaluations) +
+         ",\n";
   return out;
 }
 
@@ -350,7 +354,8 @@ TableOutcome build_sheet_table(const QuadDimensions& quad, double resolution_cm)
   double boom = 0.0;
   for (std::size_t i = 0; i < quad.loop_cm.size(); ++i) {
     TableRow row{quad.loop_cm[i], 0.0, {}};
-    row.corner_cm = std::round(quad.loop_cm[i] / 4.0 / std::sqrt(2.0) / resolution_cm) * resolution_cm;
+    row.corner_cm =
+        std::round(quad.loop_cm[i] / 4.0 / std::sqrt(2.0) / resolution_cm) * resolution_cm;
     if (i < quad.spacing_cm.size()) {
       row.spacing_cm = quad.spacing_cm[i];
       boom += quad.spacing_cm[i];
@@ -405,9 +410,8 @@ int run_optimize(const std::vector<std::string_view>& arguments) {
     const double least = least_spacing_wavelengths * 29979.2458 / request.table.frequency_mhz *
                          static_cast<double>(request.table.spacing_cm.size());
     if (*request.max_boom_cm < least)
-      return fail({status_usage, "--max-boom " + fixed(*options.max_boom_m, 2) +
-                                     ": at least " + fixed(least / 100.0, 2) +
-                                     " m, 0.05 wavelength a spacing"});
+      return fail({status_usage, "--max-boom " + fixed(*options.max_boom_m, 2) + ": at least " +
+                                     fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"});
   }
   SearchMethod method = SearchMethod::bobyqa;
   if (const char* named_method = std::getenv(method_variable); named_method != nullptr) {
@@ -421,8 +425,8 @@ int run_optimize(const std::vector<std::string_view>& arguments) {
 
   options.nec.parallel = available_cores();
   const bool show = isatty(STDERR_FILENO) == 1;
-  Report report{&*design.input, {}, {}, {}, {}, {}, &options, method,
-                design_variables(request).size(), 0.0};
+  Report report{
+      &*design.input, {}, {}, {}, {}, {}, &options, method, design_variables(request).size(), 0.0};
   const auto started = Clock::now();
   int interrupted_by = 0;
   try {
@@ -438,10 +442,10 @@ int run_optimize(const std::vector<std::string_view>& arguments) {
     // The check's own sweep, so that the bands compare with `quadcalc check`.
     NecOptions check_options = request.options;
     check_options.sweep_fraction = NecOptions{}.sweep_fraction;
-    report.table = compute_figures(session, checked_model(request.table, check_options),
-                                   options.z0_ohms);
-    report.optimized = compute_figures(
-        session, checked_model(report.result.rounded, check_options), options.z0_ohms);
+    report.table =
+        compute_figures(session, checked_model(request.table, check_options), options.z0_ohms);
+    report.optimized = compute_figures(session, checked_model(report.result.rounded, check_options),
+                                       options.z0_ohms);
     report.table.nec2c_version = report.optimized.nec2c_version = version;
     if (show) write_all(STDERR_FILENO, "\r\033[K");
   } catch (const NecFailure& failure) {

@@ -48,14 +48,16 @@ std::string optimize_svg(const CheckFigures& table, const CheckFigures& optimize
       "<rect width=\"960\" height=\"500\" fill=\"white\"/>\n";
   svg += "<text x=\"480\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">" +
          std::to_string(optimized.elements) + "-element quad for " +
-         fixed(optimized.frequency_mhz, 3) + " MHz: the table's design and the optimized one</text>\n";
+         fixed(optimized.frequency_mhz, 3) +
+         " MHz: the table's design and the optimized one</text>\n";
   svg += "<text x=\"480\" y=\"46\" text-anchor=\"middle\" fill=\"" + std::string(table_colour) +
          "\">" + summary("table", table) + "</text>\n";
   svg += "<text x=\"480\" y=\"64\" text-anchor=\"middle\" fill=\"" + std::string(optimized_colour) +
          "\">" + summary("optimized", optimized) + "</text>\n";
 
   // The SWR through each design's own match: frequency across, SWR up to 3, 2:1 dashed red.
-  const Curve table_curve = matched_swr_curve(table), optimized_curve = matched_swr_curve(optimized);
+  const Curve table_curve = matched_swr_curve(table),
+              optimized_curve = matched_swr_curve(optimized);
   const double left = 70, right = 470, top_y = 90, bottom = 430, top = 3.0;
   const double low = optimized_curve.front().x, high = optimized_curve.back().x;
   const auto x_of = [&](double mhz) { return left + (mhz - low) / (high - low) * (right - left); };
@@ -110,10 +112,12 @@ std::string optimize_svg(const CheckFigures& table, const CheckFigures& optimize
   svg += text(cx, bottom + 40, "middle",
               std::string(optimized.main_cut_is_azimuth ? "azimuth" : "elevation") +
                   ", dB below the maximum; front to the right");
-  svg += line(520, 480, 550, 480,
-              "stroke=\"" + std::string(table_colour) + "\" stroke-width=\"2.5\" stroke-dasharray=\"7 4\"");
+  svg += line(
+      520, 480, 550, 480,
+      "stroke=\"" + std::string(table_colour) + "\" stroke-width=\"2.5\" stroke-dasharray=\"7 4\"");
   svg += text(556, 484, "start", "table");
-  svg += line(620, 480, 650, 480, "stroke=\"" + std::string(optimized_colour) + "\" stroke-width=\"2.5\"");
+  svg += line(620, 480, 650, 480,
+              "stroke=\"" + std::string(optimized_colour) + "\" stroke-width=\"2.5\"");
   svg += text(656, 484, "start", "optimized");
   return svg + "</svg>\n";
 }

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <condition_variable>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <nlopt.hpp>
 #include <thread>
 
 #include "design/check.hpp"
+#include "nec/cards.hpp"
 
 namespace quadcalc {
 
@@ -92,8 +93,8 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   auto objective = [&](const std::vector<double>& u) {
     try {
       for (std::size_t i = 0; i < n; ++i)
-        point[i] = variables[i].low +
-                   std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
+        point[i] =
+            variables[i].low + std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
       ++search.evaluations;
       const double value = meet(meeting, seat, point);
       if (value < search.best_goal) {
@@ -108,11 +109,9 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
     }
   };
   using Objective = decltype(objective);
-  opt.set_min_objective(
-      [](const std::vector<double>& u, std::vector<double>&, void* data) {
-        return (*static_cast<Objective*>(data))(u);
-      },
-      &objective);
+  opt.set_min_objective([](const std::vector<double>& u, std::vector<double>&,
+                           void* data) { return (*static_cast<Objective*>(data))(u); },
+                        &objective);
   double found = 0.0;
   try {
     opt.optimize(start, found);
@@ -332,8 +331,8 @@ std::vector<SearchVariable> design_variables(const OptimizeRequest& request) {
   const double lambda = wavelength_cm(table);
   const double low = least_spacing_wavelengths * lambda, high = most_spacing_wavelengths * lambda;
   for (const double spacing : table.spacing_cm)
-    variables.push_back({std::clamp(spacing, low, high), low, high,
-                         spacing_step_wavelengths * lambda, tolerance});
+    variables.push_back(
+        {std::clamp(spacing, low, high), low, high, spacing_step_wavelengths * lambda, tolerance});
   return variables;
 }
 
@@ -367,89 +366,71 @@ QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm) 
 
 namespace {
 
-struct EvaluationPlan {
-  std::string pattern_card;
-  bool over_ground = false;
-};
-
-EvaluationPlan evaluation_plan(const NecOptions& options) {
-  // Free space: straight ahead and straight behind along the boom. Over ground the forward
-  // maximum moves with the design, so the elevation is scanned in front and behind, a degree
-  // at a time, and read as the check reads it.
-  if (options.height_m) return {"RP 0 91 2 1000 0 0 1 180", true};
-  return {"RP 0 1 2 1000 90 0 0 180", false};
+std::string pattern_card(const NecOptions& options, const EvaluationShape& shape) {
+  if (!options.height_m) return "RP 0 1 2 1000 90 0 0 180";
+  if (shape.theta_deg) return "RP 0 1 2 1000 " + fixed(*shape.theta_deg, 2) + " 0 0 180";
+  return "RP 0 91 2 1000 0 0 1 180";
 }
 
-PointFigures point_figures(const FrequencyResult& result, bool over_ground) {
+// Forward: phi 0 at the highest gain the pattern has there; backward: phi 180 at the same
+// elevation.
+PointFigures point_figures(const FrequencyResult& result) {
   PointFigures figures;
   figures.frequency_mhz = result.frequency_mhz;
   figures.feed = *result.feed_impedance;
   const auto& pattern = result.patterns.front();
-  const auto gain_at = [&](double theta, double phi) -> std::optional<double> {
-    for (const auto& p : pattern)
-      if (std::abs(p.theta_deg - theta) < 0.01 && std::abs(p.phi_deg - phi) < 0.01)
-        return p.gain_dbi;
-    return std::nullopt;
-  };
-  if (!over_ground) {
-    figures.gain_dbi = gain_at(90.0, 0.0).value_or(nec_null_gain_db);
-    figures.front_to_back_db = figures.gain_dbi - gain_at(90.0, 180.0).value_or(nec_null_gain_db);
-    return figures;
-  }
   const PatternPoint* best = nullptr;
   for (const auto& p : pattern)
     if (std::abs(p.phi_deg) < 0.01 && (best == nullptr || p.gain_dbi > best->gain_dbi)) best = &p;
   if (best == nullptr) return figures;
+  figures.theta_deg = best->theta_deg;
   figures.gain_dbi = best->gain_dbi;
-  figures.front_to_back_db =
-      best->gain_dbi - gain_at(best->theta_deg, 180.0).value_or(nec_null_gain_db);
+  figures.front_to_back_db = best->gain_dbi - nec_null_gain_db;
+  for (const auto& p : pattern)
+    if (std::abs(p.theta_deg - best->theta_deg) < 0.01 && std::abs(p.phi_deg - 180.0) < 0.01)
+      figures.front_to_back_db = best->gain_dbi - p.gain_dbi;
   return figures;
 }
 
 std::optional<NecJob> evaluation_job(const QuadDimensions& quad, const NecOptions& options,
-                                     double span_fraction, const std::string& name) {
+                                     const EvaluationShape& shape, const std::string& name) {
   const auto deck = make_nec_deck(quad, options);
   if (!deck.deck) return std::nullopt;
   NecJob job;
   job.sweep = "optimize";
   job.name = name;
   job.structure = structure_of(deck.deck->text);
-  job.first_mhz = quad.frequency_mhz * (1.0 - span_fraction);
-  job.step_mhz = quad.frequency_mhz * span_fraction;
+  job.first_mhz = quad.frequency_mhz * (1.0 - shape.span_fraction);
+  job.step_mhz = quad.frequency_mhz * shape.span_fraction;
   job.frequency_count = 3;
-  job.pattern_cards = {evaluation_plan(options).pattern_card};
+  job.pattern_cards = {pattern_card(options, shape)};
   const double segments = deck.deck->total_segments;
   job.point_cost = segments * segments;
   return job;
-}
-
-EvaluationFigures read_evaluation(const NecOutput& output, const NecOptions& options) {
-  const bool over_ground = evaluation_plan(options).over_ground;
-  return {point_figures(output.frequencies[0], over_ground),
-          point_figures(output.frequencies[1], over_ground),
-          point_figures(output.frequencies[2], over_ground)};
 }
 
 }  // namespace
 
 std::vector<std::optional<EvaluationFigures>> evaluate_designs(
     NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
-    double span_fraction) {
+    const EvaluationShape& shape) {
   std::vector<std::optional<EvaluationFigures>> figures(quads.size());
   std::vector<NecJob> jobs;
   for (std::size_t i = 0; i < quads.size(); ++i)
-    if (auto job = evaluation_job(quads[i], options, span_fraction, "candidate-" + std::to_string(i)))
+    if (auto job = evaluation_job(quads[i], options, shape, "candidate-" + std::to_string(i)))
       jobs.push_back(std::move(*job));
   for (const NecRun& run : run_nec_jobs(session, std::move(jobs))) {
     const auto index = std::stoul(run.job.name.substr(run.job.name.find('-') + 1));
-    figures[index] = read_evaluation(run.output, options);
+    const auto& at = run.output.frequencies;
+    figures[index] = {point_figures(at[0]), point_figures(at[1]), point_figures(at[2])};
   }
   return figures;
 }
 
 std::optional<EvaluationFigures> evaluate_design(NecSession& session, const QuadDimensions& quad,
-                                                 const NecOptions& options, double span_fraction) {
-  return evaluate_designs(session, {quad}, options, span_fraction).front();
+                                                 const NecOptions& options,
+                                                 const EvaluationShape& shape) {
+  return evaluate_designs(session, {quad}, options, shape).front();
 }
 
 namespace {
@@ -481,18 +462,32 @@ OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& reque
                                const OptimizeProgressShown& progress) {
   const GoalWeights weights = goal_weights(request.goal);
   OptimizeResult result;
-  const auto table = evaluate_design(session, request.table, request.options, request.span_fraction);
+  const EvaluationShape full_shape{request.span_fraction, {}};
+  const auto table = evaluate_design(session, request.table, request.options, full_shape);
   if (!table) throw ModelError("the table's design cannot be modelled");
   result.table_figures = *table;
-  const double reference_gain = table->at.gain_dbi;
-  result.table_terms = goal_terms(*table, reference_gain, request.z0_ohms, weights);
-
+  result.table_terms = goal_terms(*table, table->at.gain_dbi, request.z0_ohms, weights);
   OptimizeProgress shown{1, result.table_terms.total};
   const auto counted = [&](double value) {
     ++shown.evaluations;
     shown.best_goal = std::min(shown.best_goal, value);
     if (progress) progress(shown);
   };
+
+  // Over real ground the search runs on the reflection-coefficient model, at the table's
+  // take-off angle, about four times cheaper than Sommerfeld's; the grid steps below, on the
+  // model asked for, take back the difference.
+  NecOptions search_options = request.options;
+  EvaluationShape search_shape = full_shape;
+  double search_gain = table->at.gain_dbi;
+  if (request.options.height_m) {
+    search_shape.theta_deg = table->at.theta_deg;
+    search_options.fast_ground = true;
+    const auto seen = evaluate_design(session, request.table, search_options, search_shape);
+    if (!seen) throw ModelError("the table's design cannot be modelled");
+    search_gain = seen->at.gain_dbi;
+    counted(goal_terms(*seen, search_gain, request.z0_ohms, weights).total);
+  }
   const auto goal = [&](const std::vector<std::vector<double>>& points) {
     std::vector<DesignPoint> designs;
     std::vector<QuadDimensions> quads;
@@ -500,15 +495,14 @@ OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& reque
       designs.push_back(design_at(request, point));
       quads.push_back(designs.back().quad);
     }
-    const auto figures = evaluate_designs(session, quads, request.options, request.span_fraction);
+    const auto figures = evaluate_designs(session, quads, search_options, search_shape);
     std::vector<double> values;
     for (std::size_t i = 0; i < points.size(); ++i) {
       const double excess = designs[i].excess_fraction;
-      values.push_back(
-          figures[i]
-              ? goal_terms(*figures[i], reference_gain, request.z0_ohms, weights).total +
-                    boom_penalty * excess * excess
-              : unmodelled_goal);
+      values.push_back(figures[i]
+                           ? goal_terms(*figures[i], search_gain, request.z0_ohms, weights).total +
+                                 boom_penalty * excess * excess
+                           : unmodelled_goal);
       counted(values.back());
     }
     return values;
@@ -520,24 +514,27 @@ OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& reque
   // On the cut grid: the rounded optimum, then single steps of one length while one improves
   // the goal, all the neighbours of a point at once.
   QuadDimensions current = rounded_design(result.optimum, request.resolution_cm);
-  if (boom_cm(current) > request.max_boom_cm.value_or(boom_cm(request.table)) + 1e-9 &&
-      !request.keep_spacing)
-    current.spacing_cm.back() -= request.resolution_cm;
-  auto current_figures = evaluate_design(session, current, request.options, request.span_fraction);
-  ++result.grid_evaluations;
+  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
+  while (!request.keep_spacing && boom_cm(current) > limit + 1e-9)
+    *std::max_element(current.spacing_cm.begin(), current.spacing_cm.end()) -=
+        request.resolution_cm;
+  const auto grid_goal = [&](const EvaluationFigures& figures) {
+    return goal_terms(figures, table->at.gain_dbi, request.z0_ohms, weights).total;
+  };
+  auto current_figures = evaluate_design(session, current, request.options, full_shape);
   if (!current_figures) throw ModelError("the rounded design cannot be modelled");
-  double current_goal = goal_terms(*current_figures, reference_gain, request.z0_ohms, weights).total;
+  result.grid_evaluations = 1;
+  double current_goal = grid_goal(*current_figures);
   counted(current_goal);
   for (int pass = 0; pass < max_grid_passes; ++pass) {
     const auto neighbours = grid_neighbours(request, current);
-    const auto figures =
-        evaluate_designs(session, neighbours, request.options, request.span_fraction);
+    const auto figures = evaluate_designs(session, neighbours, request.options, full_shape);
     result.grid_evaluations += static_cast<int>(neighbours.size());
     std::optional<std::size_t> best;
     double best_goal = current_goal;
     for (std::size_t i = 0; i < neighbours.size(); ++i) {
       if (!figures[i]) continue;
-      const double value = goal_terms(*figures[i], reference_gain, request.z0_ohms, weights).total;
+      const double value = grid_goal(*figures[i]);
       counted(value);
       if (value < best_goal - 1e-9) {
         best_goal = value;
@@ -551,7 +548,7 @@ OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& reque
   }
   result.rounded = current;
   result.rounded_figures = *current_figures;
-  result.rounded_terms = goal_terms(*current_figures, reference_gain, request.z0_ohms, weights);
+  result.rounded_terms = goal_terms(*current_figures, table->at.gain_dbi, request.z0_ohms, weights);
   return result;
 }
 

@@ -77,6 +77,7 @@ const char* optimize_goal_name(OptimizeGoal goal);  // "balanced", "gain", "fb",
 // design frequency and at the edges of the span around it.
 struct PointFigures {
   double frequency_mhz = 0.0;
+  double theta_deg = 90.0;  // of the forward direction, from the zenith
   std::complex<double> feed;
   double gain_dbi = 0.0;
   double front_to_back_db = 0.0;
@@ -155,16 +156,26 @@ QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm);
 
 // ---- Running it ----
 
-// The one place a candidate meets nec2c: its deck, one job of three frequencies with the
-// forward and backward directions, read back into figures. Empty when the candidate cannot
-// be modelled (wires that touch, a loop into the ground).
+// The run that gives the goal's figures: three frequencies (F and the span's edges), and the
+// pattern in two directions, forward and backward. In free space those lie along the boom;
+// over ground at the given elevation, or, without one, wherever the forward maximum is in a
+// scan of the elevation a degree at a time.
+struct EvaluationShape {
+  double span_fraction = 0.005;
+  std::optional<double> theta_deg;
+};
+
+// The one place a candidate meets nec2c: its deck, its job, its output read back into
+// figures. Empty when the candidate cannot be modelled (wires that touch, a loop into the
+// ground).
 std::optional<EvaluationFigures> evaluate_design(NecSession& session, const QuadDimensions& quad,
-                                                 const NecOptions& options, double span_fraction);
+                                                 const NecOptions& options,
+                                                 const EvaluationShape& shape);
 
 // Several candidates at once, each in its own job, so that the cores share them.
 std::vector<std::optional<EvaluationFigures>> evaluate_designs(
     NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
-    double span_fraction);
+    const EvaluationShape& shape);
 
 struct OptimizeProgress {
   int evaluations = 0;
