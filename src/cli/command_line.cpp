@@ -8,6 +8,7 @@
 
 #include "cli/check.hpp"
 #include "cli/deck_options.hpp"
+#include "cli/design_file.hpp"
 #include "cli/optimize.hpp"
 #include "cli/table.hpp"
 #include "design/quad_model.hpp"
@@ -23,6 +24,8 @@ constexpr std::string_view usage =
     "                                    [--units cm|mm|in|ft]\n"
     "       quadcalc nec FREQ ELEMENTS [deck options] > quad.nec\n"
     "       quadcalc check FREQ ELEMENTS [deck options] [check options]\n"
+    "       quadcalc nec|check --design FILE [options]   (a build sheet's JSON)\n"
+    "       quadcalc optimize FREQ ELEMENTS [deck options] [optimize options]\n"
     "       quadcalc --help | --version\n"
     "\n"
     "Cubical-quad antenna calculator. Without arguments it is the interactive\n"
@@ -39,6 +42,7 @@ constexpr std::string_view usage =
     "  table   the same table for scripts, with each loop's side (loop / 4)\n"
     "  nec     the quad as a NEC-2 input deck: reflector at X = 0, boom along +X\n"
     "  check   the deck run through nec2c: impedance, SWR, gain, front-to-back\n"
+    "  optimize  the loops and spacings searched in nec2c for the design frequency\n"
     "\n"
     "Deck options (nec, check):\n"
     "  --shape square|diamond   a loop on its side (the default) or on a corner\n"
@@ -58,8 +62,14 @@ constexpr std::string_view usage =
     "  --timeout S              give up after S seconds\n"
     "  --nec2c PATH             the nec2c program to run (default: nec2c in PATH)\n"
     "\n"
+    "Optimize options (also --z0, --format, --units, --svg, --timeout, --nec2c):\n"
+    "  --goal gain|fb|swr|balanced  what to favour beyond the targets (default balanced)\n"
+    "  --span PERCENT           the SWR is weighed over FREQ +- this (default 0.5)\n"
+    "  --max-boom M             the longest boom allowed (default the table's)\n"
+    "  --keep-spacing           tune the loops only, for a boom already built\n"
+    "\n"
     "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error;\n"
-    "check also 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
+    "check and optimize also 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
 
 CommandOutcome usage_error(const std::string& message) {
   return {status_usage, {}, "quadcalc: " + message + "\n" + std::string(usage)};
@@ -114,9 +124,16 @@ CommandOutcome run_nec(const std::vector<std::string_view>& words) {
   NecOptions options;
   bool ground_chosen = false;
   std::vector<std::string_view> numbers;
+  std::optional<std::string> design_file;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (!is_option(words[i])) {
       numbers.push_back(words[i]);
+      continue;
+    }
+    if (words[i] == "--design") {
+      if (i + 1 >= words.size() || words[i + 1].empty())
+        return usage_error("--design needs a value");
+      design_file = std::string(words[++i]);
       continue;
     }
     std::string error;
@@ -131,14 +148,18 @@ CommandOutcome run_nec(const std::vector<std::string_view>& words) {
         break;
     }
   }
-  if (numbers.size() != 2) return usage_error("nec needs FREQ and ELEMENTS");
+  if (design_file ? !numbers.empty() : numbers.size() != 2)
+    return usage_error("nec needs FREQ and ELEMENTS, or --design FILE");
   if (ground_chosen && !options.height_m) return usage_error("a ground needs --height");
-  const DesignOutcome design = calculate_design(numbers[0], numbers[1]);
+  const DesignOutcome design =
+      design_file ? design_from_file(*design_file) : calculate_design(numbers[0], numbers[1]);
   if (!design.error.empty()) return design_failure(design);
   const NecDeckOutcome deck = make_nec_deck(quad_dimensions(*design.input, design.table), options);
   if (!deck.deck) {
-    return failure(std::string(numbers[0]) + " MHz, " + std::string(numbers[1]) +
-                   " elements: " + deck.error);
+    return failure((design_file ? *design_file + ": "
+                                : std::string(numbers[0]) + " MHz, " + std::string(numbers[1]) +
+                                      " elements: ") +
+                   deck.error);
   }
   return {0, deck.deck->text, {}};
 }

@@ -14,6 +14,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/deck_options.hpp"
+#include "design/build_sheet.hpp"
 #include "nec/cards.hpp"
 #include "nec/files.hpp"
 
@@ -349,23 +350,6 @@ void show_progress(const OptimizeProgress& progress, Clock::time_point started) 
 
 }  // namespace
 
-TableOutcome build_sheet_table(const QuadDimensions& quad, double resolution_cm) {
-  TableOutcome table;
-  double boom = 0.0;
-  for (std::size_t i = 0; i < quad.loop_cm.size(); ++i) {
-    TableRow row{quad.loop_cm[i], 0.0, {}};
-    row.corner_cm =
-        std::round(quad.loop_cm[i] / 4.0 / std::sqrt(2.0) / resolution_cm) * resolution_cm;
-    if (i < quad.spacing_cm.size()) {
-      row.spacing_cm = quad.spacing_cm[i];
-      boom += quad.spacing_cm[i];
-    }
-    table.rows.push_back(row);
-  }
-  table.boom_cm = std::round(boom / resolution_cm) * resolution_cm;
-  return table;
-}
-
 Curve matched_swr_curve(const CheckFigures& figures) {
   const MatchAdvice match = match_advice(figures.feed, figures.z0_ohms);
   Curve curve;
@@ -468,7 +452,7 @@ int run_optimize(const std::vector<std::string_view>& arguments) {
   }
   report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   report.table_sheet = design.table;
-  report.optimized_sheet = build_sheet_table(report.result.rounded, request.resolution_cm);
+  report.optimized_sheet = sheet_table(report.result.rounded, request.resolution_cm);
 
   if (options.svg_file &&
       write_file_text(*options.svg_file, optimize_svg(report.table, report.optimized)) != 0)

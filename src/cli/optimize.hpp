@@ -17,11 +17,6 @@ namespace quadcalc {
 // program with the same signal once nec2c and the temporary files are gone.
 int run_optimize(const std::vector<std::string_view>& arguments);
 
-// The build sheet of a design as the table prints it: the same rows, columns and units, the
-// lengths as cut (a loop's corner value is its side over the square root of two, to the same
-// resolution).
-TableOutcome build_sheet_table(const QuadDimensions& quad, double resolution_cm);
-
 // Both designs on one picture: their SWR curves with their own match, and their main cuts.
 std::string optimize_svg(const CheckFigures& table, const CheckFigures& optimized);
 
