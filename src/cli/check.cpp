@@ -128,7 +128,7 @@ std::string read_check_options(const std::vector<std::string_view>& words, Check
     }
   }
   if (options.design_file ? !options.numbers.empty() : options.numbers.size() != 2)
-    return "check needs FREQ and ELEMENTS, or --design FILE";
+    return "check needs FREQ and ELEMENTS";
   if (options.ground_chosen && !options.deck.height_m) return "a ground needs --height";
   return {};
 }

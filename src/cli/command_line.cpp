@@ -149,7 +149,7 @@ CommandOutcome run_nec(const std::vector<std::string_view>& words) {
     }
   }
   if (design_file ? !numbers.empty() : numbers.size() != 2)
-    return usage_error("nec needs FREQ and ELEMENTS, or --design FILE");
+    return usage_error("nec needs FREQ and ELEMENTS");
   if (ground_chosen && !options.height_m) return usage_error("a ground needs --height");
   const DesignOutcome design =
       design_file ? design_from_file(*design_file) : calculate_design(numbers[0], numbers[1]);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -145,6 +146,12 @@ std::string read_optimize_options(const std::vector<std::string_view>& words,
 }
 
 // ---- The figures of a checked design ----
+
+std::string shortest(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
 
 std::string impedance_text(std::complex<double> z) {
   return fixed(z.real(), 1) + (z.imag() < 0 ? " - j" : " + j") + fixed(std::abs(z.imag()), 1);
@@ -394,7 +401,7 @@ int run_optimize(const std::vector<std::string_view>& arguments) {
     const double least = least_spacing_wavelengths * 29979.2458 / request.table.frequency_mhz *
                          static_cast<double>(request.table.spacing_cm.size());
     if (*request.max_boom_cm < least)
-      return fail({status_usage, "--max-boom " + fixed(*options.max_boom_m, 2) + ": at least " +
+      return fail({status_usage, "--max-boom " + shortest(*options.max_boom_m) + ": at least " +
                                      fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"});
   }
   SearchMethod method = SearchMethod::bobyqa;
