@@ -414,6 +414,14 @@ int run_optimize(const std::vector<std::string_view>& arguments) {
   }
   request.limits.method = method;
 
+  if (options.svg_file) {
+    // Checked before the first run, so that a picture that cannot be written costs no search.
+    const auto slash = options.svg_file->rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : options.svg_file->substr(0, slash + 1);
+    if (::access(folder.c_str(), W_OK) != 0)
+      return fail({status_failure, "--svg " + *options.svg_file + ": " + std::strerror(errno)});
+  }
   options.nec.parallel = available_cores();
   const bool show = isatty(STDERR_FILENO) == 1;
   Report report{
