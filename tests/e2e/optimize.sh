@@ -95,5 +95,26 @@ expect 1 "quadcalc: $work/none.json: No such file or directory" \
 expect 1 "quadcalc: $work/unit.json: elements[0].loop: 11230 cm is 10.68 wavelengths at 28.5 MHz; a quad's loop is about one" \
   "$binary" nec --design "$work/unit.json"
 
+expect 1 "quadcalc: --svg /nonexistent/dir/x.svg: No such file or directory" \
+  "$binary" optimize 28.5 2 --svg /nonexistent/dir/x.svg
+
+# Ctrl+C in the middle of the search: nec2c's processes and the files gone, no half report.
+# With job control, so that the background job does not start with SIGINT ignored.
+set -m
+"$binary" optimize 14.2 5 >"$work/interrupted" 2>/dev/null &
+run=$!
+sleep 1
+kill -INT "$run"
+wait "$run"
+status=$?
+[ "$status" -eq 130 ] || fail "Ctrl+C: exit status $status, not 130 (death by SIGINT)"
+[ -s "$work/interrupted" ] && fail "Ctrl+C: a report was printed"
+sleep 0.1
+for pid in $(pgrep -f -- "-i$TMPDIR"); do
+  fail "Ctrl+C left nec2c $pid running"
+  kill -9 "$pid"
+done
+[ -z "$(ls -A "$TMPDIR")" ] || fail "Ctrl+C left $(ls "$TMPDIR")"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "optimize: all passed"
