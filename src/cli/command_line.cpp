@@ -63,7 +63,7 @@ constexpr std::string_view usage =
     "  --nec2c PATH             the nec2c program to run (default: nec2c in PATH)\n"
     "\n"
     "Optimize options (also --z0, --format, --units, --svg, --timeout, --nec2c):\n"
-    "  --goal gain|fb|swr|balanced  what to favour beyond the targets (default balanced)\n"
+    "  --goal gain|fb|swr|balanced  what to favour beyond the targets (balanced)\n"
     "  --span PERCENT           the SWR is weighed over FREQ +- this (default 0.5)\n"
     "  --max-boom M             the longest boom allowed (default the table's)\n"
     "  --keep-spacing           tune the loops only, for a boom already built\n"
