@@ -236,7 +236,7 @@ struct Report {
   CheckFigures table;
   CheckFigures optimized;
   OptimizeResult result;
-  OptimizeOptions* options;
+  const OptimizeOptions* options;
   SearchMethod method;
   std::size_t variables = 0;
   double seconds = 0.0;
@@ -365,30 +365,18 @@ Curve matched_swr_curve(const CheckFigures& figures) {
   return curve;
 }
 
-int run_optimize(const std::vector<std::string_view>& arguments) {
-  OptimizeOptions options;
-  if (const auto error = read_optimize_options(arguments, options); !error.empty()) {
-    write_all(STDERR_FILENO, "quadcalc: " + error + "\n" + usage_text());
-    return status_usage;
-  }
-  const DesignOutcome design = calculate_design(options.numbers[0], options.numbers[1]);
-  if (!design.error.empty()) {
-    if (design.usage_error) {
-      write_all(STDERR_FILENO, "quadcalc: " + design.error + "\n" + usage_text());
-      return status_usage;
-    }
-    return fail({status_failure, design.error});
-  }
-  const std::string named =
-      std::string(options.numbers[0]) + " MHz, " + std::string(options.numbers[1]) + " elements: ";
+namespace {
 
+// The search asked for by the options, on the table's design, or why it cannot be.
+Outcome<OptimizeRequest> optimize_request(const OptimizeOptions& options,
+                                          const DesignOutcome& design, const std::string& named) {
   OptimizeRequest request;
   request.table = quad_dimensions(*design.input, design.table);
   if (request.table.loop_cm.size() < 2)
-    return fail({status_failure, named + "a quad to optimize has two elements or more"});
+    return Failure{status_failure, named + "a quad to optimize has two elements or more"};
   request.options = options.deck;
   const auto table_deck = make_nec_deck(request.table, request.options);
-  if (!table_deck.deck) return fail({status_failure, named + table_deck.error});
+  if (!table_deck.deck) return Failure{status_failure, named + table_deck.error};
   // Every candidate is meshed as the table's driver is, so that only the lengths change.
   request.options.segments_per_side = table_deck.deck->segments_per_side;
   request.z0_ohms = options.z0_ohms;
@@ -401,35 +389,41 @@ int run_optimize(const std::vector<std::string_view>& arguments) {
     const double least = least_spacing_wavelengths * 29979.2458 / request.table.frequency_mhz *
                          static_cast<double>(request.table.spacing_cm.size());
     if (*request.max_boom_cm < least)
-      return fail({status_usage, "--max-boom " + shortest(*options.max_boom_m) + ": at least " +
-                                     fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"});
+      return Failure{status_usage, "--max-boom " + shortest(*options.max_boom_m) + ": at least " +
+                                       fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"};
   }
-  SearchMethod method = SearchMethod::bobyqa;
   if (const char* named_method = std::getenv(method_variable); named_method != nullptr) {
     const auto chosen = search_method_named(named_method);
     if (!chosen)
-      return fail({status_usage, std::string(method_variable) + "=" + named_method +
-                                     ": bobyqa, cobyla, subplex or nelder-mead"});
-    method = *chosen;
+      return Failure{status_usage, std::string(method_variable) + "=" + named_method +
+                                       ": bobyqa, cobyla, subplex or nelder-mead"};
+    request.limits.method = *chosen;
   }
-  request.limits.method = method;
-
   if (options.svg_file) {
     // Checked before the first run, so that a picture that cannot be written costs no search.
     const auto slash = options.svg_file->rfind('/');
     const std::string folder =
         slash == std::string::npos ? "." : options.svg_file->substr(0, slash + 1);
     if (::access(folder.c_str(), W_OK) != 0)
-      return fail({status_failure, "--svg " + *options.svg_file + ": " + std::strerror(errno)});
+      return Failure{status_failure, "--svg " + *options.svg_file + ": " + std::strerror(errno)};
   }
-  options.nec.parallel = available_cores();
+  return request;
+}
+
+// The search and the two checks in one session. A signal that ends the session leaves its
+// number in interrupted_by, once the session's children and files are gone.
+Checked search_and_check(Report& report, const OptimizeOptions& options,
+                         const OptimizeRequest& request, const std::string& named,
+                         int& interrupted_by) {
   const bool show = isatty(STDERR_FILENO) == 1;
-  Report report{
-      &*design.input, {}, {}, {}, {}, {}, &options, method, design_variables(request).size(), 0.0};
+  const auto erase = [&] {
+    if (show) write_all(STDERR_FILENO, "\r\033[K");
+  };
   const auto started = Clock::now();
-  int interrupted_by = 0;
   try {
-    NecSession session(options.nec);
+    NecSettings settings = options.nec;
+    settings.parallel = available_cores();
+    NecSession session(settings);
     const std::string version = nec2c_version(session);
     auto last_shown = started;
     report.result = optimize_design(session, request, [&](const OptimizeProgress& progress) {
@@ -446,32 +440,69 @@ int run_optimize(const std::vector<std::string_view>& arguments) {
     report.optimized = compute_figures(session, checked_model(report.result.rounded, check_options),
                                        options.z0_ohms);
     report.table.nec2c_version = report.optimized.nec2c_version = version;
-    if (show) write_all(STDERR_FILENO, "\r\033[K");
   } catch (const NecFailure& failure) {
-    if (show) write_all(STDERR_FILENO, "\r\033[K");
-    return fail({failure.kind == NecFailureKind::not_installed ? status_nec2c_missing
-                 : failure.kind == NecFailureKind::timed_out   ? status_timed_out
-                                                               : status_nec2c_failed,
-                 failure.what()});
+    erase();
+    return Failure{failure.kind == NecFailureKind::not_installed ? status_nec2c_missing
+                   : failure.kind == NecFailureKind::timed_out   ? status_timed_out
+                                                                 : status_nec2c_failed,
+                   failure.what()};
   } catch (const ModelError& error) {
-    if (show) write_all(STDERR_FILENO, "\r\033[K");
-    return fail({status_failure, named + error.what()});
+    erase();
+    return Failure{status_failure, named + error.what()};
   } catch (const NecInterrupted& interruption) {
     interrupted_by = interruption.signal_number;
   }
+  erase();
+  report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  return Done{};
+}
+
+}  // namespace
+
+int run_optimize(const std::vector<std::string_view>& arguments) {
+  OptimizeOptions options;
+  if (const auto error = read_optimize_options(arguments, options); !error.empty()) {
+    write_all(STDERR_FILENO, "quadcalc: " + error + "\n" + usage_text());
+    return status_usage;
+  }
+  const DesignOutcome design = calculate_design(options.numbers[0], options.numbers[1]);
+  if (!design.error.empty()) {
+    if (!design.usage_error) return fail({status_failure, design.error});
+    write_all(STDERR_FILENO, "quadcalc: " + design.error + "\n" + usage_text());
+    return status_usage;
+  }
+  const std::string named =
+      std::string(options.numbers[0]) + " MHz, " + std::string(options.numbers[1]) + " elements: ";
+  const Outcome<OptimizeRequest> request = optimize_request(options, design, named);
+  if (!request) return fail(request.failure());
+
+  Report report{&*design.input,
+                design.table,
+                {},
+                {},
+                {},
+                {},
+                &options,
+                request->limits.method,
+                design_variables(*request).size(),
+                0.0};
+  int interrupted_by = 0;
+  const Checked searched = search_and_check(report, options, *request, named, interrupted_by);
   if (interrupted_by != 0) {
-    if (show) write_all(STDERR_FILENO, "\r\033[K");
     std::signal(interrupted_by, SIG_DFL);
     std::raise(interrupted_by);
     return 128 + interrupted_by;
   }
-  report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  report.table_sheet = design.table;
-  report.optimized_sheet = sheet_table(report.result.rounded, request.resolution_cm);
+  if (!searched) return fail(searched.failure());
+  report.optimized_sheet = sheet_table(report.result.rounded, request->resolution_cm);
 
-  if (options.svg_file &&
-      write_file_text(*options.svg_file, optimize_svg(report.table, report.optimized)) != 0)
-    return fail({status_failure, "cannot write " + *options.svg_file});
+  if (options.svg_file) {
+    const int error =
+        write_file_text(*options.svg_file, optimize_svg(report.table, report.optimized));
+    if (error != 0)
+      return fail(
+          {status_failure, "cannot write " + *options.svg_file + ": " + std::strerror(error)});
+  }
   const std::string text = options.format == TableFormat::json  ? json_report(report)
                            : options.format == TableFormat::csv ? csv_report(report)
                                                                 : text_report(report);

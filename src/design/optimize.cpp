@@ -456,6 +456,57 @@ std::vector<QuadDimensions> grid_neighbours(const OptimizeRequest& request,
   return neighbours;
 }
 
+struct GridWalk {
+  QuadDimensions design;
+  EvaluationFigures figures;
+  int evaluations = 0;
+};
+
+// On the cut grid: the rounded optimum (its boom shortened back within the limit where the
+// rounding lengthened it), then single steps of one length while one improves the goal, all
+// the neighbours of a point evaluated at once, on the model asked for.
+GridWalk walk_grid(NecSession& session, const OptimizeRequest& request,
+                   const QuadDimensions& optimum, double table_gain_dbi,
+                   const std::function<void(double)>& counted) {
+  const GoalWeights weights = goal_weights(request.goal);
+  const EvaluationShape shape{request.span_fraction, {}};
+  const auto goal = [&](const EvaluationFigures& figures) {
+    return goal_terms(figures, table_gain_dbi, request.z0_ohms, weights).total;
+  };
+  GridWalk walk;
+  walk.design = rounded_design(optimum, request.resolution_cm);
+  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
+  while (!request.keep_spacing && boom_cm(walk.design) > limit + 1e-9)
+    *std::max_element(walk.design.spacing_cm.begin(), walk.design.spacing_cm.end()) -=
+        request.resolution_cm;
+  const auto start = evaluate_design(session, walk.design, request.options, shape);
+  if (!start) throw ModelError("the rounded design cannot be modelled");
+  walk.figures = *start;
+  walk.evaluations = 1;
+  double current_goal = goal(walk.figures);
+  counted(current_goal);
+  for (int pass = 0; pass < max_grid_passes; ++pass) {
+    const auto neighbours = grid_neighbours(request, walk.design);
+    const auto figures = evaluate_designs(session, neighbours, request.options, shape);
+    walk.evaluations += static_cast<int>(neighbours.size());
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < neighbours.size(); ++i) {
+      if (!figures[i]) continue;
+      const double value = goal(*figures[i]);
+      counted(value);
+      // Ties go to the earlier neighbour, and a step must gain, so that the walk ends.
+      if (value < current_goal - 1e-9) {
+        current_goal = value;
+        best = i;
+      }
+    }
+    if (!best) break;
+    walk.design = neighbours[*best];
+    walk.figures = *figures[*best];
+  }
+  return walk;
+}
+
 }  // namespace
 
 OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& request,
@@ -468,7 +519,7 @@ OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& reque
   result.table_figures = *table;
   result.table_terms = goal_terms(*table, table->at.gain_dbi, request.z0_ohms, weights);
   OptimizeProgress shown{1, result.table_terms.total};
-  const auto counted = [&](double value) {
+  const std::function<void(double)> counted = [&](double value) {
     ++shown.evaluations;
     shown.best_goal = std::min(shown.best_goal, value);
     if (progress) progress(shown);
@@ -511,44 +562,11 @@ OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& reque
   result.search_evaluations = search.evaluations;
   result.optimum = design_at(request, search.best).quad;
 
-  // On the cut grid: the rounded optimum, then single steps of one length while one improves
-  // the goal, all the neighbours of a point at once.
-  QuadDimensions current = rounded_design(result.optimum, request.resolution_cm);
-  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
-  while (!request.keep_spacing && boom_cm(current) > limit + 1e-9)
-    *std::max_element(current.spacing_cm.begin(), current.spacing_cm.end()) -=
-        request.resolution_cm;
-  const auto grid_goal = [&](const EvaluationFigures& figures) {
-    return goal_terms(figures, table->at.gain_dbi, request.z0_ohms, weights).total;
-  };
-  auto current_figures = evaluate_design(session, current, request.options, full_shape);
-  if (!current_figures) throw ModelError("the rounded design cannot be modelled");
-  result.grid_evaluations = 1;
-  double current_goal = grid_goal(*current_figures);
-  counted(current_goal);
-  for (int pass = 0; pass < max_grid_passes; ++pass) {
-    const auto neighbours = grid_neighbours(request, current);
-    const auto figures = evaluate_designs(session, neighbours, request.options, full_shape);
-    result.grid_evaluations += static_cast<int>(neighbours.size());
-    std::optional<std::size_t> best;
-    double best_goal = current_goal;
-    for (std::size_t i = 0; i < neighbours.size(); ++i) {
-      if (!figures[i]) continue;
-      const double value = grid_goal(*figures[i]);
-      counted(value);
-      if (value < best_goal - 1e-9) {
-        best_goal = value;
-        best = i;
-      }
-    }
-    if (!best) break;
-    current = neighbours[*best];
-    current_figures = figures[*best];
-    current_goal = best_goal;
-  }
-  result.rounded = current;
-  result.rounded_figures = *current_figures;
-  result.rounded_terms = goal_terms(*current_figures, table->at.gain_dbi, request.z0_ohms, weights);
+  const GridWalk walk = walk_grid(session, request, result.optimum, table->at.gain_dbi, counted);
+  result.grid_evaluations = walk.evaluations;
+  result.rounded = walk.design;
+  result.rounded_figures = walk.figures;
+  result.rounded_terms = goal_terms(walk.figures, table->at.gain_dbi, request.z0_ohms, weights);
   return result;
 }
 
