@@ -12,6 +12,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/deck_options.hpp"
+#include "cli/design_file.hpp"
 #include "cli/plots.hpp"
 #include "nec/files.hpp"
 #include "nec/session.hpp"
@@ -29,6 +30,7 @@ struct CheckOptions {
   double z0_ohms = 50.0;
   double span_percent = 2.0;
   std::optional<std::string> svg_file;
+  std::optional<std::string> design_file;
   NecSettings nec;
 };
 
@@ -85,8 +87,9 @@ std::string read_check_options(const std::vector<std::string_view>& words, Check
       case DeckOptionRead::not_a_deck_option:
         break;
     }
-    static constexpr std::string_view valued[] = {"--format", "--units", "--z0",      "--span",
-                                                  "--svg",    "--keep",  "--timeout", "--nec2c"};
+    static constexpr std::string_view valued[] = {"--format",  "--units", "--z0",
+                                                  "--span",    "--svg",   "--keep",
+                                                  "--timeout", "--nec2c", "--design"};
     if (std::find(std::begin(valued), std::end(valued), word) == std::end(valued))
       return "unknown option " + std::string(word);
     if (i + 1 >= words.size()) return std::string(word) + " needs a value";
@@ -118,11 +121,14 @@ std::string read_check_options(const std::vector<std::string_view>& words, Check
       options.svg_file = std::string(value);
     } else if (word == "--keep") {
       options.nec.keep_directory = std::string(value);
+    } else if (word == "--design") {
+      options.design_file = std::string(value);
     } else {
       options.nec.program = std::string(value);
     }
   }
-  if (options.numbers.size() != 2) return "check needs FREQ and ELEMENTS";
+  if (options.design_file ? !options.numbers.empty() : options.numbers.size() != 2)
+    return "check needs FREQ and ELEMENTS";
   if (options.ground_chosen && !options.deck.height_m) return "a ground needs --height";
   return {};
 }
@@ -133,7 +139,9 @@ int run_check(const std::vector<std::string_view>& arguments) {
   CheckOptions options;
   if (const auto error = read_check_options(arguments, options); !error.empty())
     return usage_failure(error);
-  const DesignOutcome design = calculate_design(options.numbers[0], options.numbers[1]);
+  const DesignOutcome design = options.design_file
+                                   ? design_from_file(*options.design_file)
+                                   : calculate_design(options.numbers[0], options.numbers[1]);
   if (!design.error.empty())
     return design.usage_error ? usage_failure(design.error) : fail(status_failure, design.error);
 
@@ -141,8 +149,9 @@ int run_check(const std::vector<std::string_view>& arguments) {
   model.quad = quad_dimensions(*design.input, design.table);
   model.options = options.deck;
   model.options.sweep_fraction = options.span_percent / 100.0;
-  const auto named =
-      std::string(options.numbers[0]) + " MHz, " + std::string(options.numbers[1]) + " elements: ";
+  const auto named = options.design_file ? *options.design_file + ": "
+                                         : std::string(options.numbers[0]) + " MHz, " +
+                                               std::string(options.numbers[1]) + " elements: ";
   auto outcome = make_nec_deck(model.quad, model.options);
   if (!outcome.deck) return fail(status_failure, named + outcome.error);
   // Every variant keeps the full model's segmentation, so that only the change shows.

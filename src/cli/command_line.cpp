@@ -8,7 +8,9 @@
 
 #include "cli/check.hpp"
 #include "cli/deck_options.hpp"
+#include "cli/design_file.hpp"
 #include "cli/multiband.hpp"
+#include "cli/optimize.hpp"
 #include "cli/table.hpp"
 #include "design/quad_model.hpp"
 
@@ -23,8 +25,9 @@ constexpr std::string_view usage =
     "                                    [--units cm|mm|in|ft]\n"
     "       quadcalc nec FREQ ELEMENTS [deck options] > quad.nec\n"
     "       quadcalc check FREQ ELEMENTS [deck options] [check options]\n"
+    "       quadcalc nec|check --design FILE [options]   (a build sheet's JSON)\n"
+    "       quadcalc optimize FREQ ELEMENTS [deck options] [optimize options]\n"
     "       quadcalc multiband F1 F2 [F3 F4 F5] [options]   (see multiband --help)\n"
-    "       quadcalc nec|check --design FILE [--band F]     a multiband build sheet\n"
     "       quadcalc --help | --version\n"
     "\n"
     "Cubical-quad antenna calculator. Without arguments it is the interactive\n"
@@ -41,6 +44,7 @@ constexpr std::string_view usage =
     "  table   the same table for scripts, with each loop's side (loop / 4)\n"
     "  nec     the quad as a NEC-2 input deck: reflector at X = 0, boom along +X\n"
     "  check   the deck run through nec2c: impedance, SWR, gain, front-to-back\n"
+    "  optimize  the loops and spacings searched in nec2c for the design frequency\n"
     "  multiband  several bands' loops nested on one set of spreaders, tuned in nec2c\n"
     "\n"
     "Deck options (nec, check):\n"
@@ -61,8 +65,14 @@ constexpr std::string_view usage =
     "  --timeout S              give up after S seconds\n"
     "  --nec2c PATH             the nec2c program to run (default: nec2c in PATH)\n"
     "\n"
+    "Optimize options (also --z0, --format, --units, --svg, --timeout, --nec2c):\n"
+    "  --goal gain|fb|swr|balanced  what to favour beyond the targets (balanced)\n"
+    "  --span PERCENT           the SWR is weighed over FREQ +- this (default 0.5)\n"
+    "  --max-boom M             the longest boom allowed (default the table's)\n"
+    "  --keep-spacing           tune the loops only, for a boom already built\n"
+    "\n"
     "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error;\n"
-    "check also 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
+    "check and optimize also 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
 
 CommandOutcome usage_error(const std::string& message) {
   return {status_usage, {}, "quadcalc: " + message + "\n" + std::string(usage)};
@@ -114,13 +124,20 @@ CommandOutcome run_table(const std::vector<std::string_view>& words) {
 }
 
 CommandOutcome run_nec(const std::vector<std::string_view>& words) {
-  if (names_design_file(words)) return run_nec_design(words);
+  if (names_multiband_sheet(words)) return run_nec_design(words);
   NecOptions options;
   bool ground_chosen = false;
   std::vector<std::string_view> numbers;
+  std::optional<std::string> design_file;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (!is_option(words[i])) {
       numbers.push_back(words[i]);
+      continue;
+    }
+    if (words[i] == "--design") {
+      if (i + 1 >= words.size() || words[i + 1].empty())
+        return usage_error("--design needs a value");
+      design_file = std::string(words[++i]);
       continue;
     }
     std::string error;
@@ -135,14 +152,18 @@ CommandOutcome run_nec(const std::vector<std::string_view>& words) {
         break;
     }
   }
-  if (numbers.size() != 2) return usage_error("nec needs FREQ and ELEMENTS");
+  if (design_file ? !numbers.empty() : numbers.size() != 2)
+    return usage_error("nec needs FREQ and ELEMENTS");
   if (ground_chosen && !options.height_m) return usage_error("a ground needs --height");
-  const DesignOutcome design = calculate_design(numbers[0], numbers[1]);
+  const DesignOutcome design =
+      design_file ? design_from_file(*design_file) : calculate_design(numbers[0], numbers[1]);
   if (!design.error.empty()) return design_failure(design);
   const NecDeckOutcome deck = make_nec_deck(quad_dimensions(*design.input, design.table), options);
   if (!deck.deck) {
-    return failure(std::string(numbers[0]) + " MHz, " + std::string(numbers[1]) +
-                   " elements: " + deck.error);
+    return failure((design_file ? *design_file + ": "
+                                : std::string(numbers[0]) + " MHz, " + std::string(numbers[1]) +
+                                      " elements: ") +
+                   deck.error);
   }
   return {0, deck.deck->text, {}};
 }
@@ -183,9 +204,11 @@ int run_command_line(const std::vector<std::string_view>& arguments) {
   // signal, so it runs on the streams itself.
   const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
   if (arguments.front() == "multiband") return run_multiband(rest);
-  if (arguments.front() == "check" && names_design_file(rest)) return run_check_design(rest);
+  if (arguments.front() == "check" && names_multiband_sheet(rest)) return run_check_design(rest);
   if (arguments.front() == "check")
     return run_check(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
+  if (arguments.front() == "optimize")
+    return run_optimize(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
   const CommandOutcome outcome = run_command_words(arguments);
   if (!write_all(STDOUT_FILENO, outcome.standard_output)) {
     write_all(STDERR_FILENO,

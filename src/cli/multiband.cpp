@@ -695,8 +695,11 @@ int run_multiband(const std::vector<std::string_view>& arguments) {
   return 0;
 }
 
-bool names_design_file(const std::vector<std::string_view>& words) {
-  return std::find(words.begin(), words.end(), "--design") != words.end();
+bool names_multiband_sheet(const std::vector<std::string_view>& words) {
+  const auto design = std::find(words.begin(), words.end(), "--design");
+  if (design == words.end() || design + 1 == words.end()) return false;
+  const Json sheet = Json::parse(file_text(std::string(*(design + 1))), nullptr, false);
+  return sheet.is_object() && sheet.contains("bands");
 }
 
 Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text) {

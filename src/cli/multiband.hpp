@@ -35,8 +35,9 @@ struct MultibandSheet {
 // Reads the JSON text of a multiband build sheet; a failure names the file and the field.
 Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text);
 
-// Whether the words hold --design: then nec and check read a build sheet.
-bool names_design_file(const std::vector<std::string_view>& words);
+// Whether the words' --design FILE is a multiband build sheet (a JSON object with "bands"):
+// then nec and check read it here; any other file goes to the single-band sheet's reader.
+bool names_multiband_sheet(const std::vector<std::string_view>& words);
 
 // `quadcalc nec --design FILE [--band F]`: the deck of the whole antenna, fed on the band
 // (the lowest by default), the other drivers idle as the sheet says.

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <exception>
-#include <nlopt.hpp>
 
+#include "design/optimize.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {
@@ -248,54 +247,26 @@ NestedQuad rounded(NestedQuad quad, double loop_step_cm) {
 }
 
 // The goal at several points at once, one value each in the same order.
-using BatchGoal = std::function<std::vector<double>(const std::vector<std::vector<double>>&)>;
+using BatchGoal = SearchGoal;
 
 struct Found {
   std::vector<double> best;
   double goal = 0.0;
 };
 
-// NLopt's BOBYQA over the scaled variables (-1 to 1) from the start, within a budget of
-// evaluations. (A second pass from its optimum with a fresh trust region moved the goal by
-// less than 0.1 on the benchmark designs, for a fifth more runs.) It asks for one point at a
-// time; the goal takes a batch, as the optimizer's search_minimum asks it, so that its
-// search can take this one's place here alone.
-Found search_bobyqa(std::vector<double> x, int budget, const BatchGoal& goal) {
-  const std::size_t n = x.size();
-  nlopt::opt search(nlopt::LN_BOBYQA, static_cast<unsigned>(n));
-  search.set_lower_bounds(std::vector<double>(n, -1.0));
-  search.set_upper_bounds(std::vector<double>(n, 1.0));
-  search.set_xtol_abs(tolerance);
-  // NLopt swallows what the objective throws, so a nec2c failure or an interruption is kept
-  // here, the search stopped, and the exception thrown again once it has returned.
-  std::exception_ptr stopped_by;
-  std::function<double(const std::vector<double>&)> guarded =
-      [&](const std::vector<double>& point) {
-        try {
-          return goal({point}).front();
-        } catch (...) {
-          stopped_by = std::current_exception();
-          search.force_stop();
-          return HUGE_VAL;
-        }
-      };
-  search.set_min_objective(
-      [](const std::vector<double>& point, std::vector<double>&, void* data) {
-        return (*static_cast<std::function<double(const std::vector<double>&)>*>(data))(point);
-      },
-      &guarded);
-  Found found{x, HUGE_VAL};
-  search.set_initial_step(std::vector<double>(n, initial_step));
-  search.set_maxeval(budget);
-  try {
-    search.optimize(x, found.goal);
-  } catch (const nlopt::forced_stop&) {
-  } catch (const nlopt::roundoff_limited&) {
-    // The best point so far stands.
-  }
-  if (stopped_by) std::rethrow_exception(stopped_by);
-  found.best = x;
-  return found;
+// The optimizer's search (NLopt's BOBYQA) over the scaled variables (-1 to 1) from the start,
+// within a budget of evaluations: one local search, since a second one from its optimum or
+// with longer first steps moved the goal by less than 0.1 on the benchmark designs, for a fifth
+// more runs.
+Found search_loops(const std::vector<double>& start, int budget, const BatchGoal& goal) {
+  std::vector<SearchVariable> variables;
+  for (const double x : start) variables.push_back({x, -1.0, 1.0, initial_step, tolerance});
+  SearchLimits limits;
+  limits.method = SearchMethod::bobyqa;
+  limits.max_evaluations = budget;
+  limits.step_scales = {1.0};
+  const SearchResult result = search_minimum(variables, goal, limits);
+  return {result.best, result.best_goal};
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -485,9 +456,9 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
     return values;
   };
   const int budget = evaluations_per_variable * static_cast<int>(space.size()) + extra_evaluations;
-  const Found found = search_bobyqa(space.start(), budget, goals_at);
+  const Found found = search_loops(space.start(), budget, goals_at);
   const std::vector<double>& x = found.best;
-  design.search.method = "NLopt BOBYQA";
+  design.search.method = std::string("NLopt ") + search_method_name(SearchMethod::bobyqa);
   design.search.evaluations = evaluations;
   design.search.goal = found.goal;
 
