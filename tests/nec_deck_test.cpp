@@ -1,5 +1,3 @@
-#include "design/quad_model.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "cli/deck_options.hpp"
+#include "design/quad_model.hpp"
 
 namespace quadcalc::testing {
 namespace {
@@ -64,9 +63,9 @@ const Card& card_named(const std::vector<Card>& all, const std::string& name) {
 }
 
 NecDeck deck_for(const QuadDimensions& quad, const NecOptions& options) {
-  const NecDeckOutcome outcome = make_nec_deck(quad, options);
-  EXPECT_EQ(outcome.error, "");
-  return outcome.deck.value_or(NecDeck{});
+  const auto outcome = make_nec_deck(quad, options);
+  EXPECT_EQ(outcome.failure().message, "");
+  return outcome ? *outcome : NecDeck{};
 }
 
 // The wire lengths of each element, keyed by the X of its plane.
@@ -286,11 +285,12 @@ TEST(NecDeckTest, ValidationComesBeforeAnyDeck) {
        "at 3.9 m the lowest wire reaches the ground (3.9845 m below the boom)"},
   };
   for (const InvalidCase& c : cases) {
-    const NecDeckOutcome outcome = make_nec_deck(c.quad, c.options);
-    EXPECT_FALSE(outcome.deck) << c.what;
-    EXPECT_EQ(outcome.error, c.error) << c.what;
+    const auto outcome = make_nec_deck(c.quad, c.options);
+    EXPECT_FALSE(outcome) << c.what;
+    EXPECT_EQ(outcome.failure().message, c.error) << c.what;
+    EXPECT_EQ(outcome.failure().status, status_failure) << c.what;
   }
-  EXPECT_TRUE(make_nec_deck(five_elements(), diamond_at(4.1)).deck) << "just clear of it";
+  EXPECT_TRUE(make_nec_deck(five_elements(), diamond_at(4.1))) << "just clear of it";
 }
 
 TEST(NecDeckTest, EveryCardIsShortEnoughForNec2c) {
