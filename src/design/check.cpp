@@ -237,7 +237,9 @@ Outcome<std::vector<NecJob>> check_plan(const Model& model) {
 std::optional<NecJob> azimuth_follow_up(const Model& model, const NecRun& finished) {
   const auto stage = stage_of(finished.job.name);
   if (!over_ground(model) || !stage || stage->stage != Stage::pattern) return std::nullopt;
+  if (finished.output.frequencies.empty()) return std::nullopt;
   const auto& patterns = finished.output.frequencies.front().patterns;
+  if (patterns.empty()) return std::nullopt;
   const double theta = forward_direction(patterns.front()).theta_deg;
   return stage_job({Stage::azimuth}, model.deck.structure, model.quad.frequency_mhz, 0.0, 1,
                    point_cost(model), {azimuth_cut(theta)});
@@ -253,8 +255,11 @@ std::vector<NecJob> DriverSearch::take(const NecRun& finished) {
   const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const Asked& entry) {
     return entry.job_name == finished.job.name;
   });
-  if (asked == asked_.end() || failure_) return {};
-  const DriverTrial trial{asked->factor, *finished.output.frequencies.front().feed_impedance};
+  const auto& frequencies = finished.output.frequencies;
+  if (asked == asked_.end() || failure_ || frequencies.empty() ||
+      !frequencies.front().feed_impedance)
+    return {};
+  const DriverTrial trial{asked->factor, *frequencies.front().feed_impedance};
   std::optional<double> factor;
   if (asked - asked_.begin() < 2) {
     // The two first trials, in the order of their lengths, once both are in.
@@ -323,7 +328,7 @@ CheckOutputs file_outputs(const Model& model, std::vector<NecRun> runs) {
 
 }  // namespace
 
-Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model) {
+Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_jobs) {
   auto plan = check_plan(model);
   if (!plan) return plan.failure();
   DriverSearch driver(model);
@@ -333,11 +338,17 @@ Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model) 
     for (NecJob& trial : driver.take(finished)) next.push_back(std::move(trial));
     return next;
   };
-  auto runs = run_nec_jobs(session, std::move(*plan), follow_up);
+  auto runs = run_jobs(std::move(*plan), follow_up);
   if (driver.failure()) return *driver.failure();
   CheckOutputs outputs = file_outputs(model, std::move(runs));
   outputs.driver_trials = driver.trials();
   return outputs;
+}
+
+Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model) {
+  return run_check_stages(model, [&](std::vector<NecJob> jobs, const NecFollowUp& follow_up) {
+    return run_nec_jobs(session, std::move(jobs), follow_up);
+  });
 }
 
 namespace {

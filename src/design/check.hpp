@@ -7,6 +7,7 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,9 +160,17 @@ struct CheckOutputs {
   std::vector<NecOutput> loops;  // each loop alone, reflector first
 };
 
-// Runs the plan in the session, with the azimuth cut and the driver search as follow-ups, and
-// files each output under its stage. nec2c's failures and an interruption come as the
-// session's exceptions; a failure here is the model's, said without a prefix.
+// Runs jobs and the follow-ups they call for, and returns every run: what run_nec_jobs does
+// in a session, or a recording in a test.
+using JobRunner =
+    std::function<std::vector<NecRun>(std::vector<NecJob> jobs, const NecFollowUp& follow_up)>;
+
+// Runs the plan, with the azimuth cut and the driver search as follow-ups, and files each
+// output under its stage. A failure here is the model's, said without a prefix; the runner's
+// own (nec2c's failures, an interruption) pass through as it raises them.
+Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_jobs);
+
+// The same in a nec2c session.
 Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model);
 
 // The figures of the outputs: nothing runs, so that they can be read from recorded outputs.

@@ -132,8 +132,9 @@ std::string wire_error(const QuadDimensions& quad, const NecOptions& options) {
   const double diameter_mm = options.wire_diameter_mm;
   if (!positive_finite(diameter_mm)) return "the wire diameter must be positive";
   if (diameter_mm < min_wire_diameter_mm)
-    return "a wire of " + exact_number(diameter_mm) + " mm is thinner than the deck writes (" +
-           short_decimal(min_wire_diameter_mm, 3) + " mm at the least)";
+    return "a wire of " + significant_decimal(diameter_mm, 6) +
+           " mm is thinner than the deck writes (" + short_decimal(min_wire_diameter_mm, 3) +
+           " mm at the least)";
   const double diameter_m = diameter_mm / millimetres_per_metre;
   for (std::size_t i = 0; i < quad.spacing_cm.size(); ++i) {
     if (quad.spacing_cm[i] / centimetres_per_metre <= diameter_m)

@@ -1,5 +1,6 @@
 #include "nec/cards.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -25,12 +26,7 @@ constexpr int ground_conductivity_decimals = 6;
 constexpr int pattern_distance_m = 1000;
 
 std::string radius_text(double radius_m) {
-  int decimals = radius_decimals;
-  if (radius_m > 0.0 && std::isfinite(radius_m)) {
-    const int magnitude = static_cast<int>(std::floor(std::log10(radius_m)));
-    decimals = std::max(decimals, radius_significant_digits - 1 - magnitude);
-  }
-  return short_decimal(radius_m, decimals);
+  return significant_decimal(radius_m, radius_significant_digits, radius_decimals);
 }
 
 std::string coordinate(double metres) {
@@ -60,6 +56,15 @@ std::string short_decimal(double value, int decimals) {
   }
   if (text == "-0") text = "0";
   return text;
+}
+
+std::string significant_decimal(double value, int digits, int min_decimals) {
+  int decimals = min_decimals;
+  if (value != 0.0 && std::isfinite(value)) {
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
+    decimals = std::max(decimals, digits - 1 - magnitude);
+  }
+  return short_decimal(value, decimals);
 }
 
 std::string exact_number(double value) {

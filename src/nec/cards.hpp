@@ -17,6 +17,10 @@ std::string fixed(double value, int decimals);
 // never "-0".
 std::string short_decimal(double value, int decimals);
 
+// A number to the given significant digits in plain decimals, at least min_decimals of them,
+// without trailing zeros: 0.00001 stays 0.00001 where a fixed count of decimals makes it 0.
+std::string significant_decimal(double value, int digits, int min_decimals = 0);
+
 // The shortest decimal that reads back as the same double ("1e-12", "0.005"): for the fields
 // that may be very small or very large, such as a load's capacitance.
 std::string exact_number(double value);
