@@ -174,7 +174,7 @@ TEST(NecDeckTest, AutomaticSegmentsAreOddAtLeastNineAndAboutAFortiethOfAWaveleng
     const QuadDimensions quad{c.frequency_mhz, {c.loop_cm + 100, c.loop_cm}, {400}};
     const NecDeck deck = deck_for(quad, options);
     EXPECT_EQ(deck.segments_per_side, c.expected) << c.loop_cm << " cm, " << c.sweep_fraction;
-    const double top_wavelength = 299.792458 / (c.frequency_mhz * (1 + c.sweep_fraction));
+    const double top_wavelength = wavelength_m(c.frequency_mhz * (1 + c.sweep_fraction));
     EXPECT_LE(c.loop_cm / 400.0 / deck.segments_per_side, top_wavelength / 40.0);
   }
   NecOptions chosen;
