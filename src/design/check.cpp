@@ -149,7 +149,7 @@ Outcome<std::string> variant_structure(const Model& model, const QuadDimensions&
 // A run of the whole quad at the design frequency with the driver loop scaled by factor.
 Outcome<NecJob> driver_trial_job(const Model& model, int number, double factor) {
   QuadDimensions quad = model.quad;
-  quad.loop_cm[1] *= factor;
+  quad.loop_cm[driver_index(quad)] *= factor;
   auto structure = variant_structure(model, quad, false);
   if (!structure) return structure.failure();
   return stage_job({Stage::driver_trial, number}, std::move(*structure), quad.frequency_mhz, 0.0, 1,
@@ -450,7 +450,7 @@ CheckFigures check_figures(const Model& model, const CheckOutputs& outputs, doub
   figures.z0_ohms = z0_ohms;
   figures.span_fraction = model.options.sweep_fraction;
   figures.search_fraction = search_fraction;
-  figures.table_driver_cm = model.quad.loop_cm[1];
+  figures.table_driver_cm = model.quad.loop_cm[driver_index(model.quad)];
 
   const FrequencyResult& design = outputs.pattern.frequencies.front();
   figures.feed = *design.feed_impedance;

@@ -252,11 +252,15 @@ Ground ground_of(const NecOptions& options) {
           entry.relative_permittivity, entry.conductivity_s_m};
 }
 
+std::size_t driver_index(const QuadDimensions& quad) {
+  return quad.loop_cm.size() > 1 ? 1 : 0;
+}
+
 std::vector<QuadLoop> table_loops(const QuadDimensions& quad) {
   std::vector<QuadLoop> loops;
   double x = 0.0;
   for (std::size_t i = 0; i < quad.loop_cm.size(); ++i) {
-    const bool fed = i == std::min<std::size_t>(1, quad.loop_cm.size() - 1);
+    const bool fed = i == driver_index(quad);
     loops.push_back({element_label(i), quad.loop_cm[i] / centimetres_per_metre, x, fed});
     if (i < quad.spacing_cm.size()) x += quad.spacing_cm[i] / centimetres_per_metre;
   }

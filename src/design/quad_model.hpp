@@ -68,8 +68,10 @@ struct QuadLoop {
   bool fed = false;  // has a feed point: a diamond opens its bottom corner for it
 };
 
-// The loops of the table's quad, reflector at X = 0, the driver fed (a loop alone is its own
-// driver).
+// The table's driven loop: the driver, or a loop alone, which is its own driver.
+std::size_t driver_index(const QuadDimensions& quad);
+
+// The loops of the table's quad, reflector at X = 0, the driver fed.
 std::vector<QuadLoop> table_loops(const QuadDimensions& quad);
 
 // Where each loop's wires are among the geometry's, tags counted from 1.
