@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/deck_options.hpp"
+#include "design/quad_model.hpp"
 
 namespace quadcalc::testing {
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/report_text.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {
@@ -83,9 +84,7 @@ std::string check_svg(const CheckFigures& figures) {
   svg += "<text x=\"480\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">" +
          std::to_string(figures.elements) + "-element quad for " + fixed(figures.frequency_mhz, 3) +
          " MHz: " + fixed(figures.gain_dbi, 1) + " dBi, F/B " + fixed(figures.front_to_back_db, 1) +
-         " dB, feed " + fixed(figures.feed.real(), 1) +
-         (figures.feed.imag() < 0 ? " - j" : " + j") + fixed(std::abs(figures.feed.imag()), 1) +
-         " ohms</text>\n";
+         " dB, feed " + impedance_text(figures.feed) + " ohms</text>\n";
 
   // The SWR curve: frequency across, SWR up, the 2:1 line dashed.
   const Curve curve = swr_curve(figures);
