@@ -1,12 +1,11 @@
 // Arbitrary words through the command line's option reader and its table and nec subcommands.
 //
 // The bytes are the words, each ended by a NUL; the first word names the subcommand. check is
-// read only as far as its options (no nec2c runs): --help is added to its words, so that a
-// check whose words read stops before it calculates, and one with "--" is left out. Every run ends
-// with a status the usage promises; a usage error is its line (as many as the words it names hold)
-// and the pointer to
-// --help; a failure writes nothing on
-// standard output; and every operand the reader gives back is one of the words.
+// read only as far as its options, so that no nec2c runs: --help is added to its words, and
+// one with "--" (after which --help is an operand) is left out. Every run ends with a status
+// the usage promises; a usage error is its line (with as many more as the words it names
+// hold) and the pointer to --help; a failure writes nothing on standard output; and every
+// operand the reader gives back is one of the words.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
