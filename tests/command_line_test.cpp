@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calculator/calculator.hpp"
+#include "cli/check_report.hpp"
+#include "cli/report_text.hpp"
 #include "cli/table.hpp"
 #include "console/line_input.hpp"
 #include "runtime/run_control.hpp"
@@ -370,6 +374,37 @@ TEST(TableTest, LongTablesHoldEveryRowTheCalculationPrints) {
               (std::vector<std::string>{"Boom length", "", "", "", whole(*table.boom_cm)}));
     EXPECT_EQ(rows[directors + 2][0], "Director " + std::to_string(directors));
   }
+}
+
+// nec2c's version text and the file names are the reports' only strings from outside.
+TEST(ReportTextTest, JsonStringsHoldAnyText) {
+  std::string every_control;
+  for (char c = 1; c < 0x20; ++c) every_control += c;
+  const std::string texts[] = {"nec2c 1.3", "", every_control, std::string(1, '\0'),
+                               "\"quoted\" \\ back", "\x7f", "G\xc3\xbcte"};
+  for (const std::string& text : texts) {
+    const std::string json = json_string(text);
+    EXPECT_EQ(json.find_first_of(every_control), std::string::npos) << json;
+    EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), text) << json;
+  }
+  // Bytes that are not UTF-8 cannot be said in JSON; they stand as U+FFFD.
+  EXPECT_EQ(nlohmann::json::parse(json_string("1.3\xff")).get<std::string>(), "1.3\xef\xbf\xbd");
+}
+
+TEST(CheckReportTest, TheJsonReportStaysValidWhateverTheEngineSays) {
+  const DesignOutcome design = calculate_design("14.2", "5");
+  ASSERT_EQ(design.error, "");
+  CheckFigures figures;
+  figures.frequency_mhz = 14.2;
+  figures.elements = 5;
+  figures.model = "square loops";
+  figures.nec2c_version = "nec2c 1.3\r\n\x1b[1mbold\x1b[0m\t\"v\"";
+  figures.loops = {{"Reflector", 14.02}, {"Driver", std::nullopt}};
+  const std::string report = format_check(figures, *design.input, design.table,
+                                          TableFormat::json, LengthUnit::cm, false);
+  const nlohmann::json parsed = nlohmann::json::parse(report);
+  EXPECT_EQ(parsed["nec2c"], figures.nec2c_version);
+  EXPECT_EQ(parsed["build_sheet"]["element_count"], 5);
 }
 
 }  // namespace
