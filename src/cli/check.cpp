@@ -51,7 +51,7 @@ Checked check_outputs(const CommandOptions& options) {
 
 NecSettings session_settings(const CommandOptions& options) {
   NecSettings settings;
-  settings.program = options.nec2c_program;
+  if (options.nec2c_program) settings.program = *options.nec2c_program;
   settings.timeout_s = options.timeout_s;
   settings.keep_directory = options.keep_directory;
   settings.parallel = available_cores();

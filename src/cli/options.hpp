@@ -30,7 +30,7 @@ struct CommandOptions {
   std::optional<std::string> svg_file;
   std::optional<std::string> keep_directory;
   std::optional<double> timeout_s;
-  std::string nec2c_program = "nec2c";
+  std::optional<std::string> nec2c_program;  // the session's own choice when empty
 };
 
 // One option: "--z0" with the value "OHMS", read into CommandOptions by read. A flag has no
