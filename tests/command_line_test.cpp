@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -380,7 +379,7 @@ TEST(TableTest, LongTablesHoldEveryRowTheCalculationPrints) {
 TEST(ReportTextTest, JsonStringsHoldAnyText) {
   std::string every_control;
   for (char c = 1; c < 0x20; ++c) every_control += c;
-  const std::string texts[] = {"nec2c 1.3", "", every_control, std::string(1, '\0'),
+  const std::string texts[] = {"nec2c 1.3",          "",     every_control, std::string(1, '\0'),
                                "\"quoted\" \\ back", "\x7f", "G\xc3\xbcte"};
   for (const std::string& text : texts) {
     const std::string json = json_string(text);
@@ -400,8 +399,8 @@ TEST(CheckReportTest, TheJsonReportStaysValidWhateverTheEngineSays) {
   figures.model = "square loops";
   figures.nec2c_version = "nec2c 1.3\r\n\x1b[1mbold\x1b[0m\t\"v\"";
   figures.loops = {{"Reflector", 14.02}, {"Driver", std::nullopt}};
-  const std::string report = format_check(figures, *design.input, design.table,
-                                          TableFormat::json, LengthUnit::cm, false);
+  const std::string report =
+      format_check(figures, *design.input, design.table, TableFormat::json, LengthUnit::cm, false);
   const nlohmann::json parsed = nlohmann::json::parse(report);
   EXPECT_EQ(parsed["nec2c"], figures.nec2c_version);
   EXPECT_EQ(parsed["build_sheet"]["element_count"], 5);
