@@ -100,6 +100,7 @@ const ArgumentCase argument_cases[] = {
     {{"table", "14.2", "5", "--form", "json"}, 2, "quadcalc: unknown option --form"},
     {{"table", "14.2", "5", "-v"}, 2, "quadcalc: unknown option -v"},
     {{"table", "14.2", "5", "--format="}, 2, "quadcalc: --format needs a value"},
+    {{"table", "14.2", "5", "--form"}, 2, "quadcalc: unknown option --form"},
     {{"table", "14.2", "5", "--help=x"}, 2, "quadcalc: unknown option --help=x"},
     {{"table", "14.2", "5", "--format=json"}, 0, ""},
     {{"table", "--", "-14.2", "5"}, 0, ""},

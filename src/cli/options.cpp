@@ -198,6 +198,21 @@ bool is_option(std::string_view word) {
 // the codes of a word that is no option (1), an unknown option ('?') or a missing value (':').
 constexpr int first_option_code = 256;
 
+// getopt_long's table of the options, with --help last; names keeps the names it points to.
+std::vector<option> getopt_table(const std::vector<const OptionSpec*>& specs,
+                                 std::vector<std::string>& names) {
+  for (const OptionSpec* spec : specs) names.emplace_back(spec->name.substr(2));
+  names.emplace_back(help_name.substr(2));
+  std::vector<option> table;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool flag = i == specs.size() || specs[i]->value_name.empty();
+    table.push_back({names[i].c_str(), flag ? no_argument : required_argument, nullptr,
+                     first_option_code + static_cast<int>(i)});
+  }
+  table.push_back({});
+  return table;
+}
+
 }  // namespace
 
 const OptionGroup output_options{"Output options", output_specs};
@@ -210,15 +225,7 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
   for (const OptionGroup* group : groups)
     for (const OptionSpec& spec : group->options) specs.push_back(&spec);
   std::vector<std::string> names;  // without the dashes, as getopt_long wants them
-  for (const OptionSpec* spec : specs) names.emplace_back(spec->name.substr(2));
-  names.emplace_back(help_name.substr(2));
-  std::vector<option> table;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const bool flag = i == specs.size() || specs[i]->value_name.empty();
-    table.push_back({names[i].c_str(), flag ? no_argument : required_argument, nullptr,
-                     first_option_code + static_cast<int>(i)});
-  }
-  table.push_back({});
+  const std::vector<option> table = getopt_table(specs, names);
 
   // getopt_long reads a copy in which each negative number stands as a plain word, so that
   // it is not taken for short options; what it finds is then taken from the words themselves.
@@ -244,24 +251,22 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
       options.operands.push_back(word);
       continue;
     }
-    if (code == ':') {
-      const auto index = static_cast<std::size_t>(optopt - first_option_code);
-      return usage(std::string(specs[index]->name) + " needs a value");
-    }
-    if (code == '?' || code < first_option_code)
+    const int found = code == ':' ? optopt : code;
+    if (code == '?' || found < first_option_code)
       return usage("unknown option " + std::string(word));
-    const auto index = static_cast<std::size_t>(code - first_option_code);
+    const auto index = static_cast<std::size_t>(found - first_option_code);
+    const std::string_view name = index == specs.size() ? help_name : specs[index]->name;
+    // getopt_long takes any unambiguous abbreviation; a script's option stays what it says
+    // when a later option shares its first letters, so only the whole name is one.
+    const bool inline_value = word.size() > name.size() && word[name.size()] == '=';
+    if (!word.starts_with(name) || (word.size() != name.size() && !inline_value))
+      return usage("unknown option " + std::string(word));
+    if (code == ':') return usage(std::string(name) + " needs a value");
     if (index == specs.size()) {
-      if (word != help_name) return usage("unknown option " + std::string(word));
       options.help = true;
       return options;
     }
     const OptionSpec& spec = *specs[index];
-    // getopt_long takes any unambiguous abbreviation; a script's option stays what it says
-    // when a later option shares its first letters, so only the whole name is one.
-    const bool inline_value = word.size() > spec.name.size() && word[spec.name.size()] == '=';
-    if (!word.starts_with(spec.name) || (word.size() != spec.name.size() && !inline_value))
-      return usage("unknown option " + std::string(word));
     std::string_view value;
     if (!spec.value_name.empty()) {
       value =
