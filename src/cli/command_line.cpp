@@ -16,7 +16,7 @@ namespace {
 
 // One subcommand, as tmux has its commands: its name, what it takes, and what runs it. The
 // function is given the options read by the subcommand's groups and its operands, as many as
-// it names.
+// it names; a last name "..." takes any more after the others ("F1", "F2", "...").
 struct Command {
   std::string_view name;
   std::span<const std::string_view> operands;
@@ -85,14 +85,26 @@ std::string usage_line(const Command& command) {
          std::string(command.synopsis);
 }
 
-// "FREQ and ELEMENTS"
+constexpr std::string_view more_operands = "...";
+
+bool takes_more(const Command& command) {
+  return !command.operands.empty() && command.operands.back() == more_operands;
+}
+
+// The operands that must be there: all the names but a last "...".
+std::size_t operands_required(const Command& command) {
+  return command.operands.size() - (takes_more(command) ? 1 : 0);
+}
+
+// "FREQ and ELEMENTS", "F1 and F2 or more"
 std::string operands_needed(const Command& command) {
+  const std::size_t required = operands_required(command);
   std::string text;
-  for (std::size_t i = 0; i < command.operands.size(); ++i) {
-    if (i > 0) text += i + 1 == command.operands.size() ? " and " : ", ";
+  for (std::size_t i = 0; i < required; ++i) {
+    if (i > 0) text += i + 1 == required ? " and " : ", ";
     text += command.operands[i];
   }
-  return text;
+  return takes_more(command) ? text + " or more" : text;
 }
 
 // The subcommands that take a group, for its heading in the whole usage: "(nec, check)".
@@ -148,7 +160,9 @@ CommandOutcome run_subcommand(const Command& command, const std::vector<std::str
   Outcome<CommandOptions> options = read_options(words, command.groups);
   if (!options) return failed(options.failure());
   if (options->help) return {0, command_usage(command), {}};
-  if (options->operands.size() != command.operands.size())
+  const std::size_t count = options->operands.size();
+  if (takes_more(command) ? count < operands_required(command)
+                          : count != operands_required(command))
     return failed({status_usage, std::string(command.name) + " needs " + operands_needed(command)});
   const Outcome<std::string> output = command.run(*options);
   if (!output) return failed(output.failure());
