@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/deck_options.hpp"
 #include "design/quad_model.hpp"
 #include "nec/cards.hpp"
 

@@ -1,17 +1,8 @@
 #!/usr/bin/env bash
 # quadcalc nec writes the committed decks byte for byte, and nec2c reads each of them without
 # an error and reports the feed's input impedance at every frequency of the sweep.
-set -u
-binary="$1"
+source "$(dirname "$0")/cli_common.bash"
 golden="$(dirname "$0")/../golden"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
 
 # check_deck FILE ARGUMENTS...: the deck the arguments make is FILE, and nec2c runs it.
 check_deck() {
@@ -44,5 +35,4 @@ check_deck() {
 check_deck quad_14.2_5.nec 14.2 5
 check_deck quad_14.2_5_diamond_15m_good.nec 14.2 5 --shape diamond --height 15 --ground good
 
-[[ $failures -eq 0 ]] && echo "golden decks written and read by nec2c"
-exit $((failures > 0))
+finish "golden decks written and read by nec2c"
