@@ -103,7 +103,8 @@ class ChildRun {
       setrlimit(RLIMIT_CORE, &no_core);
       close(ready[0]);
       body();
-      static_cast<void>(write(ready[1], "r", 1));
+      // A child that cannot say it is ready ends, and the parent's read fails the test.
+      if (write(ready[1], "r", 1) != 1) _exit(1);
       for (;;) pause();
     }
     close(ready[1]);
