@@ -30,7 +30,8 @@ expect "$work/none" "" 77 "SKIP tmux is not installed"
 expect "$work/broken" "" 77 "SKIP tmux cannot open a pane: open terminal failed: not a terminal"
 expect "$work/none" 1 1 "FAIL tmux is not installed"
 expect "$work/broken" 1 1 "FAIL tmux cannot open a pane: open terminal failed: not a terminal"
-if command -v tmux >/dev/null; then
+# Where a terminal is required, the machine has one, and the real tmux opens a pane.
+if [[ -n ${QUADCALC_REQUIRE_TERMINAL:-} ]]; then
   expect "$PATH" "" 0 "went on"
 fi
 
