@@ -69,7 +69,8 @@ _quadcalc() {
   options=$(_quadcalc_options "$command")
   [[ -n $options ]] || return 0
 
-  if _quadcalc_is_option "$prev" && _quadcalc_takes_value "$prev" && [[ " $options " == *" $prev "* ]]; then
+  # The value of an option of this subcommand.
+  if _quadcalc_takes_value "$prev" && [[ " $options " == *" $prev "* ]]; then
     case $prev in
       --format) _quadcalc_reply -W "text csv json" -- "$cur" ;;
       --units) _quadcalc_reply -W "cm mm in ft" -- "$cur" ;;

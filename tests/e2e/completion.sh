@@ -128,7 +128,9 @@ check_usage() {
   local command=$1 text=$2 options option values want got
   if [[ -n $command ]]; then options=$(_quadcalc_options "$command"); else options=$every_option; fi
   for option in $(grep -oE -- '--[a-z0-9][a-z0-9-]*' <<<"$text" | sort -u); do
-    [[ $option == --help || $option == --version ]] && [[ -z $command ]] && continue
+    # The program's own options; --help is offered after every subcommand too.
+    [[ $option == --version ]] && continue
+    [[ $option == --help && -z $command ]] && continue
     [[ " $options " == *" $option "* ]] ||
       fail "the usage${command:+ of $command} names $option, which Tab does not offer"
   done
