@@ -50,9 +50,9 @@ _quadcalc() {
     fi
     if _quadcalc_is_option "$word"; then
       [[ $word == --design ]] && design=1
-      _quadcalc_takes_value "$word" && ((i++))
+      _quadcalc_takes_value "$word" && i=$((i + 1))
     else
-      ((numbers++))
+      numbers=$((numbers + 1))
     fi
   done
 
