@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string golden_structure() {
-  const auto path = fs::path(__FILE__).parent_path() / "golden" / "quad_14.2_5.nec";
+  const auto path = fs::path(QUADCALC_TESTS_DIR) / "golden" / "quad_14.2_5.nec";
   std::ifstream file(path);
   std::string structure, line;
   while (std::getline(file, line) && !line.starts_with("FR")) structure += line + "\n";

@@ -14,9 +14,11 @@ check_deck() {
     fail "nec2c is not installed (scripts/setup installs it)"
     return
   fi
-  nec2c -i"$file" -o"$work/deck.out" >"$work/nec2c.log" 2>&1 || {
+  # By names relative to the deck's folder: nec2c 1.3 takes a file name of 75 characters at
+  # most and stops with status 255 on a longer one, as in a deep checkout.
+  (cd "$work" && nec2c -ideck.nec -odeck.out) >"$work/nec2c.log" 2>&1 || {
     fail "nec2c stopped on $file with status $?"
-    tail -5 "$work/deck.out" "$work/nec2c.log"
+    tail -n 5 "$work/deck.out" "$work/nec2c.log"
     return
   }
   grep -q "ERROR" "$work/deck.out" && fail "nec2c reports an error for $file"
