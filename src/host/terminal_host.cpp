@@ -91,7 +91,8 @@ void prepare_handback() {
 
 void wake() {
   const char byte = 0;
-  if (host.wake_pipe[1] >= 0) static_cast<void>(write(host.wake_pipe[1], &byte, 1));
+  // A full pipe already holds a wake-up; the cast alone does not quiet a fortified build.
+  if (host.wake_pipe[1] >= 0 && write(host.wake_pipe[1], &byte, 1) < 0) return;
 }
 
 // Only async-signal-safe calls from here to the handlers' end.
