@@ -13,6 +13,7 @@
 #include "cli/command_line.hpp"
 #include "cli/deck_options.hpp"
 #include "cli/plots.hpp"
+#include "host/signals.hpp"
 #include "nec/files.hpp"
 #include "nec/session.hpp"
 
@@ -152,28 +153,29 @@ int run_check(const std::vector<std::string_view>& arguments) {
 
   if (options.nec.keep_directory) {
     // Made before the runs, so that a directory that cannot be made costs no nec2c time.
-    if (const int error = make_directories(*options.nec.keep_directory); error != 0)
-      return fail(status_failure, "--keep " + *options.nec.keep_directory +
-                                      ": cannot make the directory: " + std::strerror(error));
+    if (auto made = make_directories(*options.nec.keep_directory); !made)
+      return fail(status_failure,
+                  "--keep " + *options.nec.keep_directory + ": " + made.failure().message);
   }
   options.nec.parallel = available_cores();
   options.nec.show_progress = isatty(STDERR_FILENO) == 1;
+  const auto failed = [](const Failure& failure) { return fail(failure.status, failure.message); };
   CheckFigures figures;
   int interrupted_by = 0;
   try {
-    NecSession session(options.nec);
+    auto opened = NecSession::open(options.nec);
+    if (!opened) return failed(opened.failure());
+    NecSession& session = **opened;
     // The deck as `quadcalc nec` writes it, among the kept files.
-    if (options.nec.keep_directory)
-      static_cast<void>(write_file_text(session.directory + "/quad.nec", model.deck.text));
-    figures.nec2c_version = nec2c_version(session);
-    const std::string version = figures.nec2c_version;
-    figures = compute_figures(session, model, options.z0_ohms);
-    figures.nec2c_version = version;
-  } catch (const NecFailure& failure) {
-    const int status = failure.kind == NecFailureKind::not_installed ? status_nec2c_missing
-                       : failure.kind == NecFailureKind::timed_out   ? status_timed_out
-                                                                     : status_nec2c_failed;
-    return fail(status, failure.what());
+    if (auto kept = session.keep_file("quad.nec", model.deck.text); !kept)
+      return failed(kept.failure());
+    const auto version = session.version();
+    if (!version) return failed(version.failure());
+    auto computed = compute_figures(session, model, options.z0_ohms);
+    if (!computed) return failed(computed.failure());
+    figures = std::move(*computed);
+    figures.nec2c_version = *version;
+    if (auto closed = session.close(); !closed) return failed(closed.failure());
   } catch (const ModelError& error) {
     return fail(status_failure, named + error.what());
   } catch (const NecInterrupted& interruption) {
@@ -184,14 +186,13 @@ int run_check(const std::vector<std::string_view>& arguments) {
   }
   if (interrupted_by != 0) {
     // The session is closed: its children are ended and its directory is gone.
-    std::signal(interrupted_by, SIG_DFL);
-    std::raise(interrupted_by);
+    raise_with_default_action(interrupted_by);
     return 128 + interrupted_by;
   }
 
   if (options.svg_file) {
-    if (write_file_text(*options.svg_file, check_svg(figures)) != 0)
-      return fail(status_failure, "cannot write " + *options.svg_file);
+    if (auto written = replace_file(*options.svg_file, check_svg(figures)); !written)
+      return failed(written.failure());
   }
   const bool with_plot = options.format == TableFormat::text && isatty(STDOUT_FILENO) == 1;
   const std::string report =

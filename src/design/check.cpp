@@ -167,7 +167,7 @@ std::optional<std::string> driver_structure(const Model& model, double factor, s
 
 }  // namespace
 
-CheckFigures compute_figures(NecSession& session, const Model& model, double z0_ohms) {
+Outcome<CheckFigures> compute_figures(NecSession& session, const Model& model, double z0_ohms) {
   const double f0 = model.quad.frequency_mhz;
   const bool over_ground = model.options.height_m.has_value();
   const PatternCards cards = pattern_cards(over_ground);
@@ -248,7 +248,9 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
     driver_jobs.push_back({next_job++, *factor});
     return next;
   };
-  const auto runs = run_nec_jobs(session, jobs, follow_up);
+  const auto ran = session.run(jobs, follow_up);
+  if (!ran) return ran.failure();
+  const auto& runs = *ran;
   std::vector<NecOutput> outputs;
   for (const auto& run : runs) outputs.push_back(run.output);
 

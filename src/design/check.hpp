@@ -91,6 +91,6 @@ class ModelError : public std::runtime_error {
 std::string structure_of(std::string_view deck);
 
 // Runs the check's nec2c jobs in the session and reads the figures from their outputs.
-CheckFigures compute_figures(NecSession& session, const Model& model, double z0_ohms);
+Outcome<CheckFigures> compute_figures(NecSession& session, const Model& model, double z0_ohms);
 
 }  // namespace quadcalc
