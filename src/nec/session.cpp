@@ -271,12 +271,12 @@ NecSession::NecSession(NecSettings chosen)
 Outcome<std::unique_ptr<NecSession>> NecSession::open(NecSettings settings) {
   std::unique_ptr<NecSession> session(new NecSession(std::move(settings)));
   const char* tmpdir = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/quadcalc-XXXXXX";
+  const std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  std::string pattern = base + "/quadcalc-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     session->ended_ = true;
     return Failure{status_failure,
-                   "cannot make a temporary directory " + pattern + ": " + std::strerror(errno)};
+                   "cannot make a temporary directory in " + base + ": " + std::strerror(errno)};
   }
   session->directory_ = pattern;
   if (pipe2(session->wake_pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
