@@ -216,5 +216,30 @@ else
   echo "skipped: a full disk (cannot mount a tmpfs)"
 fi
 
+# The progress line in an 80-column terminal: one row, rewritten in place, gone at the end.
+stand_in slow "sleep 1; exec $real_nec2c \"\$@\""
+if command -v tmux >/dev/null; then
+  socket="quadcalc-check-hostile-$$"
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 12 \
+    "TMPDIR=$TMPDIR '$binary' check 14.2 5 --nec2c '$work/slow' >'$work/out'; echo status=\$?; sleep 30"
+  tmux -L "$socket" set -g status off
+  shown=0
+  for _ in $(seq 100); do
+    screen=$(tmux -L "$socket" capture-pane -p)
+    rows=$(grep -c 'nec2c' <<<"$screen")
+    [ "$rows" -gt 1 ] && { fail "the progress line takes $rows rows: $screen"; break; }
+    [ "$rows" -eq 1 ] && shown=1
+    grep -q status= <<<"$screen" && break
+    sleep 0.1
+  done
+  [ "$shown" -eq 1 ] || fail "no progress line was shown"
+  grep -qx 'status=0' <<<"$screen" || fail "the check in a terminal: $screen"
+  grep -q 'nec2c' <<<"$screen" && fail "the progress line stayed: $screen"
+  tmux -L "$socket" kill-server
+  check_left "the progress line"
+else
+  echo "skipped: the progress line (no tmux)"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "check hostile: all passed"
