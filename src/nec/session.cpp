@@ -52,6 +52,41 @@ void on_ending_signal(int number, siginfo_t* info, void*) {
   errno = saved_errno;
 }
 
+// The children's process groups, for the stop handler, which cannot look into the session: a
+// group is here from its start to its end. Beyond the table's size a group is not stopped.
+constexpr std::size_t group_capacity = 1024;
+std::array<volatile std::sig_atomic_t, group_capacity> child_groups{};
+
+void note_group(pid_t group) {
+  for (auto& slot : child_groups)
+    if (slot == 0) {
+      slot = group;
+      return;
+    }
+}
+
+void forget_group(pid_t group) {
+  for (auto& slot : child_groups)
+    if (slot == group) slot = 0;
+}
+
+void signal_groups(int number) {
+  for (const auto& slot : child_groups)
+    if (slot != 0) kill(-static_cast<pid_t>(slot), number);
+}
+
+// Ctrl+Z stops quadcalc's process group, which the children have left: they are stopped with
+// it, and continued with it.
+void on_stop(int number) {
+  const int saved_errno = errno;
+  signal_groups(SIGSTOP);
+  raise_with_default_action(number);
+  const struct sigaction again = handler_action(on_stop);
+  sigaction(number, &again, nullptr);
+  signal_groups(SIGCONT);
+  errno = saved_errno;
+}
+
 void on_child(int) {
   const int saved_errno = errno;
   wake();
@@ -296,6 +331,7 @@ Outcome<std::unique_ptr<NecSession>> NecSession::open(NecSettings settings) {
   struct sigaction child = handler_action(on_child);
   child.sa_flags |= SA_NOCLDSTOP;
   session->signals_.take_over(SIGCHLD, child, false);
+  session->signals_.take_over(SIGTSTP, handler_action(on_stop), true);
   return session;
 }
 
@@ -337,6 +373,7 @@ Checked NecSession::keep_file(const std::string& name, std::string_view text) {
 void NecSession::end_children() {
   for (const pid_t pid : running_) kill(-pid, SIGKILL);
   for (const pid_t pid : running_) {
+    forget_group(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -373,6 +410,7 @@ std::optional<Failure> NecSession::start(Part& part) {
   // Here too, so that the group exists before the session may end it.
   setpgid(pid, pid);
   running_.push_back(pid);
+  note_group(pid);
   memory_in_use_ += part.memory;
   part.pid = pid;
   // Closed by a successful exec; the error number of a failed one.
@@ -397,6 +435,7 @@ std::vector<std::size_t> NecSession::reap(std::vector<Part>& parts) {
         info.si_pid != part.pid)
       continue;
     kill(-part.pid, SIGKILL);
+    forget_group(part.pid);
     int status = 0;
     while (waitpid(part.pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -75,7 +75,7 @@ using NecFollowUp = std::function<std::vector<NecJob>(const NecRun& finished)>;
 // The temporary directory, the children, the signal handlers and the deadline of one session.
 // Only one session is open at a time. From open to close, every signal whose default action
 // ends the process only ends the session (the children, the files) and is then reported by
-// throwing NecInterrupted from the call that sees it.
+// throwing NecInterrupted from the call that sees it; a stop (Ctrl+Z) stops the children too.
 class NecSession {
  public:
   // Makes the temporary directory (in TMPDIR) and takes over the signals; checks that the

@@ -111,6 +111,22 @@ for signal in INT TERM HUP QUIT USR1 USR2 ALRM PIPE XCPU VTALRM PROF; do
   done
 done
 
+# Ctrl+Z (a stop sent to quadcalc's process group) stops the children too, though they are in
+# groups of their own, and fg (a continue sent to it) continues them.
+"$binary" check 14.2 5 --nec2c "$work/hanging" >/dev/null 2>&1 &
+check=$!
+for _ in $(seq 100); do [ "$(wc -l <"$work/pids" 2>/dev/null)" -ge 4 ] && break; sleep 0.05; done
+states() { while read -r pid; do ps -o stat= -p "$pid"; done <"$work/pids" | cut -c1 | sort -u | tr -d '\n'; }
+kill -TSTP -- -"$check"
+for _ in $(seq 40); do [ "$(states)" = T ] && break; sleep 0.05; done
+[ "$(states)" = T ] || fail "Ctrl+Z left nec2c in the states $(states), not T"
+kill -CONT -- -"$check"
+for _ in $(seq 40); do [ "$(states)" = S ] && break; sleep 0.05; done
+[ "$(states)" = S ] || fail "fg left nec2c in the states $(states), not S"
+kill -INT "$check"
+wait "$check"
+check_left "Ctrl+Z and fg"
+
 # A SIGKILL cannot be caught: the children end by their parent-death signal.
 "$binary" check 14.2 5 --nec2c "$work/hanging" >/dev/null 2>&1 &
 check=$!
