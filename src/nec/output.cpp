@@ -87,6 +87,8 @@ void NecOutputReader::read_line(std::string_view line) {
     }
     return;
   }
+  // Most lines are in no section the reader wants, and are not split at all.
+  if (section_ == Section::other) return;
   const auto fields = fields_of(line);
   switch (section_) {
     case Section::other:
