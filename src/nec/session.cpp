@@ -499,93 +499,108 @@ void NecSession::erase_progress() {
   progress_shown_ = false;
 }
 
-// Runs the parts, at most settings.parallel at a time and no more than fit in memory,
-// costliest first, until all have ended, with the ones that `ended` adds on the way.
-std::optional<Failure> NecSession::run_parts(const std::vector<NecJob>& jobs,
-                                             std::vector<Part>& parts, const PartEnded& ended) {
-  std::size_t queued = 0;  // parts[queued..] have not been seen yet
-  std::vector<std::size_t> pending;
+// Starts pending parts, costliest first, while a core is free and the memory holds them.
+std::optional<Failure> NecSession::start_pending(std::vector<std::size_t>& pending,
+                                                 std::vector<Part>& parts) {
   const auto slots = static_cast<std::size_t>(std::max(1, settings_.parallel));
+  while (!pending.empty() && running_.size() < slots) {
+    const auto costliest = std::max_element(
+        pending.begin(), pending.end(),
+        [&](std::size_t a, std::size_t b) { return parts[a].cost < parts[b].cost; });
+    if (!running_.empty() && memory_in_use_ + parts[*costliest].memory > memory_limit_) break;
+    const std::size_t chosen = *costliest;
+    pending.erase(costliest);
+    if (auto failed = start(parts[chosen])) return failed;
+  }
+  return std::nullopt;
+}
+
+// The failure of the first part that did not end well, if any.
+std::optional<Failure> NecSession::failure_among(const std::vector<Part>& parts,
+                                                 const std::vector<std::size_t>& done) const {
+  for (const std::size_t i : done) {
+    const int status = parts[i].status;
+    if (status == 0) continue;
+    // A child that died of Ctrl+C (sent to it alone, or before quadcalc saw its own) was
+    // interrupted, not failed.
+    if (caught_signal != 0) throw NecInterrupted{caught_signal};
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
+      throw NecInterrupted{WTERMSIG(status)};
+    return describe_failure(parts[i]);
+  }
+  return std::nullopt;
+}
+
+// Waits until a child ends, a signal comes, the progress line is due or the deadline passes;
+// fails once it has passed.
+std::optional<Failure> NecSession::wait_for_children(const std::vector<NecJob>& jobs,
+                                                     std::vector<Part>& parts) {
   constexpr auto progress_delay = std::chrono::milliseconds(500);
   constexpr auto progress_interval = std::chrono::milliseconds(100);
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= deadline_)
+    return Failure{status_timed_out, settings_.program + " did not finish within " +
+                                         format_number("%g", settings_.timeout_s) +
+                                         " s (--timeout)"};
+  auto wait = std::chrono::milliseconds(1000);
+  if (settings_.show_progress) {
+    if (now - started_ >= progress_delay) {
+      show_progress(jobs, parts);
+      wait = progress_interval;
+    } else {
+      wait =
+          std::chrono::duration_cast<std::chrono::milliseconds>(progress_delay - (now - started_)) +
+          std::chrono::milliseconds(1);
+    }
+  }
+  wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now) +
+                            std::chrono::milliseconds(1));
+  pollfd wakened{wake_pipe_[0], POLLIN, 0};
+  poll(&wakened, 1, static_cast<int>(wait.count()));
+  drain(wake_pipe_[0]);
+  return std::nullopt;
+}
+
+// Runs the parts until all have ended, with the ones that `ended` adds on the way.
+std::optional<Failure> NecSession::drive_parts(const std::vector<NecJob>& jobs,
+                                               std::vector<Part>& parts, const PartEnded& ended) {
+  std::size_t queued = 0;  // parts[queued..] have not been seen yet
+  std::vector<std::size_t> pending;
+  while (true) {
+    if (caught_signal != 0) throw NecInterrupted{caught_signal};
+    for (; queued < parts.size(); ++queued) pending.push_back(queued);
+    if (auto failed = start_pending(pending, parts)) return failed;
+    const auto done = reap(parts);
+    if (auto failed = failure_among(parts, done)) return failed;
+    for (const std::size_t i : done) {
+      close_output(parts[i]);
+      if (!ended) continue;
+      if (auto failed = ended(i)) return failed;
+    }
+    if (!done.empty()) continue;
+    if (pending.empty() && queued == parts.size() && running_.empty()) return std::nullopt;
+    if (auto failed = wait_for_children(jobs, parts)) return failed;
+  }
+}
+
+// Runs the parts, at most settings.parallel at a time and no more than fit in memory, and
+// ends what is left of them on every way out.
+std::optional<Failure> NecSession::run_parts(const std::vector<NecJob>& jobs,
+                                             std::vector<Part>& parts, const PartEnded& ended) {
   const auto stop = [&] {
     end_children();
     erase_progress();
     for (auto& part : parts) close_output(part);
   };
-  const auto fits = [&](const Part& part) {
-    return running_.empty() || memory_in_use_ + part.memory <= memory_limit_;
-  };
+  std::optional<Failure> failed;
   try {
-    while (true) {
-      if (caught_signal != 0) throw NecInterrupted{caught_signal};
-      for (; queued < parts.size(); ++queued) pending.push_back(queued);
-      while (!pending.empty() && running_.size() < slots) {
-        const auto costliest = std::max_element(
-            pending.begin(), pending.end(),
-            [&](std::size_t a, std::size_t b) { return parts[a].cost < parts[b].cost; });
-        if (!fits(parts[*costliest])) break;
-        const std::size_t chosen = *costliest;
-        pending.erase(costliest);
-        if (auto failed = start(parts[chosen])) {
-          stop();
-          return failed;
-        }
-      }
-      const auto done = reap(parts);
-      for (const std::size_t i : done) {
-        if (parts[i].status == 0) continue;
-        // A child that died of Ctrl+C (sent to it alone, or before quadcalc saw its own) was
-        // interrupted, not failed.
-        const int status = parts[i].status;
-        if (caught_signal != 0) throw NecInterrupted{caught_signal};
-        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
-          throw NecInterrupted{WTERMSIG(status)};
-        auto failure = describe_failure(parts[i]);
-        stop();
-        return failure;
-      }
-      for (const std::size_t i : done) {
-        close_output(parts[i]);
-        if (!ended) continue;
-        if (auto failure = ended(i)) {
-          stop();
-          return failure;
-        }
-      }
-      if (!done.empty()) continue;
-      if (pending.empty() && queued == parts.size() && running_.empty()) break;
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline_) {
-        stop();
-        return Failure{status_timed_out, settings_.program + " did not finish within " +
-                                             format_number("%g", settings_.timeout_s) +
-                                             " s (--timeout)"};
-      }
-      auto wait = std::chrono::milliseconds(1000);
-      if (settings_.show_progress) {
-        if (now - started_ >= progress_delay) {
-          show_progress(jobs, parts);
-          wait = progress_interval;
-        } else {
-          wait = std::chrono::duration_cast<std::chrono::milliseconds>(progress_delay -
-                                                                       (now - started_)) +
-                 std::chrono::milliseconds(1);
-        }
-      }
-      wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now) +
-                                std::chrono::milliseconds(1));
-      pollfd wakened{wake_pipe_[0], POLLIN, 0};
-      poll(&wakened, 1, static_cast<int>(wait.count()));
-      drain(wake_pipe_[0]);
-    }
+    failed = drive_parts(jobs, parts, ended);
   } catch (...) {
     stop();
     throw;
   }
-  erase_progress();
-  for (auto& part : parts) close_output(part);
-  return std::nullopt;
+  stop();
+  return failed;
 }
 
 std::string NecSession::next_file_stem(const std::string& name) {
@@ -670,87 +685,93 @@ Outcome<NecOutput> NecSession::read_job_output(const NecJob& job, const std::vec
   return merged;
 }
 
-Outcome<std::vector<NecRun>> NecSession::run(std::vector<NecJob> jobs,
-                                             const NecFollowUp& follow_up) {
-  memory_limit_ = settings_.memory_bytes ? *settings_.memory_bytes : available_memory();
+// The jobs of one run and their parts: where each job's parts start, how many it has and how
+// many are still to end, and its output once they all have.
+struct NecSession::Batch {
+  std::vector<NecJob> jobs;
   std::vector<Part> parts;
   std::vector<std::size_t> first_part, part_count, parts_left;
   std::vector<NecOutput> outputs;
-  std::optional<Failure> failed;
-  // Writes the added jobs' decks and cuts them into parts; false once one cannot be run.
-  const auto add_jobs = [&](std::size_t from) {
-    for (std::size_t j = from; j < jobs.size(); ++j) {
-      const double memory = nec2c_memory_bytes(structure_segments(jobs[j].structure));
-      if (memory > memory_limit_) {
-        failed = Failure{status_failure, "the model needs about " + megabytes(memory) +
-                                             " of memory in " + settings_.program + " (" +
-                                             std::to_string(structure_segments(jobs[j].structure)) +
-                                             " segments), more than the " +
-                                             megabytes(memory_limit_) + " available"};
-        return false;
-      }
-    }
-    std::vector<NecJob> added(jobs.begin() + static_cast<long>(from), jobs.end());
-    const auto shares = share_out(added, std::max(1, settings_.parallel));
-    for (std::size_t j = from; j < jobs.size(); ++j) {
-      const auto& job = jobs[j];
-      const auto stem = next_file_stem(job.name);
-      // The whole deck as one run would have it, for the builder to open and run again.
-      if (auto kept = keep_file(stem + ".nec", job_deck(job, job.first_mhz, job.frequency_count));
-          !kept) {
-        failed = kept.failure();
-        return false;
-      }
-      const int count = shares[j - from];
-      first_part.push_back(parts.size());
-      part_count.push_back(static_cast<std::size_t>(count));
-      parts_left.push_back(static_cast<std::size_t>(count));
-      outputs.emplace_back();
-      int first = 0;
-      for (int p = 0; p < count; ++p) {
-        Part part;
-        part.job = j;
-        part.first_index = first;
-        part.frequency_count = job.frequency_count / count + (p < job.frequency_count % count);
-        part.cost = part.frequency_count * job.point_cost;
-        part.memory = nec2c_memory_bytes(structure_segments(job.structure));
-        first += part.frequency_count;
-        const auto part_stem = count == 1 ? stem : stem + "." + std::to_string(p + 1);
-        const auto deck = part_stem + ".in.nec";
-        part.output = part_stem + ".out";
-        part.log = part_stem + ".log";
-        if (auto written = write_new_file(
-                in_directory(deck), job_deck(job, job.first_mhz + part.first_index * job.step_mhz,
-                                             part.frequency_count));
-            !written) {
-          failed = written.failure();
-          return false;
-        }
-        // Short names inside the directory: nec2c refuses long file names.
-        part.arguments = {"-i" + deck, "-o" + part.output};
-        parts.push_back(std::move(part));
-      }
-    }
-    return true;
-  };
-  if (!add_jobs(0)) return *failed;
+};
+
+// Cuts a job into parts and writes their decks (and the whole deck, to be kept).
+std::optional<Failure> NecSession::add_job(Batch& batch, std::size_t j, int count) {
+  const auto& job = batch.jobs[j];
+  const auto stem = next_file_stem(job.name);
+  // The whole deck as one run would have it, for the builder to open and run again.
+  if (auto kept = keep_file(stem + ".nec", job_deck(job, job.first_mhz, job.frequency_count));
+      !kept)
+    return kept.failure();
+  batch.first_part.push_back(batch.parts.size());
+  batch.part_count.push_back(static_cast<std::size_t>(count));
+  batch.parts_left.push_back(static_cast<std::size_t>(count));
+  batch.outputs.emplace_back();
+  int first = 0;
+  for (int p = 0; p < count; ++p) {
+    Part part;
+    part.job = j;
+    part.first_index = first;
+    part.frequency_count = job.frequency_count / count + (p < job.frequency_count % count);
+    part.cost = part.frequency_count * job.point_cost;
+    part.memory = nec2c_memory_bytes(structure_segments(job.structure));
+    first += part.frequency_count;
+    const auto part_stem = count == 1 ? stem : stem + "." + std::to_string(p + 1);
+    const auto deck = part_stem + ".in.nec";
+    part.output = part_stem + ".out";
+    part.log = part_stem + ".log";
+    if (auto written = write_new_file(
+            in_directory(deck),
+            job_deck(job, job.first_mhz + part.first_index * job.step_mhz, part.frequency_count));
+        !written)
+      return written.failure();
+    // Short names inside the directory: nec2c refuses long file names.
+    part.arguments = {"-i" + deck, "-o" + part.output};
+    batch.parts.push_back(std::move(part));
+  }
+  return std::nullopt;
+}
+
+// Adds the jobs from `from` on, shared out over the cores, once each is known to fit in memory.
+std::optional<Failure> NecSession::add_jobs(Batch& batch, std::size_t from) {
+  for (std::size_t j = from; j < batch.jobs.size(); ++j) {
+    const long segments = structure_segments(batch.jobs[j].structure);
+    const double memory = nec2c_memory_bytes(segments);
+    if (memory > memory_limit_)
+      return Failure{status_failure, "the model needs about " + megabytes(memory) +
+                                         " of memory in " + settings_.program + " (" +
+                                         std::to_string(segments) + " segments), more than the " +
+                                         megabytes(memory_limit_) + " available"};
+  }
+  std::vector<NecJob> added(batch.jobs.begin() + static_cast<long>(from), batch.jobs.end());
+  const auto shares = share_out(added, std::max(1, settings_.parallel));
+  for (std::size_t j = from; j < batch.jobs.size(); ++j)
+    if (auto failed = add_job(batch, j, shares[j - from])) return failed;
+  return std::nullopt;
+}
+
+Outcome<std::vector<NecRun>> NecSession::run(std::vector<NecJob> jobs,
+                                             const NecFollowUp& follow_up) {
+  memory_limit_ = settings_.memory_bytes ? *settings_.memory_bytes : available_memory();
+  Batch batch;
+  batch.jobs = std::move(jobs);
+  if (auto failed = add_jobs(batch, 0)) return *failed;
   const auto ended = [&](std::size_t p) -> std::optional<Failure> {
-    const std::size_t j = parts[p].job;
-    if (--parts_left[j] != 0) return std::nullopt;
-    auto read = read_job_output(jobs[j], parts, first_part[j], part_count[j]);
+    const std::size_t j = batch.parts[p].job;
+    if (--batch.parts_left[j] != 0) return std::nullopt;
+    auto read =
+        read_job_output(batch.jobs[j], batch.parts, batch.first_part[j], batch.part_count[j]);
     if (!read) return read.failure();
-    outputs[j] = std::move(*read);
+    batch.outputs[j] = std::move(*read);
     if (!follow_up) return std::nullopt;
-    auto next = follow_up({jobs[j], outputs[j]});
-    if (next.empty()) return std::nullopt;
-    const std::size_t from = jobs.size();
-    for (auto& job : next) jobs.push_back(std::move(job));
-    if (!add_jobs(from)) return failed;
-    return std::nullopt;
+    auto next = follow_up({batch.jobs[j], batch.outputs[j]});
+    const std::size_t from = batch.jobs.size();
+    for (auto& job : next) batch.jobs.push_back(std::move(job));
+    return add_jobs(batch, from);
   };
-  if (const auto ran = run_parts(jobs, parts, ended)) return *ran;
+  if (const auto ran = run_parts(batch.jobs, batch.parts, ended)) return *ran;
   std::vector<NecRun> runs;
-  for (std::size_t j = 0; j < jobs.size(); ++j) runs.push_back({jobs[j], std::move(outputs[j])});
+  for (std::size_t j = 0; j < batch.jobs.size(); ++j)
+    runs.push_back({batch.jobs[j], std::move(batch.outputs[j])});
   return runs;
 }
 

@@ -116,6 +116,16 @@ class NecSession {
   void end_children();
   std::optional<Failure> run_parts(const std::vector<NecJob>& jobs, std::vector<Part>& parts,
                                    const PartEnded& ended);
+  struct Batch;
+  std::optional<Failure> add_jobs(Batch& batch, std::size_t from);
+  std::optional<Failure> add_job(Batch& batch, std::size_t j, int count);
+  std::optional<Failure> drive_parts(const std::vector<NecJob>& jobs, std::vector<Part>& parts,
+                                     const PartEnded& ended);
+  std::optional<Failure> start_pending(std::vector<std::size_t>& pending, std::vector<Part>& parts);
+  std::optional<Failure> failure_among(const std::vector<Part>& parts,
+                                       const std::vector<std::size_t>& done) const;
+  std::optional<Failure> wait_for_children(const std::vector<NecJob>& jobs,
+                                           std::vector<Part>& parts);
   Failure describe_failure(const Part& part) const;
   Outcome<NecOutput> read_job_output(const NecJob& job, const std::vector<Part>& parts,
                                      std::size_t first, std::size_t count) const;
