@@ -200,6 +200,8 @@ TEST_F(NecEngine, FailuresSayWhatNec2cSaid) {
     NecSettings settings;
     settings.program = c.program;
     settings.parallel = 2;
+    // A machine's memory, whatever this one has.
+    settings.memory_bytes = 8e9;
     NecJob job = sweep(3);
     if (!c.structure.empty()) job.structure = c.structure;
     const auto runs = run_alone(settings, {job});

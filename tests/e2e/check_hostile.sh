@@ -150,15 +150,21 @@ pgrep -f -- "-i$work/large.nec" >/dev/null && fail "the timeout left nec2c runni
 # Bounds: a time bound too long to count is no bound; a model too large for the memory is
 # refused before any nec2c starts; nec2c's own output files must be there.
 expect 0 "" "$binary" check 14.2 2 --timeout 1e30 --nec2c "$work/recording"
-"$binary" check 14.2 15 --segments 999 --nec2c "$work/recording" >/dev/null 2>"$work/err"
-status=$?
-[ "$status" -eq 1 ] || fail "a model too large for the memory: exit status $status"
-too_large="quadcalc: the model needs about * MB of memory in $work/recording (59940 segments), more than the * MB available"
-# shellcheck disable=SC2053
-[[ "$(cat "$work/err")" == $too_large ]] ||
-  fail "a model too large for the memory: $(cat "$work/err")"
-[ -s "$work/pids" ] && fail "a model too large for the memory started nec2c"
-check_left "a model too large"
+# 59,940 segments take 53 GB, more than most machines have.
+available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+if [ "${available_kb:-0}" -lt 50000000 ]; then
+  "$binary" check 14.2 15 --segments 999 --nec2c "$work/recording" >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "a model too large for the memory: exit status $status"
+  too_large="quadcalc: the model needs about * MB of memory in $work/recording (59940 segments), more than the * MB available"
+  # shellcheck disable=SC2053
+  [[ "$(cat "$work/err")" == $too_large ]] ||
+    fail "a model too large for the memory: $(cat "$work/err")"
+  [ -s "$work/pids" ] && fail "a model too large for the memory started nec2c"
+  check_left "a model too large"
+else
+  echo "skipped: a model too large for the memory (this machine has ${available_kb} kB)"
+fi
 expect 4 "quadcalc: cannot read 0?-sweep*.out: nec2c wrote no such file" \
   "$binary" check 14.2 2 --nec2c "$work/silent"
 expect 1 "quadcalc: cannot make a temporary directory in $work/none: No such file or directory" \
