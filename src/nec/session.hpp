@@ -91,8 +91,9 @@ class NecSession {
 
   // Runs the jobs at once, each split over the cores by its frequencies, and returns every run,
   // the given jobs' then the follow-ups' in the order they were added. Fails when nec2c cannot
-  // be run (status 3), reports an error, dies or leaves a frequency out (4), when the deadline
-  // passes (5), or when a job could not fit in memory (1); nothing has started then.
+  // be run (status 3), reports an error, dies, or leaves its output or a frequency out (4),
+  // when the deadline passes (5), or when a job would not fit in memory (1), which is known
+  // before that job starts.
   Outcome<std::vector<NecRun>> run(std::vector<NecJob> jobs, const NecFollowUp& follow_up = {});
 
   // A file of the caller's among the kept ones; nothing is written without a kept directory.
