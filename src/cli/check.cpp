@@ -138,18 +138,14 @@ int run_check(const std::vector<std::string_view>& arguments) {
   if (!design.error.empty())
     return design.usage_error ? usage_failure(design.error) : fail(status_failure, design.error);
 
-  Model model;
-  model.quad = quad_dimensions(*design.input, design.table);
-  model.options = options.deck;
-  model.options.sweep_fraction = options.span_percent / 100.0;
+  QuadDimensions quad = quad_dimensions(*design.input, design.table);
+  NecOptions deck_options = options.deck;
+  deck_options.sweep_fraction = options.span_percent / 100.0;
   const auto named =
       std::string(options.numbers[0]) + " MHz, " + std::string(options.numbers[1]) + " elements: ";
-  auto outcome = make_nec_deck(model.quad, model.options);
-  if (!outcome.deck) return fail(status_failure, named + outcome.error);
-  // Every variant keeps the full model's segmentation, so that only the change shows.
-  model.options.segments_per_side = outcome.deck->segments_per_side;
-  model.deck = *outcome.deck;
-  model.structure = structure_of(model.deck.text);
+  const auto checked_model = check_model(quad, deck_options);
+  if (!checked_model) return fail(status_failure, named + checked_model.failure().message);
+  const Model& model = *checked_model;
 
   if (options.nec.keep_directory) {
     // Made before the runs, so that a directory that cannot be made costs no nec2c time.
@@ -171,13 +167,15 @@ int run_check(const std::vector<std::string_view>& arguments) {
       return failed(kept.failure());
     const auto version = session.version();
     if (!version) return failed(version.failure());
-    auto computed = compute_figures(session, model, options.z0_ohms);
-    if (!computed) return failed(computed.failure());
-    figures = std::move(*computed);
+    const auto outputs = run_check_stages(session, model);
+    // The model's failures name the quad; nec2c's own (statuses 3 to 5) speak for themselves.
+    if (!outputs)
+      return fail(outputs.failure().status,
+                  (outputs.failure().status == status_failure ? named : std::string()) +
+                      outputs.failure().message);
+    figures = check_figures(model, *outputs, options.z0_ohms);
     figures.nec2c_version = *version;
     if (auto closed = session.close(); !closed) return failed(closed.failure());
-  } catch (const ModelError& error) {
-    return fail(status_failure, named + error.what());
   } catch (const NecInterrupted& interruption) {
     interrupted_by = interruption.signal_number;
   } catch (const std::exception& error) {

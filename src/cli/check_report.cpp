@@ -121,7 +121,7 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
   } else {
     line("Driver loop", "no length within reach makes the feed resonant");
   }
-  const double quarter_wave_m = 299.792458 / figures.frequency_mhz / 4.0;
+  const double quarter_wave_m = wavelength_m(figures.frequency_mhz) / 4.0;
   if (figures.match.direct) {
     line("Match" + on_line, "feed it directly, SWR " + swr_text(figures.match.direct_swr) +
                                 " (within " + fixed(direct_feed_swr_limit, 1) + ":1)");

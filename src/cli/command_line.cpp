@@ -134,12 +134,12 @@ CommandOutcome run_nec(const std::vector<std::string_view>& words) {
   if (ground_chosen && !options.height_m) return usage_error("a ground needs --height");
   const DesignOutcome design = calculate_design(numbers[0], numbers[1]);
   if (!design.error.empty()) return design_failure(design);
-  const NecDeckOutcome deck = make_nec_deck(quad_dimensions(*design.input, design.table), options);
-  if (!deck.deck) {
+  const auto deck = make_nec_deck(quad_dimensions(*design.input, design.table), options);
+  if (!deck) {
     return failure(std::string(numbers[0]) + " MHz, " + std::string(numbers[1]) +
-                   " elements: " + deck.error);
+                   " elements: " + deck.failure().message);
   }
-  return {0, deck.deck->text, {}};
+  return {0, deck->text, {}};
 }
 
 // One write() loop per stream: a short write goes on, an interrupted one is retried.

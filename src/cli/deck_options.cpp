@@ -7,9 +7,6 @@
 namespace quadcalc {
 namespace {
 
-// The GW card's segment numbers are printed in five digits by nec2c.
-constexpr int max_segments_per_side = 999;
-
 // The whole word is one plain decimal number: no blanks, no trailing junk.
 std::optional<double> strict_number(std::string_view text) {
   double value = 0.0;
@@ -50,28 +47,16 @@ DeckOptionRead read_deck_option(const std::vector<std::string_view>& arguments, 
     return DeckOptionRead::invalid;
   };
   if (word == "--shape") {
-    if (value == "square") {
-      options.shape = LoopShape::square;
-    } else if (value == "diamond") {
-      options.shape = LoopShape::diamond;
-    } else {
-      return invalid("the shape is square or diamond");
-    }
+    const std::optional<LoopShape> shape = loop_shape_named(value);
+    if (!shape) return invalid("the shape is square or diamond");
+    options.shape = *shape;
   } else if (word == "--ground") {
-    if (value == "average") {
-      options.ground = GroundKind::average;
-    } else if (value == "poor") {
-      options.ground = GroundKind::poor;
-    } else if (value == "good") {
-      options.ground = GroundKind::good;
-    } else if (value == "perfect") {
-      options.ground = GroundKind::perfect;
-    } else {
-      return invalid("the ground is average, poor, good or perfect");
-    }
+    const std::optional<GroundKind> ground = ground_named(value);
+    if (!ground) return invalid("the ground is average, poor, good or perfect");
+    options.ground = *ground;
   } else if (word == "--segments") {
     const std::optional<int> count = strict_count(value);
-    if (!count || *count < 1 || *count > max_segments_per_side || *count % 2 == 0) {
+    if (!count || !segments_per_side_valid(*count)) {
       return invalid("segments per side are an odd number from 1 to 999");
     }
     options.segments_per_side = count;

@@ -48,6 +48,11 @@ expect 2 "quadcalc: --span 0: a percentage above 0, at most 50" "$binary" check 
 expect 2 "quadcalc: unknown option --bogus" "$binary" check 14.2 5 --bogus
 expect 2 "quadcalc: a ground needs --height" "$binary" check 14.2 5 --ground good
 expect 1 "quadcalc: 0 MHz: division by zero" "$binary" check 0 5
+# What NEC-2 cannot compute is the model's error, found before any nec2c runs.
+expect 1 "quadcalc: 14.2 MHz, 5 elements: a wire of 0.00001 mm is thinner than the deck writes (0.001 mm at the least)" \
+  "$binary" check 14.2 5 --wire-diameter 0.00001 --nec2c /bin/false
+expect 1 "quadcalc: 14.2 MHz, 5 elements: at 1000000000000000 m the quad is more than 1000 wavelengths (21112 m) over the ground, higher than NEC-2 computes" \
+  "$binary" check 14.2 5 --height 1e15 --nec2c /bin/false
 expect 1 "quadcalc: --keep /dev/null/kept: cannot make the directory: Not a directory" \
   "$binary" check 14.2 5 --keep /dev/null/kept
 # Ctrl+C ends every nec2c the check started, and its files.

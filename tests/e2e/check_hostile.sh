@@ -156,7 +156,7 @@ if [ "${available_kb:-0}" -lt 50000000 ]; then
   "$binary" check 14.2 15 --segments 999 --nec2c "$work/recording" >/dev/null 2>"$work/err"
   status=$?
   [ "$status" -eq 1 ] || fail "a model too large for the memory: exit status $status"
-  too_large="quadcalc: the model needs about * MB of memory in $work/recording (59940 segments), more than the * MB available"
+  too_large="quadcalc: 14.2 MHz, 15 elements: the model needs about * MB of memory in $work/recording (59940 segments), more than the * MB available"
   # shellcheck disable=SC2053
   [[ "$(cat "$work/err")" == $too_large ]] ||
     fail "a model too large for the memory: $(cat "$work/err")"
