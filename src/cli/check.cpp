@@ -9,6 +9,7 @@
 #include "cli/plots.hpp"
 #include "cli/writes.hpp"
 #include "design/check.hpp"
+#include "host/signals.hpp"
 #include "nec/files.hpp"
 #include "nec/session.hpp"
 
@@ -30,12 +31,10 @@ Outcome<Model> model_of(const DesignInput& input, const TableOutcome& table,
 Checked check_outputs(const CommandOptions& options) {
   if (options.keep_directory) {
     const std::string& directory = *options.keep_directory;
-    if (const int error = make_directories(directory); error != 0)
-      return Failure{status_failure, "--keep " + directory +
-                                         ": cannot make the directory: " + std::strerror(error)};
-    if (access(directory.c_str(), W_OK | X_OK) != 0)
-      return Failure{status_failure, "--keep " + directory + ": cannot write into the directory: " +
-                                         std::strerror(errno)};
+    if (Checked made = make_directories(directory); !made)
+      return Failure{status_failure, "--keep " + directory + ": " + made.failure().message};
+    if (Checked writable = check_can_write_in(directory); !writable)
+      return Failure{status_failure, "--keep " + directory + ": " + writable.failure().message};
   }
   if (options.svg_file) {
     if (Checked svg = check_output_file(*options.svg_file); !svg) return svg;
@@ -46,23 +45,11 @@ Checked check_outputs(const CommandOptions& options) {
 NecSettings session_settings(const CommandOptions& options) {
   NecSettings settings;
   if (options.nec2c_program) settings.program = *options.nec2c_program;
-  settings.timeout_s = options.timeout_s;
+  if (options.timeout_s) settings.timeout_s = *options.timeout_s;
   settings.keep_directory = options.keep_directory;
   settings.parallel = available_cores();
   settings.show_progress = isatty(STDERR_FILENO) == 1;
   return settings;
-}
-
-int status_of(const NecFailure& failure) {
-  switch (failure.kind) {
-    case NecFailureKind::not_installed:
-      return status_nec2c_missing;
-    case NecFailureKind::timed_out:
-      return status_timed_out;
-    case NecFailureKind::failed:
-      break;
-  }
-  return status_nec2c_failed;
 }
 
 // The nec2c runs of the check and the figures read from them. name says which design a
@@ -71,22 +58,23 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
                                     const std::string& name) {
   int interrupted_by = 0;
   try {
-    NecSession session(session_settings(options));
+    auto opened = NecSession::open(session_settings(options));
+    if (!opened) return opened.failure();
+    NecSession& session = **opened;
     // The deck as `quadcalc nec` writes it, among the kept files.
-    if (options.keep_directory) {
-      const std::string kept = session.directory + "/quad.nec";
-      if (const int error = write_file_text(kept, model.deck.text); error != 0)
-        return Failure{status_failure, "cannot write " + kept + ": " + std::strerror(error)};
-    }
-    const std::string version = nec2c_version(session);
+    if (Checked kept = session.keep_file("quad.nec", model.deck.text); !kept) return kept.failure();
+    const Outcome<std::string> version = session.version();
+    if (!version) return version.failure();
     const Outcome<CheckOutputs> outputs = run_check_stages(session, model);
-    // A variant of the quad that cannot be modelled is the only failure the stages return.
-    if (!outputs) return Failure{outputs.failure().status, name + ": " + outputs.failure().message};
+    // The model's failures name the quad; nec2c's own (statuses 3 to 5) speak for themselves.
+    if (!outputs)
+      return Failure{outputs.failure().status,
+                     (outputs.failure().status == status_failure ? name + ": " : std::string()) +
+                         outputs.failure().message};
     CheckFigures figures = check_figures(model, *outputs, options.z0_ohms);
-    figures.nec2c_version = version;
+    figures.nec2c_version = *version;
+    if (Checked closed = session.close(); !closed) return closed.failure();
     return figures;
-  } catch (const NecFailure& failure) {
-    return Failure{status_of(failure), failure.what()};
   } catch (const NecInterrupted& interruption) {
     interrupted_by = interruption.signal_number;
   } catch (const std::exception& error) {
@@ -94,8 +82,7 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
     return Failure{status_failure, error.what()};
   }
   // The session is closed: its children are ended and its directory is gone.
-  std::signal(interrupted_by, SIG_DFL);
-  std::raise(interrupted_by);
+  raise_with_default_action(interrupted_by);
   return Failure{128 + interrupted_by, "ended by a signal"};
 }
 

@@ -16,13 +16,6 @@ Failure cannot_write(const std::string& what, int error) {
   return {status_failure, "cannot write " + what + ": " + std::strerror(error)};
 }
 
-// The directory a new file at path is made in.
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool is_standard_output(const struct stat& file) {
   struct stat output {};
   return fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == file.st_dev &&
@@ -65,9 +58,7 @@ Checked check_output_file(const std::string& path) {
     return cannot_write(path, errno);
   }
   // A regular file is replaced by a new one made beside it.
-  const std::string directory = directory_of(path);
-  if (access(directory.c_str(), W_OK | X_OK) != 0) return cannot_write(path, errno);
-  return Done{};
+  return check_can_replace(path);
 }
 
 Checked write_output_file(const std::string& path, std::string_view text) {
@@ -82,8 +73,7 @@ Checked write_output_file(const std::string& path, std::string_view text) {
     if (error != 0) return cannot_write(path, error);
     return Done{};
   }
-  if (const int error = write_file_text(path, text); error != 0) return cannot_write(path, error);
-  return Done{};
+  return replace_file(path, text);
 }
 
 }  // namespace quadcalc

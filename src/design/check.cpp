@@ -340,14 +340,15 @@ Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_
   };
   auto runs = run_jobs(std::move(*plan), follow_up);
   if (driver.failure()) return *driver.failure();
-  CheckOutputs outputs = file_outputs(model, std::move(runs));
+  if (!runs) return runs.failure();
+  CheckOutputs outputs = file_outputs(model, std::move(*runs));
   outputs.driver_trials = driver.trials();
   return outputs;
 }
 
 Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model) {
   return run_check_stages(model, [&](std::vector<NecJob> jobs, const NecFollowUp& follow_up) {
-    return run_nec_jobs(session, std::move(jobs), follow_up);
+    return session.run(std::move(jobs), follow_up);
   });
 }
 

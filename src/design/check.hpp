@@ -160,14 +160,14 @@ struct CheckOutputs {
   std::vector<NecOutput> loops;  // each loop alone, reflector first
 };
 
-// Runs jobs and the follow-ups they call for, and returns every run: what run_nec_jobs does
-// in a session, or a recording in a test.
-using JobRunner =
-    std::function<std::vector<NecRun>(std::vector<NecJob> jobs, const NecFollowUp& follow_up)>;
+// Runs jobs and the follow-ups they call for, and returns every run: what a session's run
+// does, or a recording in a test.
+using JobRunner = std::function<Outcome<std::vector<NecRun>>(std::vector<NecJob> jobs,
+                                                             const NecFollowUp& follow_up)>;
 
 // Runs the plan, with the azimuth cut and the driver search as follow-ups, and files each
-// output under its stage. A failure here is the model's, said without a prefix; the runner's
-// own (nec2c's failures, an interruption) pass through as it raises them.
+// output under its stage. A failure here is the model's, said without a prefix, or the
+// runner's own (nec2c's, with its status) as the runner gave it; an interruption passes through.
 Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_jobs);
 
 // The same in a nec2c session.
