@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "nec/cards.hpp"
 #include "nec/files.hpp"
 
 extern char** environ;
@@ -464,7 +465,7 @@ NecOutput read_job_output(const NecJob& job, const std::vector<Part>& parts, std
     for (int i = 0; i < part.frequency_count; ++i) {
       auto& result = read.frequencies[static_cast<std::size_t>(i)];
       // The output prints five digits; the deck's own frequency is the exact one.
-      const double asked = job.first_mhz + (part.first_index + i) * job.step_mhz;
+      const double asked = sample_at(job.first_mhz, job.step_mhz, part.first_index + i);
       if (std::abs(result.frequency_mhz - asked) > 1e-4 * asked)
         throw unreadable("frequency " + format_mhz(result.frequency_mhz) + " MHz, not " +
                          format_mhz(asked));
@@ -517,8 +518,9 @@ std::vector<NecRun> run_nec_jobs(NecSession& session, std::vector<NecJob> jobs,
         const auto deck_path = session.directory + "/" + part_stem + ".in.nec";
         part.output = session.directory + "/" + part_stem + ".out";
         part.log = session.directory + "/" + part_stem + ".log";
-        write_file(deck_path, job_deck(job, job.first_mhz + part.first_index * job.step_mhz,
-                                       part.frequency_count));
+        write_file(deck_path,
+                   job_deck(job, sample_at(job.first_mhz, job.step_mhz, part.first_index),
+                            part.frequency_count));
         part.arguments = {"-i" + deck_path, "-o" + part.output};
         parts.push_back(std::move(part));
       }
