@@ -12,6 +12,7 @@
 
 #include "design/check.hpp"
 #include "nec/cards.hpp"
+#include "support/recorded_check.hpp"
 
 namespace quadcalc {
 namespace {
@@ -205,18 +206,6 @@ TEST(CheckStages, ADriverSearchThatNeverResonatesGivesNoAdvice) {
   EXPECT_FALSE(resonant_driver(search.trials()));
 }
 
-// Runs jobs as a session would, each one's output made by `output_of`.
-JobRunner synthetic_runner(std::function<NecOutput(const NecJob&)> output_of) {
-  return [output_of](std::vector<NecJob> jobs, const NecFollowUp& follow_up) {
-    std::vector<NecRun> runs;
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-      runs.push_back({jobs[j], output_of(jobs[j])});
-      for (NecJob& next : follow_up(runs.back())) jobs.push_back(std::move(next));
-    }
-    return runs;
-  };
-}
-
 TEST(CheckStages, ATrialTheSearchCannotModelFailsTheCheckAsTheModels) {
   // A diamond just clear of the ground, whose driver the search would make 20 % longer: then
   // its feed corner is in the ground.
@@ -235,26 +224,6 @@ TEST(CheckStages, ATrialTheSearchCannotModelFailsTheCheckAsTheModels) {
   EXPECT_EQ(outcome.failure().status, status_failure);
   EXPECT_EQ(outcome.failure().message.rfind("at 4.05 m the lowest wire reaches the ground", 0), 0u)
       << outcome.failure().message;
-}
-
-std::string fixture(const std::string& name) {
-  const auto path =
-      std::filesystem::path(__FILE__).parent_path() / "nec_output" / "check-14.2-5" / name;
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// nec2c's recorded output for each job, with the frequencies as the job asked for them (the
-// output prints five digits), as the session reads them.
-NecOutput recorded_output(const NecJob& job) {
-  NecOutput output = parse_nec_output(fixture(job.name + ".out"));
-  EXPECT_EQ(static_cast<int>(output.frequencies.size()), job.frequency_count) << job.name;
-  for (std::size_t i = 0; i < output.frequencies.size(); ++i)
-    output.frequencies[i].frequency_mhz =
-        sample_at(job.first_mhz, job.step_mhz, static_cast<int>(i));
-  return output;
 }
 
 TEST(CheckFiguresFromRecordedOutputs, TheReportsNumbersOf14_2MHzFiveElements) {
