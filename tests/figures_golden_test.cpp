@@ -90,9 +90,9 @@ std::string recorded_check_text() {
   std::string text;
   for (const TableFormat format : {TableFormat::text, TableFormat::json, TableFormat::csv})
     text += "== check\n" + format_check(figures, *outcome.input, outcome.table, format,
-                                        LengthUnit::cm, format == TableFormat::text);
+                                        LengthUnit::cm, format == TableFormat::text ? 72 : 0);
   text += "== check --units in\n" + format_check(figures, *outcome.input, outcome.table,
-                                                 TableFormat::json, LengthUnit::in, false);
+                                                 TableFormat::json, LengthUnit::in, 0);
   text += "== svg\n" + check_svg(figures);
   return text;
 }

@@ -1,5 +1,6 @@
 #include "cli/check.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -189,9 +190,14 @@ int run_check(const std::vector<std::string_view>& arguments) {
     if (write_file_text(*options.svg_file, check_svg(figures)) != 0)
       return fail(status_failure, "cannot write " + *options.svg_file);
   }
-  const bool with_plot = options.format == TableFormat::text && isatty(STDOUT_FILENO) == 1;
+  int plot_width = 0;
+  if (options.format == TableFormat::text && isatty(STDOUT_FILENO) == 1) {
+    winsize size{};
+    const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+    plot_width = text_plot_width(sized ? std::optional<int>(size.ws_col) : std::nullopt);
+  }
   const std::string report =
-      format_check(figures, *design.input, design.table, options.format, options.unit, with_plot);
+      format_check(figures, *design.input, design.table, options.format, options.unit, plot_width);
   std::size_t done = 0;
   while (done < report.size()) {
     const ssize_t written = ::write(STDOUT_FILENO, report.data() + done, report.size() - done);

@@ -20,10 +20,10 @@ namespace quadcalc {
 // files are gone.
 int run_check(const std::vector<std::string_view>& arguments);
 
-// The report in the chosen format, ending in a newline; with_plot adds the SWR curve as a
-// text plot (for a terminal).
+// The report in the chosen format, ending in a newline; a plot width above 0 adds the SWR
+// curve as a text plot that many columns wide (for a terminal).
 std::string format_check(const CheckFigures& figures, const DesignInput& input,
                          const TableOutcome& table, TableFormat format, LengthUnit unit,
-                         bool with_plot);
+                         int plot_width);
 
 }  // namespace quadcalc

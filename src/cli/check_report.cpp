@@ -82,7 +82,7 @@ std::string line_text(double z0) {
 }
 
 std::string text_report(const CheckFigures& figures, const DesignInput& input,
-                        const TableOutcome& table, LengthUnit unit, bool with_plot) {
+                        const TableOutcome& table, LengthUnit unit, int plot_width) {
   std::string out;
   const auto line = [&](const std::string& label, const std::string& value) {
     out +=
@@ -122,7 +122,7 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
                             mhz_text(figures.highest_swr.x) + " MHz");
   line("SWR under 2:1", band_text(figures.swr_band));
   line("F/B 20 dB or more", band_text(figures.front_to_back_band));
-  if (with_plot) out += "\n" + swr_text_plot(figures, 72, 11);
+  if (plot_width > 0) out += "\n" + swr_text_plot(figures, plot_width, 11);
 
   out +=
       "\nWhere it is tuned (searched over +-" + fixed(figures.search_fraction * 100.0, 0) + " %)\n";
@@ -408,7 +408,7 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
 
 std::string format_check(const CheckFigures& figures, const DesignInput& input,
                          const TableOutcome& table, TableFormat format, LengthUnit unit,
-                         bool with_plot) {
+                         int plot_width) {
   switch (format) {
     case TableFormat::json:
       return json_report(figures, input, table, unit);
@@ -417,7 +417,7 @@ std::string format_check(const CheckFigures& figures, const DesignInput& input,
     case TableFormat::text:
       break;
   }
-  return text_report(figures, input, table, unit, with_plot);
+  return text_report(figures, input, table, unit, plot_width);
 }
 
 }  // namespace quadcalc
