@@ -1,5 +1,6 @@
 #include "cli/check.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -102,9 +103,14 @@ Outcome<std::string> run_check(const CommandOptions& options) {
     if (Checked svg = write_output_file(*options.svg_file, check_svg(*figures)); !svg)
       return svg.failure();
   }
-  const bool with_plot = options.format == TableFormat::text && isatty(STDOUT_FILENO) == 1;
+  int plot_width = 0;
+  if (options.format == TableFormat::text && isatty(STDOUT_FILENO) == 1) {
+    winsize size{};
+    const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+    plot_width = text_plot_width(sized ? std::optional<int>(size.ws_col) : std::nullopt);
+  }
   return format_check(*figures, *design.input, design.table, options.format, options.unit,
-                      with_plot);
+                      plot_width);
 }
 
 }  // namespace quadcalc

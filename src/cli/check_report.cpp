@@ -24,6 +24,28 @@ std::string whole_length_text(double cm, LengthUnit unit) {
   return length_text(std::round(cm), unit);
 }
 
+// An advised length as it is cut, in the chosen unit to the resolution it was rounded to.
+std::string cut_number(double cm, double resolution_cm, LengthUnit unit) {
+  if (resolution_cm >= 1.0) return whole_length_text(cm, unit);
+  switch (unit) {
+    case LengthUnit::mm:
+      return fixed(cm * 10.0, 0);
+    case LengthUnit::in:
+      return fixed(cm / 2.54, 3);
+    case LengthUnit::ft:
+      return fixed(cm / 30.48, 4);
+    case LengthUnit::cm:
+      break;
+  }
+  return fixed(cm, 1);
+}
+
+// The same for the text: in millimetres where it was cut to them, whatever the unit.
+std::string cut_text(double cm, double resolution_cm, LengthUnit unit) {
+  if (resolution_cm < 1.0) return fixed(cm * 10.0, 0) + " mm";
+  return whole_length_text(cm, unit) + " " + unit_name(unit);
+}
+
 std::string mhz_text(double mhz) {
   return fixed(mhz, 3);
 }
@@ -46,7 +68,7 @@ std::string line_text(double z0) {
 }
 
 std::string text_report(const CheckFigures& figures, const DesignInput& input,
-                        const TableOutcome& table, LengthUnit unit, bool with_plot) {
+                        const TableOutcome& table, LengthUnit unit, int plot_width) {
   std::string out;
   const auto line = [&](const std::string& label, const std::string& value) {
     out +=
@@ -71,6 +93,9 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
   line("Beamwidth (-3 dB)", optional_degrees(figures.azimuth_beamwidth_deg) + " azimuth, " +
                                 optional_degrees(figures.elevation_beamwidth_deg) + " elevation");
   if (figures.takeoff_deg) line("Take-off angle", fixed(*figures.takeoff_deg, 1) + " deg");
+  if (figures.second_lobe)
+    line("Second lobe", fixed(figures.second_lobe->y, 2) + " dBi at " +
+                            fixed(figures.second_lobe->x, 1) + " deg, within 3 dB of the main");
 
   const double low = figures.frequency_mhz * (1.0 - figures.span_fraction);
   const double high = figures.frequency_mhz * (1.0 + figures.span_fraction);
@@ -83,7 +108,7 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
                             mhz_text(figures.highest_swr.x) + " MHz");
   line("SWR under 2:1", band_text(figures.swr_band));
   line("F/B 20 dB or more", band_text(figures.front_to_back_band));
-  if (with_plot) out += "\n" + swr_text_plot(figures, 72, 11);
+  if (plot_width > 0) out += "\n" + swr_text_plot(figures, plot_width, 11);
 
   out +=
       "\nWhere it is tuned (searched over +-" + fixed(figures.search_fraction * 100.0, 0) + " %)\n";
@@ -91,15 +116,20 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
        figures.feed_resonance_mhz ? mhz_text(*figures.feed_resonance_mhz) + " MHz" : "not found");
   line("Best front to back", fixed(figures.best_front_to_back.y, 1) + " dB at " +
                                  mhz_text(figures.best_front_to_back.x) + " MHz");
+  const double search_low = figures.frequency_mhz * (1.0 - figures.search_fraction);
+  const double search_high = figures.frequency_mhz * (1.0 + figures.search_fraction);
+  if (figures.loops_in_free_space) line("Loops alone", "each modelled in free space");
   for (const auto& loop : figures.loops)
-    line(loop.element + " alone", loop.frequency_mhz
-                                      ? "resonant at " + mhz_text(*loop.frequency_mhz) + " MHz"
-                                      : "not resonant in the search");
+    line(loop.element + " alone",
+         loop.frequency_mhz  ? "resonant at " + mhz_text(*loop.frequency_mhz) + " MHz"
+         : loop.above_search ? "resonant above " + mhz_text(search_high) + " MHz"
+         : loop.below_search ? "resonant below " + mhz_text(search_low) + " MHz"
+                             : "not resonant in the search");
 
   out += "\nAdvice\n";
   const std::string units = unit_name(unit);
   if (figures.advised_driver_cm) {
-    line("Driver loop", whole_length_text(*figures.advised_driver_cm, unit) + " " + units +
+    line("Driver loop", cut_text(*figures.advised_driver_cm, figures.cut_resolution_cm, unit) +
                             " (the table's " + whole_length_text(figures.table_driver_cm, unit) +
                             " " + units + ")");
     line("Feed with it", impedance_text(figures.advised_feed) + " ohms at " +
@@ -115,6 +145,22 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
     line("Match" + on_line, "quarter-wave of " + fixed(figures.match.quarter_wave_ohms, 1) +
                                 "-ohm line, " + fixed(quarter_wave_m, 2) + " m x its VF");
     line("", "(fed directly: SWR " + swr_text(figures.match.direct_swr) + ")");
+  }
+  if (figures.advised_reflector_cm)
+    line("Reflector loop",
+         cut_text(*figures.advised_reflector_cm, figures.cut_resolution_cm, unit) +
+             " (the table's " + whole_length_text(figures.table_reflector_cm, unit) + " " + units +
+             "): the best front to back at " + mhz_text(figures.frequency_mhz) + " MHz");
+  if (figures.with_advice) {
+    const AdvisedFigures& both = *figures.with_advice;
+    line("With both", impedance_text(both.feed) + " ohms, SWR " +
+                          swr_text(swr(both.feed, figures.z0_ohms)) + on_line + ",");
+    line("", fixed(both.gain_dbi, 2) + " dBi, front to back " + fixed(both.front_to_back_db, 1) +
+                 " dB");
+  }
+  if (!figures.warnings.empty()) {
+    out += "\nWarnings\n";
+    for (const std::string& warning : figures.warnings) out += "  " + warning + "\n";
   }
   return out;
 }
@@ -146,16 +192,21 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
   out += "  \"nec2c\": " + json_string(figures.nec2c_version) + ",\n";
   out += "  \"build_sheet\": " + build_sheet + ",\n";
   out += "  \"z0_ohms\": " + json_number(figures.z0_ohms, 2) + ",\n";
-  out += "  \"design\": {\"feed_r_ohms\": " + json_number(figures.feed.real(), 2) +
-         ", \"feed_x_ohms\": " + json_number(figures.feed.imag(), 2) +
-         ", \"swr_50\": " + json_number(swr(figures.feed, 50.0), 3) +
-         ", \"swr_75\": " + json_number(swr(figures.feed, 75.0), 3) +
-         ", \"swr_z0\": " + json_number(swr(figures.feed, figures.z0_ohms), 3) +
-         ", \"gain_dbi\": " + json_number(figures.gain_dbi, 2) +
-         ", \"front_to_back_db\": " + json_number(figures.front_to_back_db, 2) +
-         ", \"azimuth_beamwidth_deg\": " + json_optional(figures.azimuth_beamwidth_deg, 1) +
-         ", \"elevation_beamwidth_deg\": " + json_optional(figures.elevation_beamwidth_deg, 1) +
-         ", \"takeoff_deg\": " + json_optional(figures.takeoff_deg, 1) + "},\n";
+  out +=
+      "  \"design\": {\"feed_r_ohms\": " + json_number(figures.feed.real(), 2) +
+      ", \"feed_x_ohms\": " + json_number(figures.feed.imag(), 2) +
+      ", \"swr_50\": " + json_number(swr(figures.feed, 50.0), 3) +
+      ", \"swr_75\": " + json_number(swr(figures.feed, 75.0), 3) +
+      ", \"swr_z0\": " + json_number(swr(figures.feed, figures.z0_ohms), 3) +
+      ", \"gain_dbi\": " + json_number(figures.gain_dbi, 2) +
+      ", \"front_to_back_db\": " + json_number(figures.front_to_back_db, 2) +
+      ", \"azimuth_beamwidth_deg\": " + json_optional(figures.azimuth_beamwidth_deg, 1) +
+      ", \"elevation_beamwidth_deg\": " + json_optional(figures.elevation_beamwidth_deg, 1) +
+      ", \"takeoff_deg\": " + json_optional(figures.takeoff_deg, 1) + ", \"second_lobe_deg\": " +
+      json_optional(figures.second_lobe ? std::optional(figures.second_lobe->x) : std::nullopt, 1) +
+      ", \"second_lobe_dbi\": " +
+      json_optional(figures.second_lobe ? std::optional(figures.second_lobe->y) : std::nullopt, 2) +
+      "},\n";
   out += "  \"sweep\": {\"span_percent\": " + json_number(figures.span_fraction * 100.0, 2) +
          ", \"lowest_swr\": " + json_number(figures.lowest_swr.y, 3) +
          ", \"lowest_swr_mhz\": " + json_number(figures.lowest_swr.x, 4) +
@@ -179,26 +230,73 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
          ", \"feed_resonance_mhz\": " + json_optional(figures.feed_resonance_mhz, 4) +
          ", \"best_front_to_back_mhz\": " + json_number(figures.best_front_to_back.x, 4) +
          ", \"best_front_to_back_db\": " + json_number(figures.best_front_to_back.y, 2) +
+         ", \"loops_alone_in_free_space\": " + (figures.loops_in_free_space ? "true" : "false") +
          ",\n    \"loops_alone\": [";
   for (std::size_t i = 0; i < figures.loops.size(); ++i)
     out += std::string(i == 0 ? "" : ", ") +
            "{\"element\": " + json_string(figures.loops[i].element) +
-           ", \"resonance_mhz\": " + json_optional(figures.loops[i].frequency_mhz, 4) + "}";
+           ", \"resonance_mhz\": " + json_optional(figures.loops[i].frequency_mhz, 4) +
+           ", \"beyond_search\": " +
+           (figures.loops[i].above_search   ? "\"above\""
+            : figures.loops[i].below_search ? "\"below\""
+                                            : "null") +
+           "}";
   out += "]},\n";
-  out +=
-      "  \"advice\": {\"units\": " + json_string(unit_name(unit)) +
-      ", \"table_driver_loop\": " + whole_length_text(figures.table_driver_cm, unit) +
-      ", \"driver_loop\": " +
-      (figures.advised_driver_cm ? whole_length_text(*figures.advised_driver_cm, unit) : "null") +
-      ", \"feed_r_ohms\": " +
-      (figures.advised_driver_cm ? json_number(figures.advised_feed.real(), 2) : "null") +
-      ", \"feed_x_ohms\": " +
-      (figures.advised_driver_cm ? json_number(figures.advised_feed.imag(), 2) : "null") +
-      ", \"direct_feed\": " + (figures.match.direct ? "true" : "false") +
-      ", \"direct_swr\": " + json_number(figures.match.direct_swr, 3) +
-      ", \"quarter_wave_ohms\": " + json_number(figures.match.quarter_wave_ohms, 1) + "}\n";
-  out += "}\n";
+  out += "  \"advice\": {\"units\": " + json_string(unit_name(unit)) +
+         ", \"cut_resolution_mm\": " + fixed(figures.cut_resolution_cm * 10.0, 0) +
+         ", \"table_driver_loop\": " + whole_length_text(figures.table_driver_cm, unit) +
+         ", \"driver_loop\": " +
+         (figures.advised_driver_cm
+              ? cut_number(*figures.advised_driver_cm, figures.cut_resolution_cm, unit)
+              : "null") +
+         ", \"feed_r_ohms\": " +
+         (figures.advised_driver_cm ? json_number(figures.advised_feed.real(), 2) : "null") +
+         ", \"feed_x_ohms\": " +
+         (figures.advised_driver_cm ? json_number(figures.advised_feed.imag(), 2) : "null") +
+         ", \"direct_feed\": " + (figures.match.direct ? "true" : "false") +
+         ", \"direct_swr\": " + json_number(figures.match.direct_swr, 3) +
+         ", \"quarter_wave_ohms\": " + json_number(figures.match.quarter_wave_ohms, 1) +
+         ", \"quarter_wave_m\": " + json_number(wavelength_m(figures.frequency_mhz) / 4.0, 2) +
+         ",\n    \"table_reflector_loop\": " +
+         (figures.advised_reflector_cm ? whole_length_text(figures.table_reflector_cm, unit)
+                                       : "null") +
+         ", \"reflector_loop\": " +
+         (figures.advised_reflector_cm
+              ? cut_number(*figures.advised_reflector_cm, figures.cut_resolution_cm, unit)
+              : "null") +
+         ",\n    \"with_both\": ";
+  if (figures.with_advice) {
+    const AdvisedFigures& both = *figures.with_advice;
+    out += "{\"feed_r_ohms\": " + json_number(both.feed.real(), 2) +
+           ", \"feed_x_ohms\": " + json_number(both.feed.imag(), 2) +
+           ", \"swr_z0\": " + json_number(swr(both.feed, figures.z0_ohms), 3) +
+           ", \"gain_dbi\": " + json_number(both.gain_dbi, 2) +
+           ", \"front_to_back_db\": " + json_number(both.front_to_back_db, 2) + "}";
+  } else {
+    out += "null";
+  }
+  out += "},\n  \"warnings\": [";
+  for (std::size_t i = 0; i < figures.warnings.size(); ++i)
+    out += std::string(i == 0 ? "" : ", ") + json_string(figures.warnings[i]);
+  out += "]\n}\n";
   return out;
+}
+
+// A CSV cell: a missing value (none, or not finite) is an empty cell, and a text with a comma
+// or a quote is quoted.
+std::string csv_number(double value, int decimals) {
+  return std::isfinite(value) ? fixed(value, decimals) : "";
+}
+
+std::string csv_optional(const std::optional<double>& value, int decimals) {
+  return value ? csv_number(*value, decimals) : "";
+}
+
+std::string csv_text(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string out = "\"";
+  for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
 std::string csv_report(const CheckFigures& figures, const DesignInput& input,
@@ -209,41 +307,78 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
                        const std::string& what) {
     out += figure + "," + value + "," + what + "\n";
   };
+  const auto yes_no = [](bool yes) { return std::string(yes ? "yes" : "no"); };
+  // An open edge is where the sweep ends with the band going on, as JSON's low_open says.
   const auto band_rows = [&](const std::string& name, const std::optional<Band>& band) {
-    row(name + "_low", band ? json_number(band->low, 4) : "", "MHz");
-    row(name + "_high", band ? json_number(band->high, 4) : "", "MHz");
+    row(name + "_low", band ? csv_number(band->low, 4) : "", "MHz");
+    row(name + "_low_open", band ? yes_no(band->low_open) : "", "");
+    row(name + "_high", band ? csv_number(band->high, 4) : "", "MHz");
+    row(name + "_high_open", band ? yes_no(band->high_open) : "", "");
   };
-  row("frequency", json_number(figures.frequency_mhz, 4), "MHz");
-  row("feed_r", json_number(figures.feed.real(), 2), "ohm");
-  row("feed_x", json_number(figures.feed.imag(), 2), "ohm");
-  row("swr_50", json_number(swr(figures.feed, 50.0), 3), "");
-  row("swr_75", json_number(swr(figures.feed, 75.0), 3), "");
-  row("swr_z0", json_number(swr(figures.feed, figures.z0_ohms), 3), "");
-  row("z0", json_number(figures.z0_ohms, 2), "ohm");
-  row("gain", json_number(figures.gain_dbi, 2), "dBi");
-  row("front_to_back", json_number(figures.front_to_back_db, 2), "dB");
-  row("azimuth_beamwidth", json_optional(figures.azimuth_beamwidth_deg, 1), "deg");
-  row("elevation_beamwidth", json_optional(figures.elevation_beamwidth_deg, 1), "deg");
-  if (figures.takeoff_deg) row("takeoff", json_number(*figures.takeoff_deg, 1), "deg");
-  row("lowest_swr", json_number(figures.lowest_swr.y, 3), "");
-  row("lowest_swr_frequency", json_number(figures.lowest_swr.x, 4), "MHz");
-  row("highest_swr", json_number(figures.highest_swr.y, 3), "");
-  row("highest_swr_frequency", json_number(figures.highest_swr.x, 4), "MHz");
+  const auto length_row = [&](const std::string& name, const std::optional<double>& cm) {
+    row(name, cm ? cut_number(*cm, figures.cut_resolution_cm, unit) : "", unit_name(unit));
+  };
+  row("frequency", csv_number(figures.frequency_mhz, 4), "MHz");
+  row("feed_r", csv_number(figures.feed.real(), 2), "ohm");
+  row("feed_x", csv_number(figures.feed.imag(), 2), "ohm");
+  row("swr_50", csv_number(swr(figures.feed, 50.0), 3), "");
+  row("swr_75", csv_number(swr(figures.feed, 75.0), 3), "");
+  row("swr_z0", csv_number(swr(figures.feed, figures.z0_ohms), 3), "");
+  row("z0", csv_number(figures.z0_ohms, 2), "ohm");
+  row("gain", csv_number(figures.gain_dbi, 2), "dBi");
+  row("front_to_back", csv_number(figures.front_to_back_db, 2), "dB");
+  row("azimuth_beamwidth", csv_optional(figures.azimuth_beamwidth_deg, 1), "deg");
+  row("elevation_beamwidth", csv_optional(figures.elevation_beamwidth_deg, 1), "deg");
+  if (figures.takeoff_deg) row("takeoff", csv_number(*figures.takeoff_deg, 1), "deg");
+  if (figures.takeoff_deg) {
+    row("second_lobe", figures.second_lobe ? csv_number(figures.second_lobe->x, 1) : "", "deg");
+    row("second_lobe_gain", figures.second_lobe ? csv_number(figures.second_lobe->y, 2) : "",
+        "dBi");
+  }
+  row("span", csv_number(figures.span_fraction * 100.0, 2), "%");
+  row("lowest_swr", csv_number(figures.lowest_swr.y, 3), "");
+  row("lowest_swr_frequency", csv_number(figures.lowest_swr.x, 4), "MHz");
+  row("highest_swr", csv_number(figures.highest_swr.y, 3), "");
+  row("highest_swr_frequency", csv_number(figures.highest_swr.x, 4), "MHz");
   band_rows("swr_2_band", figures.swr_band);
   band_rows("front_to_back_20_band", figures.front_to_back_band);
-  row("feed_resonance", json_optional(figures.feed_resonance_mhz, 4), "MHz");
-  row("best_front_to_back_frequency", json_number(figures.best_front_to_back.x, 4), "MHz");
-  row("best_front_to_back", json_number(figures.best_front_to_back.y, 2), "dB");
+  row("search", csv_number(figures.search_fraction * 100.0, 1), "%");
+  row("feed_resonance", csv_optional(figures.feed_resonance_mhz, 4), "MHz");
+  row("best_front_to_back_frequency", csv_number(figures.best_front_to_back.x, 4), "MHz");
+  row("best_front_to_back", csv_number(figures.best_front_to_back.y, 2), "dB");
+  row("loops_alone_in_free_space", yes_no(figures.loops_in_free_space), "");
   for (const auto& loop : figures.loops) {
     std::string name = loop.element;
     for (auto& c : name) c = c == ' ' ? '_' : static_cast<char>(std::tolower(c));
-    row(name + "_alone_resonance", json_optional(loop.frequency_mhz, 4), "MHz");
+    row(name + "_alone_resonance", csv_optional(loop.frequency_mhz, 4), "MHz");
+    row(name + "_alone_beyond_search",
+        loop.above_search   ? "above"
+        : loop.below_search ? "below"
+                            : "",
+        "");
   }
-  row("driver_loop_advised",
-      figures.advised_driver_cm ? whole_length_text(*figures.advised_driver_cm, unit) : "",
+  row("cut_resolution", fixed(figures.cut_resolution_cm * 10.0, 0), "mm");
+  row("driver_loop_table", whole_length_text(figures.table_driver_cm, unit), unit_name(unit));
+  length_row("driver_loop_advised", figures.advised_driver_cm);
+  row("advised_feed_r", figures.advised_driver_cm ? csv_number(figures.advised_feed.real(), 2) : "",
+      "ohm");
+  row("advised_feed_x", figures.advised_driver_cm ? csv_number(figures.advised_feed.imag(), 2) : "",
+      "ohm");
+  row("direct_feed", yes_no(figures.match.direct), "");
+  row("direct_swr", csv_number(figures.match.direct_swr, 3), "");
+  row("quarter_wave_impedance", csv_number(figures.match.quarter_wave_ohms, 1), "ohm");
+  row("quarter_wave_length", csv_number(wavelength_m(figures.frequency_mhz) / 4.0, 2), "m x VF");
+  row("reflector_loop_table",
+      figures.advised_reflector_cm ? whole_length_text(figures.table_reflector_cm, unit) : "",
       unit_name(unit));
-  row("direct_feed", figures.match.direct ? "yes" : "no", "");
-  row("quarter_wave_impedance", json_number(figures.match.quarter_wave_ohms, 1), "ohm");
+  length_row("reflector_loop_advised", figures.advised_reflector_cm);
+  const auto& both = figures.with_advice;
+  row("with_both_feed_r", both ? csv_number(both->feed.real(), 2) : "", "ohm");
+  row("with_both_feed_x", both ? csv_number(both->feed.imag(), 2) : "", "ohm");
+  row("with_both_swr_z0", both ? csv_number(swr(both->feed, figures.z0_ohms), 3) : "", "");
+  row("with_both_gain", both ? csv_number(both->gain_dbi, 2) : "", "dBi");
+  row("with_both_front_to_back", both ? csv_number(both->front_to_back_db, 2) : "", "dB");
+  for (const std::string& warning : figures.warnings) row("warning", csv_text(warning), "");
   return out;
 }
 
@@ -251,7 +386,7 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
 
 std::string format_check(const CheckFigures& figures, const DesignInput& input,
                          const TableOutcome& table, TableFormat format, LengthUnit unit,
-                         bool with_plot) {
+                         int plot_width) {
   switch (format) {
     case TableFormat::json:
       return json_report(figures, input, table, unit);
@@ -260,7 +395,7 @@ std::string format_check(const CheckFigures& figures, const DesignInput& input,
     case TableFormat::text:
       break;
   }
-  return text_report(figures, input, table, unit, with_plot);
+  return text_report(figures, input, table, unit, plot_width);
 }
 
 }  // namespace quadcalc

@@ -164,7 +164,7 @@ constexpr OptionSpec check_specs[] = {
     {"--span", "PERCENT", "the sweep around FREQ, +- this, to 50 (default 2)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
     {"--keep", "DIR", "keep every deck and nec2c output in DIR", read_keep},
-    {"--timeout", "S", "give up after S seconds, to a week (604800; default 600)", read_timeout},
+    {"--timeout", "S", "give up after S seconds (default 600, at most 604800)", read_timeout},
     {"--nec2c", "PATH", "the nec2c program to run (default: nec2c in PATH)", read_nec2c},
 };
 

@@ -53,11 +53,15 @@ std::string swr_text_plot(const CheckFigures& figures, int width, int height) {
     rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = above ? '^' : '*';
   }
   std::string out;
+  // Each whole SWR on the row nearest it, and the top; the dotted row stands for 2:1 whatever
+  // value its place on the scale has.
+  std::vector<std::string> labels(static_cast<std::size_t>(height));
+  labels[0] = fixed(top, 1);
+  for (double whole = 1.0; whole <= top + 1e-9; whole += 1.0)
+    labels[static_cast<std::size_t>(std::clamp(row_of(whole), 0, height - 1))] = fixed(whole, 1);
+  labels[static_cast<std::size_t>(two_row)] = fixed(swr_band_limit, 1);
   for (int row = 0; row < height; ++row) {
-    const double value = top - (top - 1.0) * row / (height - 1);
-    const bool labelled = row == 0 || row == height - 1 || row == two_row;
-    // The dotted row stands for 2:1 whatever value its place on the scale has.
-    std::string label = row == two_row ? fixed(swr_band_limit, 1) : labelled ? fixed(value, 1) : "";
+    const std::string& label = labels[static_cast<std::size_t>(row)];
     out += std::string(margin.size() - 1 - label.size(), ' ') + label + " |" +
            rows[static_cast<std::size_t>(row)] + "\n";
   }
@@ -119,6 +123,33 @@ std::string swr_panel(const CheckFigures& figures) {
   for (const auto& point : curve)
     svg += fixed(x_of(point.x), 1) + "," + fixed(y_of(point.y), 1) + " ";
   svg += "\"/>\n";
+  // Where the curve leaves the plot over the top: a red stretch along the top edge, and how
+  // high it goes.
+  for (std::size_t i = 0; i < curve.size();) {
+    if (!(curve[i].y > top + 1e-9)) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    double highest = curve[i].y;
+    while (end + 1 < curve.size() && curve[end + 1].y > top + 1e-9)
+      highest = std::max(highest, curve[++end].y);
+    // The edges where the lines between samples cross the top.
+    const auto crossing_x = [&](std::size_t inside, std::size_t outside) {
+      const CurvePoint a = curve[inside], b = curve[outside];
+      if (!std::isfinite(b.y)) return b.x;
+      return a.x + (top - a.y) * (b.x - a.x) / (b.y - a.y);
+    };
+    const double from = i > 0 ? crossing_x(i - 1, i) : curve[i].x;
+    const double to = end + 1 < curve.size() ? crossing_x(end + 1, end) : curve[end].x;
+    svg += "<line x1=\"" + fixed(x_of(from), 1) + "\" y1=\"" + fixed(top_y, 1) + "\" x2=\"" +
+           fixed(x_of(to), 1) + "\" y2=\"" + fixed(top_y, 1) +
+           "\" stroke=\"#c00\" stroke-width=\"4\"/>\n";
+    svg += "<text x=\"" + fixed(x_of((from + to) / 2), 1) + "\" y=\"" + fixed(top_y - 6, 1) +
+           "\" text-anchor=\"middle\" fill=\"#c00\">above " + fixed(top, 1) + ", to " +
+           (std::isfinite(highest) ? fixed(highest, 1) : std::string("inf")) + "</text>\n";
+    i = end + 1;
+  }
   svg += "<line x1=\"" + fixed(x_of(figures.frequency_mhz), 1) + "\" y1=\"" + fixed(top_y, 1) +
          "\" x2=\"" + fixed(x_of(figures.frequency_mhz), 1) + "\" y2=\"" + fixed(bottom, 1) +
          "\" stroke=\"#888\" stroke-dasharray=\"2 3\"/>\n";
@@ -176,6 +207,10 @@ std::string pattern_panel(const CheckFigures& figures) {
 }
 
 }  // namespace
+
+int text_plot_width(std::optional<int> terminal_columns) {
+  return std::clamp(terminal_columns.value_or(72), min_text_plot_width, max_text_plot_width);
+}
 
 std::string check_svg(const CheckFigures& figures) {
   constexpr double width = 960, height = 460;

@@ -32,6 +32,17 @@ struct SweepSample {
 struct LoopResonance {
   std::string element;  // "Reflector", "Driver", "Director 1", ...
   std::optional<double> frequency_mhz;
+  // Without a resonance in the search: whether its reactance stays negative (a loop too short,
+  // resonant above the search) or positive (resonant below it).
+  bool above_search = false;
+  bool below_search = false;
+};
+
+// The figures at the design frequency of the quad with the advised driver and reflector.
+struct AdvisedFigures {
+  std::complex<double> feed;  // ohms
+  double gain_dbi = 0.0;
+  double front_to_back_db = 0.0;
 };
 
 // Everything the report says, in the units nec2c and the table give (MHz, ohms, dB, degrees,
@@ -50,6 +61,9 @@ struct CheckFigures {
   std::optional<double> azimuth_beamwidth_deg;
   std::optional<double> elevation_beamwidth_deg;
   std::optional<double> takeoff_deg;  // over ground only
+  // Over ground, a lobe of the elevation cut within 3 dB of the main one: its elevation and
+  // gain. The elevation beamwidth is the main lobe's.
+  std::optional<CurvePoint> second_lobe;
 
   // Over the sweep.
   double span_fraction = 0.02;
@@ -62,14 +76,23 @@ struct CheckFigures {
   // Where it is tuned, searched over a wider band.
   double search_fraction = 0.10;
   std::optional<double> feed_resonance_mhz;
-  CurvePoint best_front_to_back;  // x: MHz, y: dB
+  CurvePoint best_front_to_back;  // x: MHz, y: dB, refined between the search's samples
   std::vector<LoopResonance> loops;
+  bool loops_in_free_space = false;  // over ground, each loop alone is modelled without it
 
-  // The advice.
+  // The advice, in lengths as they are cut: rounded to cut_resolution_cm, the feed impedance
+  // that of the rounded length.
+  double cut_resolution_cm = 1.0;  // 0.1 where a centimetre of the driver moves X by 3 ohms
   double table_driver_cm = 0.0;
   std::optional<double> advised_driver_cm;
   std::complex<double> advised_feed;  // with the advised driver
   MatchAdvice match;                  // for the advised driver, or the table's without one
+  double table_reflector_cm = 0.0;
+  std::optional<double> advised_reflector_cm;  // the best front to back at the design frequency
+  std::optional<AdvisedFigures> with_advice;   // both the advised driver and reflector
+
+  // What the builder should know before cutting, each one sentence.
+  std::vector<std::string> warnings;
 
   // The main cut at the design frequency, for the picture: azimuth in free space, elevation
   // over ground (x: degrees from the front, y: dBi).
@@ -93,10 +116,21 @@ Outcome<Model> check_model(const QuadDimensions& quad, const NecOptions& options
 
 // What a run is for. A job's name says it ("sweep", "driver-2", "loop-3"), and a finished run
 // is known by it, whatever order the runs end in.
-enum class Stage { sweep, search, pattern, azimuth, driver_trial, loop_alone };
+enum class Stage {
+  sweep,
+  search,
+  pattern,
+  azimuth,
+  driver_trial,
+  loop_alone,
+  peak,             // the search refined around a peak of its front to back
+  driver_cut,       // the advised driver as cut
+  reflector_trial,  // one length of the reflector, for its best front to back
+  advised,          // the advised driver and reflector together
+};
 struct StageRun {
   Stage stage = Stage::sweep;
-  int number = 0;  // of a driver trial (from 1), or of a loop alone (1 the reflector)
+  int number = 0;  // of a trial or a refining run (from 1), or of a loop alone (1 the reflector)
 };
 std::string job_name(StageRun run);
 std::optional<StageRun> stage_of(std::string_view job_name);
@@ -119,7 +153,9 @@ struct DriverTrial {
 // The driver that makes the feed resonant: the reactance at the design frequency against the
 // driver's length, solved by secant steps, each one more run of the whole quad. It starts from
 // the plan's two trials (the pattern run's table driver and a longer one) and asks for each
-// next trial as the last one finishes, while the long sweeps run.
+// next trial as the last one finishes, while the long sweeps run. The resonant length is then
+// rounded to what a builder cuts and run once more, so that the advice quotes the feed of the
+// length it gives.
 class DriverSearch {
  public:
   explicit DriverSearch(const Model& model);
@@ -132,19 +168,77 @@ class DriverSearch {
   const std::vector<DriverTrial>& trials() const { return trials_; }
   // A trial the search asked for that could not be modelled.
   const std::optional<Failure>& failure() const { return failure_; }
+  // The resolution lengths are cut to: a millimetre where a centimetre of the driver moves the
+  // reactance by more than cut_reactance_ohms, else a centimetre. Known once both first
+  // trials are in.
+  double cut_resolution_cm() const { return cut_resolution_cm_; }
+  // The rounded resonant length, as run.
+  const std::optional<DriverTrial>& cut() const { return cut_; }
 
  private:
   struct Asked {
     std::string job_name;
     double factor;
   };
+  std::vector<NecJob> ask_cut();
   const Model& model_;
   SecantSearch secant_;
   std::vector<Asked> asked_;
   std::vector<DriverTrial> first_trials_;  // until both are in
   std::vector<DriverTrial> trials_;
+  double cut_resolution_cm_ = 1.0;
+  std::optional<double> cut_factor_;
+  std::optional<DriverTrial> cut_;
   std::optional<Failure> failure_;
 };
+
+inline constexpr double cut_reactance_ohms = 3.0;
+
+// The front to back of the wide search, refined around each of its peaks: the search's and
+// the sweep's samples together, and around every local maximum of them rounds of runs at
+// frequencies between the maximum's neighbours (each round one run, its frequencies split over
+// the cores), until the samples are 0.05 % apart.
+class FrontToBackPeaks {
+ public:
+  explicit FrontToBackPeaks(const Model& model);
+  std::vector<NecJob> take(const NecRun& finished);
+  // Every refining run's output.
+  const std::vector<NecOutput>& outputs() const { return outputs_; }
+
+ private:
+  const Model& model_;
+  std::optional<NecOutput> sweep_, search_;
+  std::vector<PeakSearch> peaks_;
+  std::vector<std::pair<std::string, std::size_t>> asked_;  // job name, peak
+  std::vector<NecOutput> outputs_;
+};
+
+// The reflector with the best front to back at the design frequency: rounds of runs of the
+// whole quad at the design frequency, the reflector at lengths around the table's, each round's
+// runs at once, narrowing around the best length until they are 0.2 % apart; the top of the
+// parabola through the best and its neighbours is the advice.
+class ReflectorSearch {
+ public:
+  explicit ReflectorSearch(const Model& model);
+  // The first round, for the plan; none for a single loop.
+  std::vector<NecJob> first_jobs();
+  std::vector<NecJob> take(const NecRun& finished);
+  // The best factor on the table's reflector once the search is over, unrounded.
+  std::optional<double> best_factor() const;
+  bool over() const { return over_; }
+
+ private:
+  std::vector<NecJob> ask(const SampleRound& round);
+  const Model& model_;
+  PeakSearch search_;
+  std::vector<std::pair<std::string, double>> asked_;  // job name, factor
+  Curve round_;                                        // of the round in progress
+  std::size_t waiting_ = 0;
+  bool over_ = false;
+};
+
+// A length as it is cut: to the nearest multiple of the resolution (1 or 0.1 cm).
+double cut_length_cm(double cm, double resolution_cm);
 
 // The first trial within the search's tolerance of resonance, in the order they were taken.
 std::optional<DriverTrial> resonant_driver(const std::vector<DriverTrial>& trials);
@@ -158,6 +252,11 @@ struct CheckOutputs {
   std::optional<NecOutput> azimuth;  // over ground
   std::vector<DriverTrial> driver_trials;
   std::vector<NecOutput> loops;  // each loop alone, reflector first
+  std::vector<NecOutput> peaks;  // the search refined around its peaks of front to back
+  double cut_resolution_cm = 1.0;
+  std::optional<DriverTrial> driver_cut;   // the advised driver, rounded
+  std::optional<double> reflector_factor;  // the advised reflector, unrounded
+  std::optional<NecOutput> advised;        // the quad with both, at the design frequency
 };
 
 // Runs jobs and the follow-ups they call for, and returns every run: what a session's run

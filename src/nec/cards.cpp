@@ -117,6 +117,10 @@ std::string load_card(const Load& load) {
          exact_number(load.inductance_h_or_reactance_ohms) + " " + exact_number(load.capacitance_f);
 }
 
+double sample_at(double first, double step, int index) {
+  return first + static_cast<double>(index) * step;
+}
+
 std::string frequency_card(int count, double first_mhz, double step_mhz) {
   return "FR 0 " + std::to_string(count) + " 0 0 " + short_decimal(first_mhz, first_mhz_decimals) +
          " " + short_decimal(step_mhz, step_mhz_decimals);

@@ -92,6 +92,12 @@ std::vector<std::string> ground_cards(const Ground& ground);
 std::string voltage_source_card(SegmentPlace place);                       // EX: 1 V on the segment
 std::string load_card(const Load& load);                                   // LD
 std::string frequency_card(int count, double first_mhz, double step_mhz);  // FR, linear
+
+// The place of a linear sweep's sample (a frequency of an FR card): first + index * step,
+// computed this one way wherever it is needed, so that the job, its output and the report agree
+// to the bit on every processor (a running sum drifts, and a fused multiply-add rounds
+// otherwise).
+double sample_at(double first, double step, int index);
 std::string pattern_card(const PatternCut& cut);  // RP, gains in dBi, 1000 m away
 std::string end_card();                           // EN
 

@@ -19,6 +19,7 @@
 #include <limits>
 #include <utility>
 
+#include "nec/cards.hpp"
 #include "nec/files.hpp"
 
 namespace quadcalc {
@@ -666,7 +667,7 @@ Outcome<NecOutput> NecSession::read_job_output(const NecJob& job, const std::vec
     for (int i = 0; i < part.frequency_count; ++i) {
       auto& result = frequencies[static_cast<std::size_t>(i)];
       // The output prints five digits; the deck's own frequency is the exact one.
-      const double asked = job.first_mhz + (part.first_index + i) * job.step_mhz;
+      const double asked = sample_at(job.first_mhz, job.step_mhz, part.first_index + i);
       if (std::abs(result.frequency_mhz - asked) > 1e-4 * asked)
         return unreadable("frequency " + format_mhz(result.frequency_mhz) + " MHz, not " +
                           format_mhz(asked));
@@ -719,9 +720,10 @@ std::optional<Failure> NecSession::add_job(Batch& batch, std::size_t j, int coun
     const auto deck = part_stem + ".in.nec";
     part.output = part_stem + ".out";
     part.log = part_stem + ".log";
-    if (auto written = write_new_file(
-            in_directory(deck),
-            job_deck(job, job.first_mhz + part.first_index * job.step_mhz, part.frequency_count));
+    if (auto written =
+            write_new_file(in_directory(deck),
+                           job_deck(job, sample_at(job.first_mhz, job.step_mhz, part.first_index),
+                                    part.frequency_count));
         !written)
       return written.failure();
     // Short names inside the directory: nec2c refuses long file names.
