@@ -77,13 +77,20 @@ constexpr std::string_view exit_statuses =
 
 std::string operand_list(const Command& command) {
   std::string text;
-  for (const std::string_view operand : command.operands) text += " " + std::string(operand);
+  for (const std::string_view operand : command.operands) {
+    text += ' ';
+    text += operand;
+  }
   return text;
 }
 
 std::string usage_line(const Command& command) {
-  return "quadcalc " + std::string(command.name) + operand_list(command) + " " +
-         std::string(command.synopsis);
+  std::string text = "quadcalc ";
+  text += command.name;
+  text += operand_list(command);
+  text += ' ';
+  text += command.synopsis;
+  return text;
 }
 
 constexpr std::string_view more_operands = "...";
@@ -131,17 +138,31 @@ std::string whole_usage() {
             std::string(command.name.size() < 6 ? 8 - command.name.size() : 2, ' ') +
             std::string(command.summary) + "\n";
   }
-  for (const OptionGroup* group : {&output_options, &deck_options, &check_options})
-    text += "\n" + std::string(group->heading) + takers_of(*group) + ":\n" + option_help(*group);
-  return text + "\n" + std::string(exit_statuses);
+  for (const OptionGroup* group : {&output_options, &deck_options, &check_options}) {
+    text += '\n';
+    text += group->heading;
+    text += takers_of(*group) + ":\n" + option_help(*group);
+  }
+  text += '\n';
+  text += exit_statuses;
+  return text;
 }
 
 std::string command_usage(const Command& command) {
   std::string text = "Usage: " + usage_line(command) + "\n";
-  text += "quadcalc " + std::string(command.name) + ": " + std::string(command.summary) + "\n";
-  for (const OptionGroup* group : command.groups)
-    text += "\n" + std::string(group->heading) + ":\n" + option_help(*group);
-  return text + "  --help                   this usage\n\n" + std::string(exit_statuses);
+  text += "quadcalc ";
+  text += command.name;
+  text += ": ";
+  text += command.summary;
+  text += '\n';
+  for (const OptionGroup* group : command.groups) {
+    text += '\n';
+    text += group->heading;
+    text += ":\n" + option_help(*group);
+  }
+  text += "  --help                   this usage\n\n";
+  text += exit_statuses;
+  return text;
 }
 
 const Command* command_named(std::string_view name) {

@@ -272,8 +272,12 @@ std::string option_help(const OptionGroup& group) {
   constexpr std::size_t help_column = 27;
   std::string text;
   for (const OptionSpec& spec : group.options) {
-    std::string line = "  " + std::string(spec.name);
-    if (!spec.value_name.empty()) line += " " + std::string(spec.value_name);
+    std::string line = "  ";
+    line += spec.name;
+    if (!spec.value_name.empty()) {
+      line += ' ';
+      line += spec.value_name;
+    }
     line += std::string(line.size() + 2 < help_column ? help_column - line.size() : 2, ' ');
     text += line + std::string(spec.help) + "\n";
   }
