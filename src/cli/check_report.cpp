@@ -67,101 +67,128 @@ std::string line_text(double z0) {
   return fixed(z0, std::abs(z0 - std::round(z0)) < 1e-9 ? 0 : 1) + " ohms";
 }
 
+// One line of the text report: the label in a column of its own, then the value.
+void text_line(std::string& out, const std::string& label, const std::string& value) {
+  out += "  " + label + std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') + value + "\n";
+}
+
+void text_at_design(std::string& out, const CheckFigures& figures) {
+  out += "\nAt " + mhz_text(figures.frequency_mhz) + " MHz\n";
+  text_line(out, "Feed impedance", impedance_text(figures.feed) + " ohms");
+  std::string swrs = swr_text(swr(figures.feed, 50.0)) + " on 50 ohms, " +
+                     swr_text(swr(figures.feed, 75.0)) + " on 75 ohms";
+  if (figures.z0_ohms != 50.0 && figures.z0_ohms != 75.0)
+    swrs +=
+        ", " + swr_text(swr(figures.feed, figures.z0_ohms)) + " on " + line_text(figures.z0_ohms);
+  text_line(out, "SWR", swrs);
+  text_line(out, "Forward gain", fixed(figures.gain_dbi, 2) + " dBi");
+  text_line(out, "Front to back", fixed(figures.front_to_back_db, 1) + " dB");
+  text_line(out, "Beamwidth (-3 dB)",
+            optional_degrees(figures.azimuth_beamwidth_deg) + " azimuth, " +
+                optional_degrees(figures.elevation_beamwidth_deg) + " elevation");
+  if (figures.takeoff_deg)
+    text_line(out, "Take-off angle", fixed(*figures.takeoff_deg, 1) + " deg");
+  if (figures.second_lobe)
+    text_line(out, "Second lobe",
+              fixed(figures.second_lobe->y, 2) + " dBi at " + fixed(figures.second_lobe->x, 1) +
+                  " deg, within 3 dB of the main");
+}
+
+void text_over_sweep(std::string& out, const CheckFigures& figures, int plot_width) {
+  const double low = figures.frequency_mhz * (1.0 - figures.span_fraction);
+  const double high = figures.frequency_mhz * (1.0 + figures.span_fraction);
+  out += "\nOver " + mhz_text(low) + " to " + mhz_text(high) + " MHz (+-" +
+         fixed(figures.span_fraction * 100.0, figures.span_fraction * 100.0 < 1 ? 2 : 1) + " %)\n";
+  const std::string on_line = " on " + line_text(figures.z0_ohms);
+  text_line(out, "SWR" + on_line,
+            "lowest " + swr_text(figures.lowest_swr.y) + " at " + mhz_text(figures.lowest_swr.x) +
+                " MHz, highest " + swr_text(figures.highest_swr.y) + " at " +
+                mhz_text(figures.highest_swr.x) + " MHz");
+  text_line(out, "SWR under 2:1", band_text(figures.swr_band));
+  text_line(out, "F/B 20 dB or more", band_text(figures.front_to_back_band));
+  if (plot_width > 0) out += "\n" + swr_text_plot(figures, plot_width, 11);
+}
+
+void text_tuning(std::string& out, const CheckFigures& figures) {
+  out +=
+      "\nWhere it is tuned (searched over +-" + fixed(figures.search_fraction * 100.0, 0) + " %)\n";
+  text_line(
+      out, "Feed resonant (X = 0)",
+      figures.feed_resonance_mhz ? mhz_text(*figures.feed_resonance_mhz) + " MHz" : "not found");
+  text_line(out, "Best front to back",
+            fixed(figures.best_front_to_back.y, 1) + " dB at " +
+                mhz_text(figures.best_front_to_back.x) + " MHz");
+  const double search_low = figures.frequency_mhz * (1.0 - figures.search_fraction);
+  const double search_high = figures.frequency_mhz * (1.0 + figures.search_fraction);
+  if (figures.loops_in_free_space) text_line(out, "Loops alone", "each modelled in free space");
+  for (const auto& loop : figures.loops)
+    text_line(out, loop.element + " alone",
+              loop.frequency_mhz  ? "resonant at " + mhz_text(*loop.frequency_mhz) + " MHz"
+              : loop.above_search ? "resonant above " + mhz_text(search_high) + " MHz"
+              : loop.below_search ? "resonant below " + mhz_text(search_low) + " MHz"
+                                  : "not resonant in the search");
+}
+
+void text_advice(std::string& out, const CheckFigures& figures, LengthUnit unit) {
+  const std::string on_line = " on " + line_text(figures.z0_ohms);
+  out += "\nAdvice\n";
+  const std::string units = unit_name(unit);
+  if (figures.advised_driver_cm) {
+    text_line(out, "Driver loop",
+              cut_text(*figures.advised_driver_cm, figures.cut_resolution_cm, unit) +
+                  " (the table's " + whole_length_text(figures.table_driver_cm, unit) + " " +
+                  units + ")");
+    text_line(out, "Feed with it",
+              impedance_text(figures.advised_feed) + " ohms at " + mhz_text(figures.frequency_mhz) +
+                  " MHz");
+  } else {
+    text_line(out, "Driver loop", "no length within reach makes the feed resonant");
+  }
+  const double quarter_wave_m = wavelength_m(figures.frequency_mhz) / 4.0;
+  if (figures.match.direct) {
+    text_line(out, "Match" + on_line,
+              "feed it directly, SWR " + swr_text(figures.match.direct_swr) + " (within " +
+                  fixed(direct_feed_swr_limit, 1) + ":1)");
+  } else {
+    text_line(out, "Match" + on_line,
+              "quarter-wave of " + fixed(figures.match.quarter_wave_ohms, 1) + "-ohm line, " +
+                  fixed(quarter_wave_m, 2) + " m x its VF");
+    text_line(out, "", "(fed directly: SWR " + swr_text(figures.match.direct_swr) + ")");
+  }
+  if (figures.advised_reflector_cm)
+    text_line(out, "Reflector loop",
+              cut_text(*figures.advised_reflector_cm, figures.cut_resolution_cm, unit) +
+                  " (the table's " + whole_length_text(figures.table_reflector_cm, unit) + " " +
+                  units + "): the best front to back at " + mhz_text(figures.frequency_mhz) +
+                  " MHz");
+  if (figures.with_advice) {
+    const AdvisedFigures& both = *figures.with_advice;
+    text_line(out, "With both",
+              impedance_text(both.feed) + " ohms, SWR " +
+                  swr_text(swr(both.feed, figures.z0_ohms)) + on_line + ",");
+    text_line(
+        out, "",
+        fixed(both.gain_dbi, 2) + " dBi, front to back " + fixed(both.front_to_back_db, 1) + " dB");
+  }
+  if (!figures.warnings.empty()) {
+    out += "\nWarnings\n";
+    for (const std::string& warning : figures.warnings) out += "  " + warning + "\n";
+  }
+}
+
 std::string text_report(const CheckFigures& figures, const DesignInput& input,
                         const TableOutcome& table, LengthUnit unit, int plot_width) {
   std::string out;
-  const auto line = [&](const std::string& label, const std::string& value) {
-    out +=
-        "  " + label + std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') + value + "\n";
-  };
   out += "Design check of the " + std::to_string(figures.elements) + "-element quad for " +
          input.frequency_text + " MHz\n";
   out += "Model: " + figures.model + "\n";
   out += "Engine: " + figures.nec2c_version + "\n\n";
   out += format_table(input, table, TableFormat::text, unit);
 
-  out += "\nAt " + mhz_text(figures.frequency_mhz) + " MHz\n";
-  line("Feed impedance", impedance_text(figures.feed) + " ohms");
-  std::string swrs = swr_text(swr(figures.feed, 50.0)) + " on 50 ohms, " +
-                     swr_text(swr(figures.feed, 75.0)) + " on 75 ohms";
-  if (figures.z0_ohms != 50.0 && figures.z0_ohms != 75.0)
-    swrs +=
-        ", " + swr_text(swr(figures.feed, figures.z0_ohms)) + " on " + line_text(figures.z0_ohms);
-  line("SWR", swrs);
-  line("Forward gain", fixed(figures.gain_dbi, 2) + " dBi");
-  line("Front to back", fixed(figures.front_to_back_db, 1) + " dB");
-  line("Beamwidth (-3 dB)", optional_degrees(figures.azimuth_beamwidth_deg) + " azimuth, " +
-                                optional_degrees(figures.elevation_beamwidth_deg) + " elevation");
-  if (figures.takeoff_deg) line("Take-off angle", fixed(*figures.takeoff_deg, 1) + " deg");
-  if (figures.second_lobe)
-    line("Second lobe", fixed(figures.second_lobe->y, 2) + " dBi at " +
-                            fixed(figures.second_lobe->x, 1) + " deg, within 3 dB of the main");
-
-  const double low = figures.frequency_mhz * (1.0 - figures.span_fraction);
-  const double high = figures.frequency_mhz * (1.0 + figures.span_fraction);
-  out += "\nOver " + mhz_text(low) + " to " + mhz_text(high) + " MHz (+-" +
-         fixed(figures.span_fraction * 100.0, figures.span_fraction * 100.0 < 1 ? 2 : 1) + " %)\n";
-  const std::string on_line = " on " + line_text(figures.z0_ohms);
-  line("SWR" + on_line, "lowest " + swr_text(figures.lowest_swr.y) + " at " +
-                            mhz_text(figures.lowest_swr.x) + " MHz, highest " +
-                            swr_text(figures.highest_swr.y) + " at " +
-                            mhz_text(figures.highest_swr.x) + " MHz");
-  line("SWR under 2:1", band_text(figures.swr_band));
-  line("F/B 20 dB or more", band_text(figures.front_to_back_band));
-  if (plot_width > 0) out += "\n" + swr_text_plot(figures, plot_width, 11);
-
-  out +=
-      "\nWhere it is tuned (searched over +-" + fixed(figures.search_fraction * 100.0, 0) + " %)\n";
-  line("Feed resonant (X = 0)",
-       figures.feed_resonance_mhz ? mhz_text(*figures.feed_resonance_mhz) + " MHz" : "not found");
-  line("Best front to back", fixed(figures.best_front_to_back.y, 1) + " dB at " +
-                                 mhz_text(figures.best_front_to_back.x) + " MHz");
-  const double search_low = figures.frequency_mhz * (1.0 - figures.search_fraction);
-  const double search_high = figures.frequency_mhz * (1.0 + figures.search_fraction);
-  if (figures.loops_in_free_space) line("Loops alone", "each modelled in free space");
-  for (const auto& loop : figures.loops)
-    line(loop.element + " alone",
-         loop.frequency_mhz  ? "resonant at " + mhz_text(*loop.frequency_mhz) + " MHz"
-         : loop.above_search ? "resonant above " + mhz_text(search_high) + " MHz"
-         : loop.below_search ? "resonant below " + mhz_text(search_low) + " MHz"
-                             : "not resonant in the search");
-
-  out += "\nAdvice\n";
-  const std::string units = unit_name(unit);
-  if (figures.advised_driver_cm) {
-    line("Driver loop", cut_text(*figures.advised_driver_cm, figures.cut_resolution_cm, unit) +
-                            " (the table's " + whole_length_text(figures.table_driver_cm, unit) +
-                            " " + units + ")");
-    line("Feed with it", impedance_text(figures.advised_feed) + " ohms at " +
-                             mhz_text(figures.frequency_mhz) + " MHz");
-  } else {
-    line("Driver loop", "no length within reach makes the feed resonant");
-  }
-  const double quarter_wave_m = wavelength_m(figures.frequency_mhz) / 4.0;
-  if (figures.match.direct) {
-    line("Match" + on_line, "feed it directly, SWR " + swr_text(figures.match.direct_swr) +
-                                " (within " + fixed(direct_feed_swr_limit, 1) + ":1)");
-  } else {
-    line("Match" + on_line, "quarter-wave of " + fixed(figures.match.quarter_wave_ohms, 1) +
-                                "-ohm line, " + fixed(quarter_wave_m, 2) + " m x its VF");
-    line("", "(fed directly: SWR " + swr_text(figures.match.direct_swr) + ")");
-  }
-  if (figures.advised_reflector_cm)
-    line("Reflector loop",
-         cut_text(*figures.advised_reflector_cm, figures.cut_resolution_cm, unit) +
-             " (the table's " + whole_length_text(figures.table_reflector_cm, unit) + " " + units +
-             "): the best front to back at " + mhz_text(figures.frequency_mhz) + " MHz");
-  if (figures.with_advice) {
-    const AdvisedFigures& both = *figures.with_advice;
-    line("With both", impedance_text(both.feed) + " ohms, SWR " +
-                          swr_text(swr(both.feed, figures.z0_ohms)) + on_line + ",");
-    line("", fixed(both.gain_dbi, 2) + " dBi, front to back " + fixed(both.front_to_back_db, 1) +
-                 " dB");
-  }
-  if (!figures.warnings.empty()) {
-    out += "\nWarnings\n";
-    for (const std::string& warning : figures.warnings) out += "  " + warning + "\n";
-  }
+  text_at_design(out, figures);
+  text_over_sweep(out, figures, plot_width);
+  text_tuning(out, figures);
+  text_advice(out, figures, unit);
   return out;
 }
 
@@ -181,17 +208,7 @@ std::string json_band(const std::optional<Band>& band) {
          ", \"high_open\": " + (band->high_open ? "true" : "false") + "}";
 }
 
-std::string json_report(const CheckFigures& figures, const DesignInput& input,
-                        const TableOutcome& table, LengthUnit unit) {
-  std::string build_sheet = format_table(input, table, TableFormat::json, unit);
-  while (!build_sheet.empty() && build_sheet.back() == '\n') build_sheet.pop_back();
-  std::string out = "{\n";
-  out += "  \"frequency_mhz\": " + json_number(figures.frequency_mhz, 4) + ",\n";
-  out += "  \"elements\": " + std::to_string(figures.elements) + ",\n";
-  out += "  \"model\": " + json_string(figures.model) + ",\n";
-  out += "  \"nec2c\": " + json_string(figures.nec2c_version) + ",\n";
-  out += "  \"build_sheet\": " + build_sheet + ",\n";
-  out += "  \"z0_ohms\": " + json_number(figures.z0_ohms, 2) + ",\n";
+void json_design(std::string& out, const CheckFigures& figures) {
   out +=
       "  \"design\": {\"feed_r_ohms\": " + json_number(figures.feed.real(), 2) +
       ", \"feed_x_ohms\": " + json_number(figures.feed.imag(), 2) +
@@ -207,6 +224,9 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
       ", \"second_lobe_dbi\": " +
       json_optional(figures.second_lobe ? std::optional(figures.second_lobe->y) : std::nullopt, 2) +
       "},\n";
+}
+
+void json_sweep(std::string& out, const CheckFigures& figures) {
   out += "  \"sweep\": {\"span_percent\": " + json_number(figures.span_fraction * 100.0, 2) +
          ", \"lowest_swr\": " + json_number(figures.lowest_swr.y, 3) +
          ", \"lowest_swr_mhz\": " + json_number(figures.lowest_swr.x, 4) +
@@ -226,6 +246,9 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
            (i + 1 < figures.sweep.size() ? "," : "") + "\n";
   }
   out += "    ]},\n";
+}
+
+void json_tuning(std::string& out, const CheckFigures& figures) {
   out += "  \"tuning\": {\"search_percent\": " + json_number(figures.search_fraction * 100.0, 1) +
          ", \"feed_resonance_mhz\": " + json_optional(figures.feed_resonance_mhz, 4) +
          ", \"best_front_to_back_mhz\": " + json_number(figures.best_front_to_back.x, 4) +
@@ -242,6 +265,9 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
                                             : "null") +
            "}";
   out += "]},\n";
+}
+
+void json_advice(std::string& out, const CheckFigures& figures, LengthUnit unit) {
   out += "  \"advice\": {\"units\": " + json_string(unit_name(unit)) +
          ", \"cut_resolution_mm\": " + fixed(figures.cut_resolution_cm * 10.0, 0) +
          ", \"table_driver_loop\": " + whole_length_text(figures.table_driver_cm, unit) +
@@ -279,6 +305,23 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
   for (std::size_t i = 0; i < figures.warnings.size(); ++i)
     out += std::string(i == 0 ? "" : ", ") + json_string(figures.warnings[i]);
   out += "]\n}\n";
+}
+
+std::string json_report(const CheckFigures& figures, const DesignInput& input,
+                        const TableOutcome& table, LengthUnit unit) {
+  std::string build_sheet = format_table(input, table, TableFormat::json, unit);
+  while (!build_sheet.empty() && build_sheet.back() == '\n') build_sheet.pop_back();
+  std::string out = "{\n";
+  out += "  \"frequency_mhz\": " + json_number(figures.frequency_mhz, 4) + ",\n";
+  out += "  \"elements\": " + std::to_string(figures.elements) + ",\n";
+  out += "  \"model\": " + json_string(figures.model) + ",\n";
+  out += "  \"nec2c\": " + json_string(figures.nec2c_version) + ",\n";
+  out += "  \"build_sheet\": " + build_sheet + ",\n";
+  out += "  \"z0_ohms\": " + json_number(figures.z0_ohms, 2) + ",\n";
+  json_design(out, figures);
+  json_sweep(out, figures);
+  json_tuning(out, figures);
+  json_advice(out, figures, unit);
   return out;
 }
 
