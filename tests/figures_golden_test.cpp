@@ -54,7 +54,7 @@ const Design designs[] = {
 };
 
 const std::filesystem::path golden_path =
-    std::filesystem::path(__FILE__).parent_path() / "golden" / "figures.txt";
+    std::filesystem::path(QUADCALC_TESTS_DIR) / "golden" / "figures.txt";
 
 // Every deck the check would write for the design's plan, with each run's frequencies as the
 // report reads them.

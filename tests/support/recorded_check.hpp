@@ -29,8 +29,8 @@ inline JobRunner synthetic_runner(std::function<NecOutput(const NecJob&)> output
 }
 
 inline std::string fixture(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "nec_output" /
-                    "check-14.2-5" / name;
+  const auto path =
+      std::filesystem::path(QUADCALC_TESTS_DIR) / "nec_output" / "check-14.2-5" / name;
   std::ifstream file(path);
   std::ostringstream text;
   text << file.rdbuf();
