@@ -99,10 +99,11 @@ TEST_F(Files, HostileDestinations) {
     bool replaced;
   };
   const Case cases[] = {
-      {"a link to a file", [&](auto& path) { symlink(at("outside").c_str(), path.c_str()); },
-       false},
-      {"a dangling link", [&](auto& path) { symlink(at("nowhere").c_str(), path.c_str()); }, false},
-      {"a FIFO", [](auto& path) { mkfifo(path.c_str(), 0644); }, false},
+      {"a link to a file",
+       [&](auto& path) { ASSERT_EQ(symlink(at("outside").c_str(), path.c_str()), 0); }, false},
+      {"a dangling link",
+       [&](auto& path) { ASSERT_EQ(symlink(at("nowhere").c_str(), path.c_str()), 0); }, false},
+      {"a FIFO", [](auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, false},
       {"a directory", [](auto& path) { fs::create_directory(path); }, false},
       {"a file",
        [](auto& path) {
