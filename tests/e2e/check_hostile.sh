@@ -243,7 +243,10 @@ fi
 
 # The progress line in an 80-column terminal: one row, rewritten in place, gone at the end.
 stand_in slow "sleep 1; exec $real_nec2c \"\$@\""
-if command -v tmux >/dev/null; then
+source "$(dirname "$0")/terminal_check.bash"
+missing_terminal=$(terminal_missing)
+[[ -n $missing_terminal && -n ${QUADCALC_REQUIRE_TERMINAL:-} ]] && fail "$missing_terminal"
+if [[ -z $missing_terminal ]]; then
   socket="quadcalc-check-hostile-$$"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 12 \
     "TMPDIR=$TMPDIR '$binary' check 14.2 5 --nec2c '$work/slow' >'$work/out'; echo status=\$?; sleep 30"
@@ -263,7 +266,7 @@ if command -v tmux >/dev/null; then
   tmux -L "$socket" kill-server
   check_left "the progress line"
 else
-  echo "skipped: the progress line (no tmux)"
+  echo "skipped: the progress line ($missing_terminal)"
 fi
 
 [ "$failures" -eq 0 ] || exit 1

@@ -2,7 +2,8 @@
 # build may run where there is no tmux or no pseudo-terminal (a chroot without /dev/pts); there
 # they skip (status 77), unless QUADCALC_REQUIRE_TERMINAL is set, as scripts/test sets it: on a
 # machine set up for the tests a missing terminal is a fault.
-require_terminal() {
+# terminal_missing: why no pane can be had here, or nothing when one can.
+terminal_missing() {
   local why="" probe="quadcalc-probe-$$"
   if ! command -v tmux >/dev/null; then
     why="tmux is not installed"
@@ -12,6 +13,12 @@ require_terminal() {
     why=""
   fi
   tmux -L "$probe" -f /dev/null kill-server 2>/dev/null || true
+  echo "$why"
+}
+
+require_terminal() {
+  local why
+  why=$(terminal_missing)
   [[ -z $why ]] && return 0
   if [[ -n ${QUADCALC_REQUIRE_TERMINAL:-} ]]; then
     echo "FAIL $why"
