@@ -35,14 +35,29 @@ class ReferenceTest : public ::testing::Test {
   static inline ReadReference read_;
 };
 
-// Every kind of operation, and tables, must be there: a file cut short passes nothing.
-TEST_F(ReferenceTest, HoldsEveryOperationAndTables) {
-  for (const Operation operation : all_operations) {
-    EXPECT_TRUE(std::any_of(reference().operations.begin(), reference().operations.end(),
-                            [&](const auto& entry) { return entry.first.operation == operation; }))
-        << "no case of " << operation_name(operation);
+// The file holds exactly what scripts/make-reference draws: a file cut short, or grown by
+// lines of its own, passes nothing. The counts change only when the drawing of the cases does.
+TEST_F(ReferenceTest, HoldsWhatTheGeneratorDraws) {
+  struct Expected {
+    Operation operation;
+    std::size_t cases;
+  };
+  constexpr Expected expected[] = {
+      {Operation::add, 2050},          {Operation::subtract, 2050},
+      {Operation::multiply, 2032},     {Operation::divide, 2004},
+      {Operation::power, 2090},        {Operation::square_root, 2000},
+      {Operation::round_whole, 2000},  {Operation::to_int16, 2000},
+      {Operation::store_single, 2000}, {Operation::compare_values, 2000},
+  };
+  static_assert(std::size(expected) == all_operations.size());
+  for (const Expected& row : expected) {
+    EXPECT_EQ(static_cast<std::size_t>(std::count_if(
+                  reference().operations.begin(), reference().operations.end(),
+                  [&](const auto& entry) { return entry.first.operation == row.operation; })),
+              row.cases)
+        << operation_name(row.operation);
   }
-  EXPECT_FALSE(reference().tables.empty());
+  EXPECT_EQ(reference().tables.size(), 4000u);
 }
 
 TEST_F(ReferenceTest, Operations) {

@@ -1,11 +1,12 @@
-// The check's report as text, JSON or CSV.
+#include "cli/check_report.hpp"
+
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
-#include "cli/check.hpp"
 #include "cli/plots.hpp"
+#include "cli/report_text.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {
@@ -17,25 +18,10 @@ std::string swr_text(double value) {
   return std::isfinite(value) ? fixed(value, 2) : "inf";
 }
 
-std::string impedance_text(std::complex<double> z) {
-  return fixed(z.real(), 1) + (z.imag() < 0 ? " - j" : " + j") + fixed(std::abs(z.imag()), 1);
-}
-
 // A loop length the table did not print: to the nearest centimetre, the builder's resolution,
 // then in the chosen unit with the table's precision for it.
-std::string length_text(double cm, LengthUnit unit) {
-  const double whole_cm = std::round(cm);
-  switch (unit) {
-    case LengthUnit::mm:
-      return fixed(whole_cm * 10.0, 0);
-    case LengthUnit::in:
-      return fixed(whole_cm / 2.54, 2);
-    case LengthUnit::ft:
-      return fixed(whole_cm / 30.48, 3);
-    case LengthUnit::cm:
-      break;
-  }
-  return fixed(whole_cm, 0);
+std::string whole_length_text(double cm, LengthUnit unit) {
+  return length_text(std::round(cm), unit);
 }
 
 std::string mhz_text(double mhz) {
@@ -113,15 +99,15 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
   out += "\nAdvice\n";
   const std::string units = unit_name(unit);
   if (figures.advised_driver_cm) {
-    line("Driver loop", length_text(*figures.advised_driver_cm, unit) + " " + units +
-                            " (the table's " + length_text(figures.table_driver_cm, unit) + " " +
-                            units + ")");
+    line("Driver loop", whole_length_text(*figures.advised_driver_cm, unit) + " " + units +
+                            " (the table's " + whole_length_text(figures.table_driver_cm, unit) +
+                            " " + units + ")");
     line("Feed with it", impedance_text(figures.advised_feed) + " ohms at " +
                              mhz_text(figures.frequency_mhz) + " MHz");
   } else {
     line("Driver loop", "no length within reach makes the feed resonant");
   }
-  const double quarter_wave_m = 299.792458 / figures.frequency_mhz / 4.0;
+  const double quarter_wave_m = wavelength_m(figures.frequency_mhz) / 4.0;
   if (figures.match.direct) {
     line("Match" + on_line, "feed it directly, SWR " + swr_text(figures.match.direct_swr) +
                                 " (within " + fixed(direct_feed_swr_limit, 1) + ":1)");
@@ -147,15 +133,6 @@ std::string json_band(const std::optional<Band>& band) {
          ", \"high_mhz\": " + json_number(band->high, 4) +
          ", \"low_open\": " + (band->low_open ? "true" : "false") +
          ", \"high_open\": " + (band->high_open ? "true" : "false") + "}";
-}
-
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
 }
 
 std::string json_report(const CheckFigures& figures, const DesignInput& input,
@@ -208,17 +185,18 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
            "{\"element\": " + json_string(figures.loops[i].element) +
            ", \"resonance_mhz\": " + json_optional(figures.loops[i].frequency_mhz, 4) + "}";
   out += "]},\n";
-  out += "  \"advice\": {\"units\": " + json_string(unit_name(unit)) +
-         ", \"table_driver_loop\": " + length_text(figures.table_driver_cm, unit) +
-         ", \"driver_loop\": " +
-         (figures.advised_driver_cm ? length_text(*figures.advised_driver_cm, unit) : "null") +
-         ", \"feed_r_ohms\": " +
-         (figures.advised_driver_cm ? json_number(figures.advised_feed.real(), 2) : "null") +
-         ", \"feed_x_ohms\": " +
-         (figures.advised_driver_cm ? json_number(figures.advised_feed.imag(), 2) : "null") +
-         ", \"direct_feed\": " + (figures.match.direct ? "true" : "false") +
-         ", \"direct_swr\": " + json_number(figures.match.direct_swr, 3) +
-         ", \"quarter_wave_ohms\": " + json_number(figures.match.quarter_wave_ohms, 1) + "}\n";
+  out +=
+      "  \"advice\": {\"units\": " + json_string(unit_name(unit)) +
+      ", \"table_driver_loop\": " + whole_length_text(figures.table_driver_cm, unit) +
+      ", \"driver_loop\": " +
+      (figures.advised_driver_cm ? whole_length_text(*figures.advised_driver_cm, unit) : "null") +
+      ", \"feed_r_ohms\": " +
+      (figures.advised_driver_cm ? json_number(figures.advised_feed.real(), 2) : "null") +
+      ", \"feed_x_ohms\": " +
+      (figures.advised_driver_cm ? json_number(figures.advised_feed.imag(), 2) : "null") +
+      ", \"direct_feed\": " + (figures.match.direct ? "true" : "false") +
+      ", \"direct_swr\": " + json_number(figures.match.direct_swr, 3) +
+      ", \"quarter_wave_ohms\": " + json_number(figures.match.quarter_wave_ohms, 1) + "}\n";
   out += "}\n";
   return out;
 }
@@ -262,7 +240,7 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
     row(name + "_alone_resonance", json_optional(loop.frequency_mhz, 4), "MHz");
   }
   row("driver_loop_advised",
-      figures.advised_driver_cm ? length_text(*figures.advised_driver_cm, unit) : "",
+      figures.advised_driver_cm ? whole_length_text(*figures.advised_driver_cm, unit) : "",
       unit_name(unit));
   row("direct_feed", figures.match.direct ? "yes" : "no", "");
   row("quarter_wave_impedance", json_number(figures.match.quarter_wave_ohms, 1), "ohm");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/report_text.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {
@@ -73,21 +74,11 @@ std::string swr_text_plot(const CheckFigures& figures, int width, int height) {
   return out;
 }
 
-std::string check_svg(const CheckFigures& figures) {
-  constexpr double width = 960, height = 460;
-  std::string svg =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"460\" "
-      "viewBox=\"0 0 960 460\" font-family=\"sans-serif\" font-size=\"13\">\n";
-  svg += "<rect width=\"" + fixed(width, 0) + "\" height=\"" + fixed(height, 0) +
-         "\" fill=\"white\"/>\n";
-  svg += "<text x=\"480\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">" +
-         std::to_string(figures.elements) + "-element quad for " + fixed(figures.frequency_mhz, 3) +
-         " MHz: " + fixed(figures.gain_dbi, 1) + " dBi, F/B " + fixed(figures.front_to_back_db, 1) +
-         " dB, feed " + fixed(figures.feed.real(), 1) +
-         (figures.feed.imag() < 0 ? " - j" : " + j") + fixed(std::abs(figures.feed.imag()), 1) +
-         " ohms</text>\n";
+namespace {
 
-  // The SWR curve: frequency across, SWR up, the 2:1 line dashed.
+// The SWR curve: frequency across, SWR up, the 2:1 line dashed, in the picture's left half.
+std::string swr_panel(const CheckFigures& figures) {
+  std::string svg;
   const Curve curve = swr_curve(figures);
   const double left = 70, right = 470, top_y = 60, bottom = 400;
   const double top = swr_ceiling(curve);
@@ -132,7 +123,14 @@ std::string check_svg(const CheckFigures& figures) {
          "\" x2=\"" + fixed(x_of(figures.frequency_mhz), 1) + "\" y2=\"" + fixed(bottom, 1) +
          "\" stroke=\"#888\" stroke-dasharray=\"2 3\"/>\n";
 
-  // The polar pattern: dB below the maximum on rings 10 dB apart, 40 dB at the centre.
+  return svg;
+}
+
+// The polar pattern in the picture's right half: dB below the maximum on rings 10 dB apart,
+// 40 dB at the centre.
+std::string pattern_panel(const CheckFigures& figures) {
+  std::string svg;
+  const double bottom = 400;  // the SWR panel's, which the caption shares
   const double cx = 720, cy = 235, radius = 165, range_db = 40.0;
   double maximum = -1e9;
   for (const auto& point : figures.main_cut) maximum = std::max(maximum, point.y);
@@ -174,6 +172,25 @@ std::string check_svg(const CheckFigures& figures) {
           : "Elevation pattern, front to the right (" + fixed(maximum, 1) + " dBi at 0 dB)";
   svg += "<text x=\"" + fixed(cx, 1) + "\" y=\"" + fixed(bottom + 40, 1) +
          "\" text-anchor=\"middle\">" + caption + "</text>\n";
+  return svg;
+}
+
+}  // namespace
+
+std::string check_svg(const CheckFigures& figures) {
+  constexpr double width = 960, height = 460;
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"460\" "
+      "viewBox=\"0 0 960 460\" font-family=\"sans-serif\" font-size=\"13\">\n";
+  svg += "<rect width=\"" + fixed(width, 0) + "\" height=\"" + fixed(height, 0) +
+         "\" fill=\"white\"/>\n";
+  svg += "<text x=\"480\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">" +
+         std::to_string(figures.elements) + "-element quad for " + fixed(figures.frequency_mhz, 3) +
+         " MHz: " + fixed(figures.gain_dbi, 1) + " dBi, F/B " + fixed(figures.front_to_back_db, 1) +
+         " dB, feed " + impedance_text(figures.feed) + " ohms</text>\n";
+
+  svg += swr_panel(figures);
+  svg += pattern_panel(figures);
   svg += "</svg>\n";
   return svg;
 }

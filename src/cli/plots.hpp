@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/check.hpp"
+#include "design/check.hpp"
 
 namespace quadcalc {
 
