@@ -258,8 +258,8 @@ Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
   request.resolution_cm = options.unit == LengthUnit::mm ? 0.1 : 1.0;
   if (options.max_boom_m) {
     request.max_boom_cm = *options.max_boom_m * 100.0;
-    const double least = least_spacing_wavelengths * 29979.2458 / request.table.frequency_mhz *
-                         static_cast<double>(request.table.spacing_cm.size());
+    const double least = least_spacing_wavelengths * wavelength_m(request.table.frequency_mhz) *
+                         100.0 * static_cast<double>(request.table.spacing_cm.size());
     if (*request.max_boom_cm < least)
       return Failure{status_usage, "--max-boom " + shortest(*options.max_boom_m) + ": at least " +
                                        fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"};
