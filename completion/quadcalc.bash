@@ -11,7 +11,7 @@ _quadcalc_options() {
     table) echo "--format --units --help" ;;
     nec) echo "$deck --design --help" ;;
     check) echo "$deck $report --span --keep --design --band --help" ;;
-    optimize) echo "$deck $report --span --goal --max-boom --keep-spacing --help" ;;
+    optimize) echo "$deck $report --span --keep --goal --max-boom --keep-spacing --help" ;;
     multiband) echo "--elements --spacing --idle $deck $report --help" ;;
   esac
 }

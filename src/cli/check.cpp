@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/check_report.hpp"
+#include "cli/design_file.hpp"
 #include "cli/plots.hpp"
 #include "cli/writes.hpp"
 #include "design/check.hpp"
@@ -19,38 +20,12 @@ namespace {
 
 // The quad as the check models it; a failure names the design it is about.
 Outcome<Model> model_of(const DesignInput& input, const TableOutcome& table,
-                        const CommandOptions& options) {
+                        const CommandOptions& options, const std::string& name) {
   NecOptions deck_options = options.deck;
-  deck_options.sweep_fraction = options.span_percent / 100.0;
+  deck_options.sweep_fraction = options.span_percent.value_or(check_span_percent) / 100.0;
   Outcome<Model> model = check_model(quad_dimensions(input, table), deck_options);
-  if (!model) return Failure{status_failure, design_name(input) + ": " + model.failure().message};
+  if (!model) return Failure{status_failure, name + ": " + model.failure().message};
   return model;
-}
-
-// Every place the check writes to, made and checked before nec2c runs: a path that cannot
-// be written would otherwise cost the whole run and lose its report.
-Checked check_outputs(const CommandOptions& options) {
-  if (options.keep_directory) {
-    const std::string& directory = *options.keep_directory;
-    if (Checked made = make_directories(directory); !made)
-      return Failure{status_failure, "--keep " + directory + ": " + made.failure().message};
-    if (Checked writable = check_can_write_in(directory); !writable)
-      return Failure{status_failure, "--keep " + directory + ": " + writable.failure().message};
-  }
-  if (options.svg_file) {
-    if (Checked svg = check_output_file(*options.svg_file); !svg) return svg;
-  }
-  return check_standard_output();
-}
-
-NecSettings session_settings(const CommandOptions& options) {
-  NecSettings settings;
-  if (options.nec2c_program) settings.program = *options.nec2c_program;
-  if (options.timeout_s) settings.timeout_s = *options.timeout_s;
-  settings.keep_directory = options.keep_directory;
-  settings.parallel = available_cores();
-  settings.show_progress = isatty(STDERR_FILENO) == 1;
-  return settings;
 }
 
 // The nec2c runs of the check and the figures read from them. name says which design a
@@ -89,15 +64,40 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
 
 }  // namespace
 
+Checked check_outputs(const CommandOptions& options) {
+  if (options.keep_directory) {
+    const std::string& directory = *options.keep_directory;
+    if (Checked made = make_directories(directory); !made)
+      return Failure{status_failure, "--keep " + directory + ": " + made.failure().message};
+    if (Checked writable = check_can_write_in(directory); !writable)
+      return Failure{status_failure, "--keep " + directory + ": " + writable.failure().message};
+  }
+  if (options.svg_file) {
+    if (Checked svg = check_output_file(*options.svg_file); !svg) return svg;
+  }
+  return check_standard_output();
+}
+
+NecSettings session_settings(const CommandOptions& options) {
+  NecSettings settings;
+  if (options.nec2c_program) settings.program = *options.nec2c_program;
+  if (options.timeout_s) settings.timeout_s = *options.timeout_s;
+  settings.keep_directory = options.keep_directory;
+  settings.parallel = available_cores();
+  settings.show_progress = isatty(STDERR_FILENO) == 1;
+  return settings;
+}
+
 Outcome<std::string> run_check(const CommandOptions& options) {
   if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
-  const DesignOutcome design = calculate_design(options.operands[0], options.operands[1]);
+  const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
-  const Outcome<Model> model = model_of(*design.input, design.table, options);
+  const std::string name = design_label(options, *design.input);
+  const Outcome<Model> model = model_of(*design.input, design.table, options, name);
   if (!model) return model.failure();
   if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
 
-  const Outcome<CheckFigures> figures = run_nec_check(*model, options, design_name(*design.input));
+  const Outcome<CheckFigures> figures = run_nec_check(*model, options, name);
   if (!figures) return figures.failure();
   if (options.svg_file) {
     if (Checked svg = write_output_file(*options.svg_file, check_svg(*figures)); !svg)

@@ -5,6 +5,7 @@
 
 #include "cli/options.hpp"
 #include "nec/outcome.hpp"
+#include "nec/session.hpp"
 
 namespace quadcalc {
 
@@ -14,5 +15,16 @@ namespace quadcalc {
 // usage, 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout. A signal that ends the check
 // ends the program with the same signal, after nec2c and the temporary files are gone.
 Outcome<std::string> run_check(const CommandOptions& options);
+
+// The check's sweep, +- this percent of the design frequency, unless --span says otherwise.
+inline constexpr double check_span_percent = 2.0;
+
+// Every place a session of the options writes to (--keep, --svg, standard output), made and
+// checked before nec2c runs: a path that cannot be written would otherwise cost the whole
+// run and lose its report.
+Checked check_outputs(const CommandOptions& options);
+
+// The nec2c session the options ask for, on every core, with progress in a terminal.
+NecSettings session_settings(const CommandOptions& options);
 
 }  // namespace quadcalc

@@ -6,6 +6,8 @@
 #include <span>
 
 #include "cli/check.hpp"
+#include "cli/design_file.hpp"
+#include "cli/optimize.hpp"
 #include "cli/options.hpp"
 #include "cli/table.hpp"
 #include "cli/writes.hpp"
@@ -34,19 +36,24 @@ Outcome<std::string> run_table(const CommandOptions& options) {
 
 Outcome<std::string> run_nec(const CommandOptions& options) {
   if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
-  const DesignOutcome design = calculate_design(options.operands[0], options.operands[1]);
+  const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
   const Outcome<NecDeck> deck =
       make_nec_deck(quad_dimensions(*design.input, design.table), options.deck);
-  if (!deck)
-    return Failure{status_failure, design_name(*design.input) + ": " + deck.failure().message};
+  if (!deck) {
+    return Failure{status_failure,
+                   design_label(options, *design.input) + ": " + deck.failure().message};
+  }
   return deck->text;
 }
 
 constexpr std::string_view design_operands[] = {"FREQ", "ELEMENTS"};
 constexpr const OptionGroup* table_groups[] = {&output_options};
-constexpr const OptionGroup* nec_groups[] = {&deck_options};
-constexpr const OptionGroup* check_groups[] = {&deck_options, &check_options, &output_options};
+constexpr const OptionGroup* nec_groups[] = {&deck_options, &design_file_options};
+constexpr const OptionGroup* check_groups[] = {&deck_options, &check_options, &output_options,
+                                               &design_file_options};
+constexpr const OptionGroup* optimize_groups[] = {&deck_options, &optimize_options, &check_options,
+                                                  &output_options};
 
 constexpr Command commands[] = {
     {"table", design_operands, "[output options]",
@@ -55,6 +62,9 @@ constexpr Command commands[] = {
      "the quad as a NEC-2 input deck: reflector at X = 0, boom along +X", nec_groups, run_nec},
     {"check", design_operands, "[deck, check and output options]",
      "the deck run through nec2c: impedance, SWR, gain, front-to-back", check_groups, run_check},
+    {"optimize", design_operands, "[deck, optimize, check, output options]",
+     "the loops and spacings searched in nec2c for the design frequency", optimize_groups,
+     run_optimize},
 };
 
 constexpr std::string_view version_text = "quadcalc " QUADCALC_VERSION "\n";
@@ -73,7 +83,7 @@ constexpr std::string_view introduction =
 
 constexpr std::string_view exit_statuses =
     "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error;\n"
-    "check also 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
+    "check and optimize also 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
 
 std::string operand_list(const Command& command) {
   std::string text;
@@ -91,6 +101,18 @@ std::string usage_line(const Command& command) {
   text += ' ';
   text += command.synopsis;
   return text;
+}
+
+bool takes_design_file(const Command& command) {
+  for (const OptionGroup* group : command.groups)
+    if (group == &design_file_options) return true;
+  return false;
+}
+
+// "quadcalc nec --design FILE [deck options] > quad.nec"
+std::string design_file_line(const Command& command) {
+  return "quadcalc " + std::string(command.name) + " --design FILE " +
+         std::string(command.synopsis);
 }
 
 constexpr std::string_view more_operands = "...";
@@ -130,6 +152,8 @@ std::string takers_of(const OptionGroup& group) {
 std::string whole_usage() {
   std::string text = "Usage: quadcalc\n";
   for (const Command& command : commands) text += "       " + usage_line(command) + "\n";
+  for (const Command& command : commands)
+    if (takes_design_file(command)) text += "       " + design_file_line(command) + "\n";
   text += "       quadcalc SUBCOMMAND --help\n";
   text += "       quadcalc --help | --version\n\n";
   text += std::string(introduction) + "\n";
@@ -138,7 +162,8 @@ std::string whole_usage() {
             std::string(command.name.size() < 6 ? 8 - command.name.size() : 2, ' ') +
             std::string(command.summary) + "\n";
   }
-  for (const OptionGroup* group : {&output_options, &deck_options, &check_options}) {
+  for (const OptionGroup* group :
+       {&output_options, &deck_options, &design_file_options, &check_options, &optimize_options}) {
     text += '\n';
     text += group->heading;
     text += takers_of(*group) + ":\n" + option_help(*group);
@@ -150,6 +175,7 @@ std::string whole_usage() {
 
 std::string command_usage(const Command& command) {
   std::string text = "Usage: " + usage_line(command) + "\n";
+  if (takes_design_file(command)) text += "   or: " + design_file_line(command) + "\n";
   text += "quadcalc ";
   text += command.name;
   text += ": ";
@@ -183,8 +209,13 @@ CommandOutcome run_subcommand(const Command& command, const std::vector<std::str
   if (!options) return failed(options.failure());
   if (options->help) return {0, command_usage(command), {}};
   const std::size_t count = options->operands.size();
-  if (takes_more(command) ? count < operands_required(command)
-                          : count != operands_required(command))
+  // A build sheet stands for the design's operands.
+  if (options->design_file && count != 0) {
+    return failed({status_usage, std::string(command.name) + " takes " + operands_needed(command) +
+                                     " or --design FILE, not both"});
+  }
+  if (!options->design_file && (takes_more(command) ? count < operands_required(command)
+                                                    : count != operands_required(command)))
     return failed({status_usage, std::string(command.name) + " needs " + operands_needed(command)});
   const Outcome<std::string> output = command.run(*options);
   if (!output) return failed(output.failure());

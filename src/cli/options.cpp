@@ -47,6 +47,7 @@ constexpr Range height_m{0.0, 1000.0, false};
 constexpr Range z0_ohms{1.0, 1000.0, true};
 constexpr Range span_percent{0.0, 50.0, false};
 constexpr Range timeout_s{0.0, 604800.0, false};  // a week
+constexpr Range boom_m{0.0, 1000.0, false};
 
 Checked read_format(std::string_view value, CommandOptions& options) {
   const std::optional<TableFormat> named = table_format_named(value);
@@ -139,6 +140,30 @@ Checked read_keep(std::string_view value, CommandOptions& options) {
   return Done{};
 }
 
+Checked read_design(std::string_view value, CommandOptions& options) {
+  options.design_file = std::string(value);
+  return Done{};
+}
+
+Checked read_goal(std::string_view value, CommandOptions& options) {
+  const std::optional<OptimizeGoal> goal = optimize_goal_named(value);
+  if (!goal) return invalid("--goal", value, "gain, fb, swr or balanced");
+  options.goal = *goal;
+  return Done{};
+}
+
+Checked read_max_boom(std::string_view value, CommandOptions& options) {
+  const std::optional<double> metres = number_in(value, boom_m);
+  if (!metres) return invalid("--max-boom", value, "a boom length above 0, at most 1000 m");
+  options.max_boom_m = metres;
+  return Done{};
+}
+
+Checked read_keep_spacing(std::string_view, CommandOptions& options) {
+  options.keep_spacing = true;
+  return Done{};
+}
+
 Checked read_nec2c(std::string_view value, CommandOptions& options) {
   options.nec2c_program = std::string(value);
   return Done{};
@@ -161,11 +186,21 @@ constexpr OptionSpec deck_specs[] = {
 
 constexpr OptionSpec check_specs[] = {
     {"--z0", "OHMS", "the line's impedance, 1 to 1000 (default 50)", read_z0},
-    {"--span", "PERCENT", "the sweep around FREQ, +- this, to 50 (default 2)", read_span},
+    {"--span", "PERCENT", "+- this around FREQ, to 50 (check 2, optimize 0.5)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
     {"--keep", "DIR", "keep every deck and nec2c output in DIR", read_keep},
     {"--timeout", "S", "give up after S seconds (default 600, at most 604800)", read_timeout},
     {"--nec2c", "PATH", "the nec2c program to run (default: nec2c in PATH)", read_nec2c},
+};
+
+constexpr OptionSpec design_file_specs[] = {
+    {"--design", "FILE", "a build sheet's JSON in place of FREQ ELEMENTS", read_design},
+};
+
+constexpr OptionSpec optimize_specs[] = {
+    {"--goal", "gain|fb|swr|balanced", "what to favour beyond the targets (balanced)", read_goal},
+    {"--max-boom", "M", "the longest boom allowed (default the table's)", read_max_boom},
+    {"--keep-spacing", "", "tune the loops only, for a boom already built", read_keep_spacing},
 };
 
 constexpr std::string_view help_name = "--help";
@@ -200,6 +235,8 @@ std::vector<option> getopt_table(const std::vector<const OptionSpec*>& specs,
 const OptionGroup output_options{"Output options", output_specs};
 const OptionGroup deck_options{"Deck options", deck_specs};
 const OptionGroup check_options{"Check options", check_specs};
+const OptionGroup design_file_options{"Build sheet options", design_file_specs};
+const OptionGroup optimize_options{"Optimize options", optimize_specs};
 
 Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
                                      std::span<const OptionGroup* const> groups) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/table.hpp"
+#include "design/optimize.hpp"
 #include "design/quad_model.hpp"
 #include "nec/outcome.hpp"
 
@@ -25,12 +26,18 @@ struct CommandOptions {
   NecOptions deck;
   bool ground_chosen = false;  // --ground or --fast-ground, which mean nothing in free space
 
+  std::optional<std::string> design_file;  // a build sheet in place of FREQ ELEMENTS
+
   double z0_ohms = 50.0;
-  double span_percent = 2.0;
+  std::optional<double> span_percent;  // each subcommand has its own default
   std::optional<std::string> svg_file;
   std::optional<std::string> keep_directory;
   std::optional<double> timeout_s;
   std::optional<std::string> nec2c_program;  // the session's own choice when empty
+
+  OptimizeGoal goal = OptimizeGoal::balanced;
+  std::optional<double> max_boom_m;  // the table's boom when empty
+  bool keep_spacing = false;
 };
 
 // One option: "--z0" with the value "OHMS", read into CommandOptions by read. A flag has no
@@ -48,9 +55,11 @@ struct OptionGroup {
   std::span<const OptionSpec> options;
 };
 
-extern const OptionGroup output_options;  // --format, --units
-extern const OptionGroup deck_options;    // the NEC-2 model's: --shape ... --fast-ground
-extern const OptionGroup check_options;   // the check's: --z0 ... --nec2c
+extern const OptionGroup output_options;       // --format, --units
+extern const OptionGroup deck_options;         // the NEC-2 model's: --shape ... --fast-ground
+extern const OptionGroup check_options;        // the check's: --z0 ... --nec2c
+extern const OptionGroup design_file_options;  // --design
+extern const OptionGroup optimize_options;     // --goal, --max-boom, --keep-spacing
 
 // Reads a subcommand's words (those after its name) by the options of its groups, plus --help.
 // A word that starts with a minus and then a digit or a point is a negative number, not an

@@ -1,0 +1,30 @@
+#include "cli/design_file.hpp"
+
+#include "design/build_sheet.hpp"
+
+namespace quadcalc {
+
+DesignOutcome design_from_file(const std::string& path) {
+  const Outcome<BuildSheet> sheet = read_build_sheet(path);
+  if (!sheet) return {{}, {}, sheet.failure().message, false};
+  DesignOutcome design =
+      calculate_design(sheet->frequency_text, std::to_string(sheet->quad.loop_cm.size()));
+  if (!design.error.empty()) {
+    design.error = path + ": " + design.error;
+    design.usage_error = false;
+    return design;
+  }
+  design.table = sheet_table(sheet->quad, sheet->units == "mm" ? 0.1 : 1.0);
+  return design;
+}
+
+DesignOutcome design_of(const CommandOptions& options) {
+  if (options.design_file) return design_from_file(*options.design_file);
+  return calculate_design(options.operands[0], options.operands[1]);
+}
+
+std::string design_label(const CommandOptions& options, const DesignInput& input) {
+  return options.design_file ? *options.design_file : design_name(input);
+}
+
+}  // namespace quadcalc

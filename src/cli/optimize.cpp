@@ -1,0 +1,400 @@
+#include "cli/optimize.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "cli/check.hpp"
+#include "cli/report_text.hpp"
+#include "cli/writes.hpp"
+#include "design/build_sheet.hpp"
+#include "host/signals.hpp"
+#include "nec/cards.hpp"
+
+namespace quadcalc {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::ordered_json;
+
+// The search's method for measuring the others against it; the manual says why BOBYQA.
+constexpr const char* method_variable = "QUADCALC_SEARCH_METHOD";
+
+// The SWR is weighed over F +- this percent unless --span says otherwise; at most the most.
+constexpr double optimize_span_percent = 0.5;
+constexpr double most_optimize_span_percent = 5.0;
+
+// ---- The figures of a checked design ----
+
+std::string shortest(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string swr_text(double value) {
+  return std::isfinite(value) ? fixed(value, 2) : "inf";
+}
+
+std::string band_text(const std::optional<Band>& band) {
+  if (!band) return "none in the sweep";
+  return (band->low_open ? "<" : "") + fixed(band->low, 3) + "-" + (band->high_open ? ">" : "") +
+         fixed(band->high, 3) + " (" + fixed(band->width() * 1000.0, 0) + " kHz)";
+}
+
+std::string match_text(const MatchAdvice& match) {
+  return match.direct ? "direct" : "1/4 wave " + fixed(match.quarter_wave_ohms, 1) + " ohms";
+}
+
+struct Compared {
+  const CheckFigures* figures;
+  MatchAdvice match;
+  double matched_swr = 0.0;
+  std::optional<Band> matched_band;
+};
+
+Compared compared(const CheckFigures& figures) {
+  Compared c{&figures, match_advice(figures.feed, figures.z0_ohms), 0.0, {}};
+  c.matched_swr = matched_swr(figures.feed, c.match, figures.z0_ohms);
+  c.matched_band = band_at_most(matched_swr_curve(figures), swr_band_limit);
+  return c;
+}
+
+std::string resonance_text(const CheckFigures& figures) {
+  if (!figures.feed_resonance_mhz) return "none in the search";
+  const double off = (*figures.feed_resonance_mhz / figures.frequency_mhz - 1.0) * 100.0;
+  return fixed(*figures.feed_resonance_mhz, 3) + " MHz (" + (off >= 0 ? "+" : "") + fixed(off, 2) +
+         " %)";
+}
+
+Json band_json(const std::optional<Band>& band) {
+  if (!band) return nullptr;
+  return Json{{"low_mhz", std::round(band->low * 1e4) / 1e4},
+              {"high_mhz", std::round(band->high * 1e4) / 1e4},
+              {"low_open", band->low_open},
+              {"high_open", band->high_open},
+              {"width_khz", std::round(band->width() * 1e4) / 10.0}};
+}
+
+double rounded(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::round(value * scale) / scale;
+}
+
+Json figures_json(const Compared& c) {
+  const CheckFigures& f = *c.figures;
+  Json json{{"feed_r_ohms", rounded(f.feed.real(), 2)},
+            {"feed_x_ohms", rounded(f.feed.imag(), 2)},
+            {"swr_z0", rounded(swr(f.feed, f.z0_ohms), 3)},
+            {"match", c.match.direct ? "direct" : "quarter-wave"},
+            {"quarter_wave_ohms",
+             c.match.direct ? Json(nullptr) : Json(rounded(c.match.quarter_wave_ohms, 2))},
+            {"matched_swr", rounded(c.matched_swr, 3)},
+            {"gain_dbi", rounded(f.gain_dbi, 2)},
+            {"front_to_back_db", rounded(f.front_to_back_db, 2)},
+            {"front_to_back_band", band_json(f.front_to_back_band)},
+            {"matched_swr_band", band_json(c.matched_band)},
+            {"swr_band", band_json(f.swr_band)}};
+  json["feed_resonance_mhz"] =
+      f.feed_resonance_mhz ? Json(rounded(*f.feed_resonance_mhz, 4)) : Json(nullptr);
+  json["best_front_to_back_db"] = rounded(f.best_front_to_back.y, 2);
+  json["best_front_to_back_mhz"] = rounded(f.best_front_to_back.x, 4);
+  return json;
+}
+
+// ---- The report ----
+
+struct Report {
+  const DesignInput* input;
+  TableOutcome table_sheet;
+  TableOutcome optimized_sheet;
+  CheckFigures table;
+  CheckFigures optimized;
+  OptimizeResult result;
+  const CommandOptions* options;
+  double span_percent = optimize_span_percent;
+  SearchMethod method;
+  std::size_t variables = 0;
+  double seconds = 0.0;
+};
+
+std::string search_text(const Report& r) {
+  const int evaluations = r.result.search_evaluations + r.result.grid_evaluations + 1;
+  return std::to_string(r.variables) + " lengths by " + search_method_name(r.method) + ": " +
+         std::to_string(r.result.search_evaluations) + " evaluations, then " +
+         std::to_string(r.result.grid_evaluations) + " on the " +
+         (r.options->unit == LengthUnit::mm ? "1 mm" : "1 cm") + " grid, in " +
+         fixed(r.seconds, 1) + " s (" + fixed(r.seconds * 1000.0 / evaluations, 0) +
+         " ms an evaluation, the checks included)";
+}
+
+std::string text_report(const Report& r) {
+  const Compared table = compared(r.table), optimized = compared(r.optimized);
+  std::string out = "Optimized " + std::to_string(r.table.elements) + "-element quad for " +
+                    r.input->frequency_text + " MHz, goal " + optimize_goal_name(r.options->goal) +
+                    "\nModel: " + r.table.model + "\nEngine: " + r.table.nec2c_version +
+                    "\n\nBuild sheet\n";
+  out += format_table(*r.input, r.optimized_sheet, TableFormat::text, r.options->unit);
+  const auto row = [&](const std::string& label, const std::string& a, const std::string& b) {
+    std::string line = "  " + label;
+    line.resize(std::max<std::size_t>(line.size() + 1, 26), ' ');
+    line += a;
+    line.resize(std::max<std::size_t>(line.size() + 1, 54), ' ');
+    out += line + b + "\n";
+  };
+  const std::string z0 = fixed(r.options->z0_ohms, 0);
+  out += "\n";
+  row("", "Table", "Optimized");
+  out += "At " + fixed(r.table.frequency_mhz, 3) + " MHz\n";
+  row("Feed impedance", impedance_text(r.table.feed), impedance_text(r.optimized.feed));
+  row("SWR on " + z0 + " ohms", swr_text(swr(r.table.feed, r.options->z0_ohms)),
+      swr_text(swr(r.optimized.feed, r.options->z0_ohms)));
+  row("Match", match_text(table.match), match_text(optimized.match));
+  row("SWR with the match", swr_text(table.matched_swr), swr_text(optimized.matched_swr));
+  row("Forward gain", fixed(r.table.gain_dbi, 2) + " dBi", fixed(r.optimized.gain_dbi, 2) + " dBi");
+  row("Front to back", fixed(r.table.front_to_back_db, 1) + " dB",
+      fixed(r.optimized.front_to_back_db, 1) + " dB");
+  out += "Over " + fixed(r.table.frequency_mhz * (1 - r.table.span_fraction), 3) + " to " +
+         fixed(r.table.frequency_mhz * (1 + r.table.span_fraction), 3) + " MHz\n";
+  row("F/B 20 dB or more", band_text(r.table.front_to_back_band),
+      band_text(r.optimized.front_to_back_band));
+  row("SWR 2:1 with the match", band_text(table.matched_band), band_text(optimized.matched_band));
+  out += "Where it is tuned (searched over +-" + fixed(r.table.search_fraction * 100, 0) + " %)\n";
+  row("Feed resonant (X = 0)", resonance_text(r.table), resonance_text(r.optimized));
+  row("Best front to back",
+      fixed(r.table.best_front_to_back.y, 1) + " dB at " + fixed(r.table.best_front_to_back.x, 3),
+      fixed(r.optimized.best_front_to_back.y, 1) + " dB at " +
+          fixed(r.optimized.best_front_to_back.x, 3));
+  out += "\nSearched " + search_text(r) + "\n";
+  return out;
+}
+
+std::string json_report(const Report& r) {
+  Json json =
+      Json::parse(format_table(*r.input, r.optimized_sheet, TableFormat::json, r.options->unit));
+  json["goal"] = optimize_goal_name(r.options->goal);
+  json["model"] = r.table.model;
+  json["nec2c"] = r.table.nec2c_version;
+  json["z0_ohms"] = r.options->z0_ohms;
+  json["span_percent"] = r.span_percent;
+  Json table_sheet =
+      Json::parse(format_table(*r.input, r.table_sheet, TableFormat::json, r.options->unit));
+  json["table"] = Json{{"elements", table_sheet["elements"]},
+                       {"boom", table_sheet["boom"]},
+                       {"figures", figures_json(compared(r.table))}};
+  json["optimized"] = Json{{"figures", figures_json(compared(r.optimized))}};
+  json["search"] = Json{{"method", search_method_name(r.method)},
+                        {"variables", r.variables},
+                        {"evaluations", r.result.search_evaluations},
+                        {"grid_evaluations", r.result.grid_evaluations},
+                        {"table_goal", rounded(r.result.table_terms.total, 4)},
+                        {"goal", rounded(r.result.rounded_terms.total, 4)},
+                        {"seconds", rounded(r.seconds, 2)}};
+  return json.dump(2) + "\n";
+}
+
+// The build sheet as the table's CSV, then the figures side by side; nothing that depends on
+// the machine's speed, so that the same inputs give the same bytes.
+std::string csv_report(const Report& r) {
+  std::string out = format_table(*r.input, r.optimized_sheet, TableFormat::csv, r.options->unit);
+  const Json a = figures_json(compared(r.table)), b = figures_json(compared(r.optimized));
+  out += "\nfigure,table,optimized\n";
+  for (const auto& [key, value] : a.items()) {
+    if (value.is_object() || b[key].is_object()) continue;
+    const auto cell = [](const Json& v) {
+      return v.is_null() ? std::string() : v.is_string() ? v.get<std::string>() : v.dump();
+    };
+    out += key + "," + cell(value) + "," + cell(b[key]) + "\n";
+  }
+  out += "evaluations," + std::to_string(r.result.search_evaluations + r.result.grid_evaluations) +
+         ",\n";
+  return out;
+}
+
+// ---- Running it ----
+
+void show_progress(const OptimizeProgress& progress, Clock::time_point started) {
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  write_all(STDERR_FILENO, "\rquadcalc: optimize: " + std::to_string(progress.evaluations) +
+                               " evaluations, best goal " + fixed(progress.best_goal, 3) + ", " +
+                               fixed(seconds, 1) + " s\033[K");
+}
+
+}  // namespace
+
+Curve matched_swr_curve(const CheckFigures& figures) {
+  const MatchAdvice match = match_advice(figures.feed, figures.z0_ohms);
+  Curve curve;
+  for (const auto& sample : figures.sweep)
+    curve.push_back({sample.frequency_mhz, matched_swr(sample.feed, match, figures.z0_ohms)});
+  return curve;
+}
+
+namespace {
+
+// The search asked for by the options, on the table's design, or why it cannot be.
+Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
+                                          const DesignOutcome& design, double span_percent,
+                                          const std::string& named) {
+  OptimizeRequest request;
+  request.table = quad_dimensions(*design.input, design.table);
+  if (request.table.loop_cm.size() < 2)
+    return Failure{status_failure, named + "a quad to optimize has two elements or more"};
+  request.options = options.deck;
+  const Outcome<NecDeck> table_deck = make_nec_deck(request.table, request.options);
+  if (!table_deck) return Failure{status_failure, named + table_deck.failure().message};
+  // Every candidate is meshed as the table's driver is, so that only the lengths change.
+  request.options.segments_per_side = table_deck->segments_per_side;
+  request.z0_ohms = options.z0_ohms;
+  request.span_fraction = span_percent / 100.0;
+  request.goal = options.goal;
+  request.keep_spacing = options.keep_spacing;
+  request.resolution_cm = options.unit == LengthUnit::mm ? 0.1 : 1.0;
+  if (options.max_boom_m) {
+    request.max_boom_cm = *options.max_boom_m * 100.0;
+    const double least = least_spacing_wavelengths * wavelength_m(request.table.frequency_mhz) *
+                         100.0 * static_cast<double>(request.table.spacing_cm.size());
+    if (*request.max_boom_cm < least)
+      return Failure{status_usage, "--max-boom " + shortest(*options.max_boom_m) + ": at least " +
+                                       fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"};
+  }
+  if (const char* named_method = std::getenv(method_variable); named_method != nullptr) {
+    const auto chosen = search_method_named(named_method);
+    if (!chosen)
+      return Failure{status_usage, std::string(method_variable) + "=" + named_method +
+                                       ": bobyqa, cobyla, subplex or nelder-mead"};
+    request.limits.method = *chosen;
+  }
+  return request;
+}
+
+// The check of one design in the session, on the check's own sweep, so that the bands
+// compare with `quadcalc check`.
+Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions& quad,
+                                      const NecOptions& options, double z0_ohms,
+                                      const std::string& named) {
+  NecOptions check_options = options;
+  check_options.sweep_fraction = check_span_percent / 100.0;
+  const Outcome<Model> model = check_model(quad, check_options);
+  if (!model) return Failure{status_failure, named + model.failure().message};
+  const Outcome<CheckOutputs> outputs = run_check_stages(session, *model);
+  if (!outputs) {
+    const Failure& failure = outputs.failure();
+    return Failure{failure.status,
+                   (failure.status == status_failure ? named : std::string()) + failure.message};
+  }
+  return check_figures(*model, *outputs, z0_ohms);
+}
+
+// The search and the two checks in one session.
+Checked search_and_check(NecSession& session, Report& report, const CommandOptions& options,
+                         const OptimizeRequest& request, const std::string& named) {
+  const bool show = isatty(STDERR_FILENO) == 1;
+  const auto started = Clock::now();
+  const Outcome<std::string> version = session.version();
+  if (!version) return version.failure();
+  auto last_shown = started;
+  Outcome<OptimizeResult> result =
+      optimize_design(session, request, [&](const OptimizeProgress& progress) {
+        if (!show || Clock::now() - last_shown < std::chrono::milliseconds(100)) return;
+        last_shown = Clock::now();
+        show_progress(progress, started);
+      });
+  if (!result) {
+    const Failure& failure = result.failure();
+    return Failure{failure.status,
+                   (failure.status == status_failure ? named : std::string()) + failure.message};
+  }
+  report.result = std::move(*result);
+  if (show) write_all(STDERR_FILENO, "\rquadcalc: optimize: checking both designs\033[K");
+  Outcome<CheckFigures> table =
+      checked_figures(session, request.table, request.options, options.z0_ohms, named);
+  if (!table) return table.failure();
+  Outcome<CheckFigures> optimized =
+      checked_figures(session, report.result.rounded, request.options, options.z0_ohms, named);
+  if (!optimized) return optimized.failure();
+  report.table = std::move(*table);
+  report.optimized = std::move(*optimized);
+  report.table.nec2c_version = report.optimized.nec2c_version = *version;
+  report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  return session.close();
+}
+
+// The session of the search, its progress line erased on every way out. A signal that ends
+// the session ends the program with the same signal once nec2c and the files are gone.
+Checked run_search(Report& report, const CommandOptions& options, const OptimizeRequest& request,
+                   const std::string& named) {
+  const bool show = isatty(STDERR_FILENO) == 1;
+  const auto erase = [&] {
+    if (show) write_all(STDERR_FILENO, "\r\033[K");
+  };
+  NecSettings settings = session_settings(options);
+  settings.show_progress = false;  // the search's own line says more
+  int interrupted_by = 0;
+  try {
+    auto opened = NecSession::open(settings);
+    if (!opened) return opened.failure();
+    const Checked searched = search_and_check(**opened, report, options, request, named);
+    erase();
+    return searched;
+  } catch (const NecInterrupted& interruption) {
+    interrupted_by = interruption.signal_number;
+  } catch (const std::exception& error) {
+    // Caught here, so that the session's destructor ends nec2c and removes the files.
+    erase();
+    return Failure{status_failure, error.what()};
+  }
+  erase();
+  raise_with_default_action(interrupted_by);
+  return Failure{128 + interrupted_by, "ended by a signal"};
+}
+
+}  // namespace
+
+Outcome<std::string> run_optimize(const CommandOptions& options) {
+  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
+  const double span_percent = options.span_percent.value_or(optimize_span_percent);
+  if (span_percent > most_optimize_span_percent) {
+    return Failure{status_usage, "--span " + shortest(span_percent) +
+                                     ": optimize weighs the SWR over at most 5 %"};
+  }
+  const DesignOutcome design = calculate_design(options.operands[0], options.operands[1]);
+  if (!design.error.empty()) return failure_of(design);
+  const std::string named = design_name(*design.input) + ": ";
+  const Outcome<OptimizeRequest> request = optimize_request(options, design, span_percent, named);
+  if (!request) return request.failure();
+  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+
+  Report report{&*design.input,
+                design.table,
+                {},
+                {},
+                {},
+                {},
+                &options,
+                span_percent,
+                request->limits.method,
+                design_variables(*request).size(),
+                0.0};
+  if (Checked searched = run_search(report, options, *request, named); !searched)
+    return searched.failure();
+  report.optimized_sheet = sheet_table(report.result.rounded, request->resolution_cm);
+
+  if (options.svg_file) {
+    if (Checked svg =
+            write_output_file(*options.svg_file, optimize_svg(report.table, report.optimized));
+        !svg)
+      return svg.failure();
+  }
+  return options.format == TableFormat::json  ? json_report(report)
+         : options.format == TableFormat::csv ? csv_report(report)
+                                              : text_report(report);
+}
+
+}  // namespace quadcalc

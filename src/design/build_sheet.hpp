@@ -1,0 +1,31 @@
+// A build sheet read back: the JSON that `quadcalc table --format json` and `quadcalc optimize
+// --format json` write, as the quad it describes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "calculator/calculator.hpp"
+#include "design/quad_model.hpp"
+#include "nec/outcome.hpp"
+
+namespace quadcalc {
+
+struct BuildSheet {
+  QuadDimensions quad;         // in centimetres, whatever the file's unit
+  std::string frequency_text;  // the frequency as the file has it, "14.2"
+  std::string units;           // "cm", "mm", "in" or "ft"
+};
+
+// Reads the sheet from the text of a file; name says which file in the messages, and every
+// message names the field that is wrong: "quad.json: elements[2].loop: missing".
+Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& name);
+
+// Reads the file and then the sheet.
+Outcome<BuildSheet> read_build_sheet(const std::string& path);
+
+// A design as the table prints it: the same rows, the corner value being the side over the
+// square root of two, to the resolution; the boom the spacings' sum.
+TableOutcome sheet_table(const QuadDimensions& quad, double resolution_cm);
+
+}  // namespace quadcalc

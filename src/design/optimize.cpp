@@ -1,0 +1,613 @@
+#include "design/optimize.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <nlopt.hpp>
+#include <thread>
+
+#include "design/check.hpp"
+#include "nec/cards.hpp"
+
+namespace quadcalc {
+
+// ---- The search ----
+
+namespace {
+
+nlopt::algorithm nlopt_algorithm(SearchMethod method) {
+  switch (method) {
+    case SearchMethod::cobyla:
+      return nlopt::LN_COBYLA;
+    case SearchMethod::subplex:
+      return nlopt::LN_SBPLX;
+    case SearchMethod::nelder_mead:
+      return nlopt::LN_NELDERMEAD;
+    case SearchMethod::bobyqa:
+      break;
+  }
+  return nlopt::LN_BOBYQA;
+}
+
+// Where the local searches, each on a thread of its own, meet the goal on the caller's thread:
+// a search posts its point and waits; once every search still going has posted, the caller
+// evaluates them all at once and hands the values back.
+struct Meeting {
+  std::mutex mutex;
+  std::condition_variable posted, answered;
+  struct Seat {
+    std::vector<double> point;
+    double value = 0.0;
+    bool waiting = false;
+    bool done = false;
+  };
+  std::vector<Seat> seats;
+  bool abandoned = false;  // the goal threw: every search is to stop
+};
+
+// Thrown inside a search's goal once the meeting is abandoned, to unwind it through NLopt.
+struct Abandoned {};
+
+double meet(Meeting& meeting, std::size_t seat, const std::vector<double>& point) {
+  std::unique_lock lock(meeting.mutex);
+  if (meeting.abandoned) throw Abandoned{};
+  meeting.seats[seat].point = point;
+  meeting.seats[seat].waiting = true;
+  meeting.posted.notify_one();
+  meeting.answered.wait(lock, [&] { return !meeting.seats[seat].waiting || meeting.abandoned; });
+  if (meeting.abandoned) throw Abandoned{};
+  return meeting.seats[seat].value;
+}
+
+struct LocalSearch {
+  std::vector<double> best;
+  double best_goal = std::numeric_limits<double>::infinity();
+  int evaluations = 0;
+};
+
+// One local search from the start, in the unit box the variables are scaled to.
+void local_search(const std::vector<SearchVariable>& variables, const SearchLimits& limits,
+                  double step_scale, Meeting& meeting, std::size_t seat, LocalSearch& search) {
+  const std::size_t n = variables.size();
+  nlopt::opt opt(nlopt_algorithm(limits.method), static_cast<unsigned>(n));
+  std::vector<double> start(n), steps(n), tolerances(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double range = variables[i].high - variables[i].low;
+    start[i] = (variables[i].start - variables[i].low) / range;
+    // BOBYQA takes no first step of half the box or more.
+    steps[i] = std::min(0.45, step_scale * variables[i].step / range);
+    tolerances[i] = variables[i].tolerance / range;
+  }
+  opt.set_lower_bounds(std::vector<double>(n, 0.0));
+  opt.set_upper_bounds(std::vector<double>(n, 1.0));
+  opt.set_initial_step(steps);
+  opt.set_xtol_abs(tolerances);
+  opt.set_ftol_rel(limits.goal_tolerance);
+  opt.set_maxeval(limits.max_evaluations);
+
+  std::exception_ptr thrown;
+  std::vector<double> point(n);
+  auto objective = [&](const std::vector<double>& u) {
+    try {
+      for (std::size_t i = 0; i < n; ++i)
+        point[i] =
+            variables[i].low + std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
+      ++search.evaluations;
+      const double value = meet(meeting, seat, point);
+      if (value < search.best_goal) {
+        search.best_goal = value;
+        search.best = point;
+      }
+      return value;
+    } catch (...) {
+      // NLopt swallows what its callback throws: it is kept, and the search stopped.
+      thrown = std::current_exception();
+      throw nlopt::forced_stop();
+    }
+  };
+  using Objective = decltype(objective);
+  opt.set_min_objective([](const std::vector<double>& u, std::vector<double>&,
+                           void* data) { return (*static_cast<Objective*>(data))(u); },
+                        &objective);
+  double found = 0.0;
+  try {
+    opt.optimize(start, found);
+  } catch (const std::runtime_error&) {
+    // Forced to stop, or NLopt's roundoff limit on a goal that no longer changes: either way
+    // the best point so far stands.
+  }
+}
+
+}  // namespace
+
+std::optional<SearchMethod> search_method_named(std::string_view name) {
+  if (name == "bobyqa") return SearchMethod::bobyqa;
+  if (name == "cobyla") return SearchMethod::cobyla;
+  if (name == "subplex" || name == "sbplx") return SearchMethod::subplex;
+  if (name == "nelder-mead") return SearchMethod::nelder_mead;
+  return std::nullopt;
+}
+
+const char* search_method_name(SearchMethod method) {
+  switch (method) {
+    case SearchMethod::cobyla:
+      return "COBYLA";
+    case SearchMethod::subplex:
+      return "Subplex";
+    case SearchMethod::nelder_mead:
+      return "Nelder-Mead";
+    case SearchMethod::bobyqa:
+      break;
+  }
+  return "BOBYQA";
+}
+
+Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variables,
+                                     const SearchGoal& goal, const SearchLimits& limits) {
+  const std::size_t count = limits.step_scales.size();
+  Meeting meeting;
+  meeting.seats.resize(count);
+  std::vector<LocalSearch> searches(count);
+  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> failed(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    threads.emplace_back([&, k] {
+      try {
+        local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
+      } catch (...) {
+        failed[k] = std::current_exception();
+      }
+      const std::lock_guard lock(meeting.mutex);
+      meeting.seats[k].done = true;
+      meeting.posted.notify_one();
+    });
+  }
+  std::exception_ptr thrown;
+  std::optional<Failure> failure;
+  {
+    std::unique_lock lock(meeting.mutex);
+    while (true) {
+      meeting.posted.wait(lock, [&] {
+        return std::all_of(meeting.seats.begin(), meeting.seats.end(),
+                           [](const auto& seat) { return seat.waiting || seat.done; });
+      });
+      std::vector<std::size_t> asking;
+      std::vector<std::vector<double>> points;
+      for (std::size_t k = 0; k < count; ++k) {
+        if (!meeting.seats[k].waiting) continue;
+        asking.push_back(k);
+        points.push_back(meeting.seats[k].point);
+      }
+      if (asking.empty()) break;
+      lock.unlock();
+      std::vector<double> values;
+      try {
+        Outcome<std::vector<double>> answered = goal(points);
+        if (answered)
+          values = std::move(*answered);
+        else
+          failure = answered.failure();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      lock.lock();
+      if (thrown || failure) {
+        meeting.abandoned = true;
+        meeting.answered.notify_all();
+        break;
+      }
+      for (std::size_t i = 0; i < asking.size(); ++i) {
+        meeting.seats[asking[i]].value = values[i];
+        meeting.seats[asking[i]].waiting = false;
+      }
+      meeting.answered.notify_all();
+    }
+  }
+  for (auto& thread : threads) thread.join();
+  if (thrown) std::rethrow_exception(thrown);
+  if (failure) return *failure;
+  for (const auto& exception : failed)
+    if (exception) std::rethrow_exception(exception);
+
+  SearchResult result;
+  result.best_goal = std::numeric_limits<double>::infinity();
+  for (const auto& search : searches) {
+    result.evaluations += search.evaluations;
+    result.goals.push_back(search.best_goal);
+    // Ties go to the earlier search, so that the choice never depends on timing.
+    if (search.best_goal < result.best_goal) {
+      result.best_goal = search.best_goal;
+      result.best = search.best;
+    }
+  }
+  return result;
+}
+
+// ---- The quad's goal ----
+
+std::optional<OptimizeGoal> optimize_goal_named(std::string_view name) {
+  if (name == "balanced") return OptimizeGoal::balanced;
+  if (name == "gain") return OptimizeGoal::gain;
+  if (name == "fb") return OptimizeGoal::front_to_back;
+  if (name == "swr") return OptimizeGoal::swr;
+  return std::nullopt;
+}
+
+const char* optimize_goal_name(OptimizeGoal goal) {
+  switch (goal) {
+    case OptimizeGoal::gain:
+      return "gain";
+    case OptimizeGoal::front_to_back:
+      return "fb";
+    case OptimizeGoal::swr:
+      return "swr";
+    case OptimizeGoal::balanced:
+      break;
+  }
+  return "balanced";
+}
+
+GoalWeights goal_weights(OptimizeGoal goal) {
+  // The resonance, the matched SWR and the gain's floor weigh alike in every goal: they are
+  // the targets; the goals differ in what they chase beyond them.
+  switch (goal) {
+    case OptimizeGoal::gain:
+      return {1.0, 1.0, 0.3, 0.3, 1.0, 1.5};
+    case OptimizeGoal::front_to_back:
+      return {1.0, 1.0, 0.3, 3.0, 1.0, 0.1};
+    case OptimizeGoal::swr:
+      return {1.0, 1.0, 5.0, 0.3, 1.0, 0.1};
+    case OptimizeGoal::balanced:
+      break;
+  }
+  return {1.0, 1.0, 1.0, 1.0, 1.0, 0.3};
+}
+
+double matched_swr(std::complex<double> load_ohms, const MatchAdvice& match, double z0_ohms) {
+  if (match.direct) return swr(load_ohms, z0_ohms);
+  if (std::abs(load_ohms) == 0.0) return std::numeric_limits<double>::infinity();
+  // A quarter-wave line of Zq turns a load Z into Zq^2 / Z.
+  const double zq = match.quarter_wave_ohms;
+  return swr(zq * zq / load_ohms, z0_ohms);
+}
+
+GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, double z0_ohms,
+                     const GoalWeights& weights) {
+  // An SWR nothing can match stands for a very bad one, so that the sum stays a number.
+  const auto bounded = [](double value) { return std::isfinite(value) ? value : 1e3; };
+  const auto& at = figures.at;
+  const MatchAdvice match = match_advice(at.feed, z0_ohms);
+  GoalTerms terms;
+  const double resistance = std::max(std::abs(at.feed.real()), 1.0);
+  const double detuning = at.feed.imag() / resistance / 0.1;
+  terms.resonance = weights.resonance * detuning * detuning;
+  const double at_swr = bounded(matched_swr(at.feed, match, z0_ohms)) - 1.0;
+  terms.matched_swr = weights.matched_swr * (at_swr / 0.2) * (at_swr / 0.2);
+  const double below = bounded(matched_swr(figures.below.feed, match, z0_ohms)) - 1.0;
+  const double above = bounded(matched_swr(figures.above.feed, match, z0_ohms)) - 1.0;
+  terms.span_swr = weights.span_swr * (below * below + above * above) / 2.0 / (0.5 * 0.5);
+  terms.front_to_back =
+      weights.front_to_back * std::max(0.0, front_to_back_cap_db - at.front_to_back_db) / 10.0;
+  // The floor sits 0.1 dB inside the allowance, so that the rounding cannot take it under.
+  const double loss = std::max(0.0, table_gain_dbi - (allowed_gain_loss_db - 0.1) - at.gain_dbi);
+  terms.gain_loss = weights.gain_loss * (loss / 0.1) * (loss / 0.1);
+  terms.gain = weights.gain * std::max(0.0, table_gain_dbi + 2.0 - at.gain_dbi);
+  terms.total = terms.resonance + terms.matched_swr + terms.span_swr + terms.front_to_back +
+                terms.gain_loss + terms.gain;
+  return terms;
+}
+
+// ---- The quad's variables ----
+
+namespace {
+
+constexpr double speed_of_light_cm_mhz = 29979.2458;
+// The first steps: a percent of a loop, two hundredths of a wavelength of spacing.
+constexpr double loop_step_fraction = 0.01;
+constexpr double spacing_step_wavelengths = 0.02;
+// The boom's penalty per squared fraction too long; steep, so that the search keeps inside.
+constexpr double boom_penalty = 1000.0;
+// A candidate that cannot be modelled is worse than any that can.
+constexpr double unmodelled_goal = 1e4;
+constexpr int max_grid_passes = 12;
+
+double wavelength_cm(const QuadDimensions& quad) {
+  return speed_of_light_cm_mhz / quad.frequency_mhz;
+}
+
+double boom_cm(const QuadDimensions& quad) {
+  double boom = 0.0;
+  for (const double spacing : quad.spacing_cm) boom += spacing;
+  return boom;
+}
+
+}  // namespace
+
+std::vector<SearchVariable> design_variables(const OptimizeRequest& request) {
+  const QuadDimensions& table = request.table;
+  const double tolerance = request.resolution_cm / 4.0;
+  std::vector<SearchVariable> variables;
+  for (const double loop : table.loop_cm)
+    variables.push_back({loop, loop * (1.0 - loop_bound_fraction),
+                         loop * (1.0 + loop_bound_fraction), loop * loop_step_fraction, tolerance});
+  if (request.keep_spacing) return variables;
+  const double lambda = wavelength_cm(table);
+  const double low = least_spacing_wavelengths * lambda, high = most_spacing_wavelengths * lambda;
+  for (const double spacing : table.spacing_cm)
+    variables.push_back(
+        {std::clamp(spacing, low, high), low, high, spacing_step_wavelengths * lambda, tolerance});
+  return variables;
+}
+
+DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>& point) {
+  DesignPoint design{request.table, 0.0};
+  const std::size_t loops = design.quad.loop_cm.size();
+  for (std::size_t i = 0; i < loops; ++i) design.quad.loop_cm[i] = point[i];
+  if (request.keep_spacing) return design;
+  for (std::size_t i = 0; i < design.quad.spacing_cm.size(); ++i)
+    design.quad.spacing_cm[i] = point[loops + i];
+  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
+  const double boom = boom_cm(design.quad);
+  if (boom > limit) {
+    design.excess_fraction = boom / limit - 1.0;
+    for (double& spacing : design.quad.spacing_cm) spacing *= limit / boom;
+  }
+  return design;
+}
+
+QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm) {
+  QuadDimensions rounded = quad;
+  const auto to_grid = [&](double& length) {
+    length = std::round(length / resolution_cm) * resolution_cm;
+  };
+  for (double& loop : rounded.loop_cm) to_grid(loop);
+  for (double& spacing : rounded.spacing_cm) to_grid(spacing);
+  return rounded;
+}
+
+// ---- Running it ----
+
+namespace {
+
+std::string pattern_card(const NecOptions& options, const EvaluationShape& shape) {
+  if (!options.height_m) return "RP 0 1 2 1000 90 0 0 180";
+  if (shape.theta_deg) return "RP 0 1 2 1000 " + fixed(*shape.theta_deg, 2) + " 0 0 180";
+  return "RP 0 91 2 1000 0 0 1 180";
+}
+
+// Forward: phi 0 at the highest gain the pattern has there; backward: phi 180 at the same
+// elevation.
+PointFigures point_figures(const FrequencyResult& result) {
+  PointFigures figures;
+  figures.frequency_mhz = result.frequency_mhz;
+  figures.feed = *result.feed_impedance;
+  const auto& pattern = result.patterns.front();
+  const PatternPoint* best = nullptr;
+  for (const auto& p : pattern)
+    if (std::abs(p.phi_deg) < 0.01 && (best == nullptr || p.gain_dbi > best->gain_dbi)) best = &p;
+  if (best == nullptr) return figures;
+  figures.theta_deg = best->theta_deg;
+  figures.gain_dbi = best->gain_dbi;
+  figures.front_to_back_db = best->gain_dbi - nec_null_gain_db;
+  for (const auto& p : pattern)
+    if (std::abs(p.theta_deg - best->theta_deg) < 0.01 && std::abs(p.phi_deg - 180.0) < 0.01)
+      figures.front_to_back_db = best->gain_dbi - p.gain_dbi;
+  return figures;
+}
+
+std::optional<NecJob> evaluation_job(const QuadDimensions& quad, const NecOptions& options,
+                                     const EvaluationShape& shape, const std::string& name) {
+  const Outcome<NecDeck> deck = make_nec_deck(quad, options);
+  if (!deck) return std::nullopt;
+  NecJob job;
+  job.sweep = "optimize";
+  job.name = name;
+  job.structure = deck->structure;
+  job.first_mhz = quad.frequency_mhz * (1.0 - shape.span_fraction);
+  job.step_mhz = quad.frequency_mhz * shape.span_fraction;
+  job.frequency_count = 3;
+  job.pattern_cards = {pattern_card(options, shape)};
+  const double segments = deck->total_segments;
+  job.point_cost = segments * segments;
+  return job;
+}
+
+}  // namespace
+
+Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
+    NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    const EvaluationShape& shape) {
+  std::vector<std::optional<EvaluationFigures>> figures(quads.size());
+  std::vector<NecJob> jobs;
+  for (std::size_t i = 0; i < quads.size(); ++i)
+    if (auto job = evaluation_job(quads[i], options, shape, "candidate-" + std::to_string(i)))
+      jobs.push_back(std::move(*job));
+  const Outcome<std::vector<NecRun>> runs = session.run(std::move(jobs));
+  if (!runs) return runs.failure();
+  for (const NecRun& run : *runs) {
+    const auto index = std::stoul(run.job.name.substr(run.job.name.find('-') + 1));
+    const auto& at = run.output.frequencies;
+    figures[index] = {point_figures(at[0]), point_figures(at[1]), point_figures(at[2])};
+  }
+  return figures;
+}
+
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+                                                          const QuadDimensions& quad,
+                                                          const NecOptions& options,
+                                                          const EvaluationShape& shape) {
+  Outcome<std::vector<std::optional<EvaluationFigures>>> figures =
+      evaluate_designs(session, {quad}, options, shape);
+  if (!figures) return figures.failure();
+  return figures->front();
+}
+
+namespace {
+
+// The one design that must be modelled for the search to go on: the table's, the rounded one.
+Outcome<EvaluationFigures> evaluate_required(NecSession& session, const QuadDimensions& quad,
+                                             const NecOptions& options,
+                                             const EvaluationShape& shape, const char* which) {
+  const Outcome<std::optional<EvaluationFigures>> figures =
+      evaluate_design(session, quad, options, shape);
+  if (!figures) return figures.failure();
+  if (!*figures) return Failure{status_failure, std::string(which) + " cannot be modelled"};
+  return **figures;
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's neighbours of a design: each length one step longer and one shorter, within the
+// bounds and the boom.
+std::vector<QuadDimensions> grid_neighbours(const OptimizeRequest& request,
+                                            const QuadDimensions& centre) {
+  const auto variables = design_variables(request);
+  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
+  std::vector<QuadDimensions> neighbours;
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    for (const double sign : {-1.0, 1.0}) {
+      QuadDimensions next = centre;
+      const bool loop = i < next.loop_cm.size();
+      double& length = loop ? next.loop_cm[i] : next.spacing_cm[i - next.loop_cm.size()];
+      length += sign * request.resolution_cm;
+      if (length < variables[i].low || length > variables[i].high) continue;
+      if (!loop && boom_cm(next) > limit + 1e-9) continue;
+      neighbours.push_back(std::move(next));
+    }
+  }
+  return neighbours;
+}
+
+struct GridWalk {
+  QuadDimensions design;
+  EvaluationFigures figures;
+  int evaluations = 0;
+};
+
+// On the cut grid: the rounded optimum (its boom shortened back within the limit where the
+// rounding lengthened it), then single steps of one length while one improves the goal, all
+// the neighbours of a point evaluated at once, on the model asked for.
+Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
+                            const QuadDimensions& optimum, double table_gain_dbi,
+                            const std::function<void(double)>& counted) {
+  const GoalWeights weights = goal_weights(request.goal);
+  const EvaluationShape shape{request.span_fraction, {}};
+  const auto goal = [&](const EvaluationFigures& figures) {
+    return goal_terms(figures, table_gain_dbi, request.z0_ohms, weights).total;
+  };
+  GridWalk walk;
+  walk.design = rounded_design(optimum, request.resolution_cm);
+  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
+  while (!request.keep_spacing && boom_cm(walk.design) > limit + 1e-9)
+    *std::max_element(walk.design.spacing_cm.begin(), walk.design.spacing_cm.end()) -=
+        request.resolution_cm;
+  const Outcome<EvaluationFigures> start =
+      evaluate_required(session, walk.design, request.options, shape, "the rounded design");
+  if (!start) return start.failure();
+  walk.figures = *start;
+  walk.evaluations = 1;
+  double current_goal = goal(walk.figures);
+  counted(current_goal);
+  for (int pass = 0; pass < max_grid_passes; ++pass) {
+    const auto neighbours = grid_neighbours(request, walk.design);
+    const auto evaluated = evaluate_designs(session, neighbours, request.options, shape);
+    if (!evaluated) return evaluated.failure();
+    const auto& figures = *evaluated;
+    walk.evaluations += static_cast<int>(neighbours.size());
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < neighbours.size(); ++i) {
+      if (!figures[i]) continue;
+      const double value = goal(*figures[i]);
+      counted(value);
+      // Ties go to the earlier neighbour, and a step must gain, so that the walk ends.
+      if (value < current_goal - 1e-9) {
+        current_goal = value;
+        best = i;
+      }
+    }
+    if (!best) break;
+    walk.design = neighbours[*best];
+    walk.figures = *figures[*best];
+  }
+  return walk;
+}
+
+}  // namespace
+
+Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+                                        const OptimizeProgressShown& progress) {
+  const GoalWeights weights = goal_weights(request.goal);
+  OptimizeResult result;
+  const EvaluationShape full_shape{request.span_fraction, {}};
+  const Outcome<EvaluationFigures> table =
+      evaluate_required(session, request.table, request.options, full_shape, "the table's design");
+  if (!table) return table.failure();
+  result.table_figures = *table;
+  result.table_terms = goal_terms(*table, table->at.gain_dbi, request.z0_ohms, weights);
+  OptimizeProgress shown{1, result.table_terms.total};
+  const std::function<void(double)> counted = [&](double value) {
+    ++shown.evaluations;
+    shown.best_goal = std::min(shown.best_goal, value);
+    if (progress) progress(shown);
+  };
+
+  // Over real ground the search runs on the reflection-coefficient model, at the table's
+  // take-off angle, about four times cheaper than Sommerfeld's; the grid steps below, on the
+  // model asked for, take back the difference.
+  NecOptions search_options = request.options;
+  EvaluationShape search_shape = full_shape;
+  double search_gain = table->at.gain_dbi;
+  if (request.options.height_m) {
+    search_shape.theta_deg = table->at.theta_deg;
+    search_options.fast_ground = true;
+    const Outcome<EvaluationFigures> seen = evaluate_required(
+        session, request.table, search_options, search_shape, "the table's design");
+    if (!seen) return seen.failure();
+    search_gain = seen->at.gain_dbi;
+    counted(goal_terms(*seen, search_gain, request.z0_ohms, weights).total);
+  }
+  const auto goal =
+      [&](const std::vector<std::vector<double>>& points) -> Outcome<std::vector<double>> {
+    std::vector<DesignPoint> designs;
+    std::vector<QuadDimensions> quads;
+    for (const auto& point : points) {
+      designs.push_back(design_at(request, point));
+      quads.push_back(designs.back().quad);
+    }
+    const auto evaluated = evaluate_designs(session, quads, search_options, search_shape);
+    if (!evaluated) return evaluated.failure();
+    const auto& figures = *evaluated;
+    std::vector<double> values;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double excess = designs[i].excess_fraction;
+      values.push_back(figures[i]
+                           ? goal_terms(*figures[i], search_gain, request.z0_ohms, weights).total +
+                                 boom_penalty * excess * excess
+                           : unmodelled_goal);
+      counted(values.back());
+    }
+    return values;
+  };
+  const Outcome<SearchResult> search =
+      search_minimum(design_variables(request), goal, request.limits);
+  if (!search) return search.failure();
+  result.search_evaluations = search->evaluations;
+  result.optimum = design_at(request, search->best).quad;
+
+  const Outcome<GridWalk> walked =
+      walk_grid(session, request, result.optimum, table->at.gain_dbi, counted);
+  if (!walked) return walked.failure();
+  const GridWalk& walk = *walked;
+  result.grid_evaluations = walk.evaluations;
+  result.rounded = walk.design;
+  result.rounded_figures = walk.figures;
+  result.rounded_terms = goal_terms(walk.figures, table->at.gain_dbi, request.z0_ohms, weights);
+  return result;
+}
+
+}  // namespace quadcalc

@@ -1,0 +1,207 @@
+// The optimizer: the table's quad searched in nec2c for the cut lengths and spacings that put
+// its performance on the design frequency.
+//
+// Two halves. A search that knows nothing of quads (a list of lengths with bounds, a goal to
+// make small, NLopt underneath), which the multiband design reuses; and the quad's own part:
+// its variables, its goal as a function of a few figures, one adapter that runs a candidate in
+// nec2c, and the rounding to what a builder cuts.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/curves.hpp"
+#include "design/quad_model.hpp"
+#include "nec/outcome.hpp"
+#include "nec/session.hpp"
+
+namespace quadcalc {
+
+// ---- The search ----
+
+// One length to search, in whatever unit the model takes: where it starts, its bounds, the
+// first step to take from the start, and the change below which it no longer matters.
+struct SearchVariable {
+  double start = 0.0;
+  double low = 0.0;
+  double high = 0.0;
+  double step = 0.0;
+  double tolerance = 0.0;
+};
+
+// NLopt's derivative-free local methods that take bounds.
+enum class SearchMethod { bobyqa, cobyla, subplex, nelder_mead };
+
+std::optional<SearchMethod> search_method_named(std::string_view name);
+const char* search_method_name(SearchMethod method);  // "BOBYQA", "COBYLA", ...
+
+// The search stops on counts and tolerances only, never on time, so that the same inputs give
+// the same answer however fast the machine is.
+struct SearchLimits {
+  SearchMethod method = SearchMethod::bobyqa;
+  int max_evaluations = 300;     // for each local search
+  double goal_tolerance = 1e-7;  // relative change of the goal
+  // One local search from the start for each of these scales of the first steps, all at
+  // once: a longer first step reaches other valleys of a goal that has several.
+  std::vector<double> step_scales = {1.0, 2.0, 4.0, 8.0};
+};
+
+struct SearchResult {
+  std::vector<double> best;
+  double best_goal = 0.0;
+  int evaluations = 0;        // of all the local searches together
+  std::vector<double> goals;  // the best of each local search, in the order of the scales
+};
+
+// The goal at several points at once, one value each in the same order. The local searches
+// ask together, so that the goal can evaluate their points side by side; what each one sees
+// depends only on the values, never on timing. A failure from it (nec2c failing) ends every
+// search and is search_minimum's; so does an exception (an interruption), which comes out of
+// search_minimum as it was thrown.
+using SearchGoal =
+    std::function<Outcome<std::vector<double>>(const std::vector<std::vector<double>>&)>;
+
+Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variables,
+                                     const SearchGoal& goal, const SearchLimits& limits);
+
+// ---- The quad's goal ----
+
+enum class OptimizeGoal { balanced, gain, front_to_back, swr };
+
+std::optional<OptimizeGoal> optimize_goal_named(std::string_view name);
+const char* optimize_goal_name(OptimizeGoal goal);  // "balanced", "gain", "fb", "swr"
+
+// What one evaluation measures: the feed, the forward gain and the front-to-back at the
+// design frequency and at the edges of the span around it.
+struct PointFigures {
+  double frequency_mhz = 0.0;
+  double theta_deg = 90.0;  // of the forward direction, from the zenith
+  std::complex<double> feed;
+  double gain_dbi = 0.0;
+  double front_to_back_db = 0.0;
+};
+
+struct EvaluationFigures {
+  PointFigures below;
+  PointFigures at;
+  PointFigures above;
+};
+
+// How much each term weighs; goal_weights gives each --goal's.
+struct GoalWeights {
+  double resonance = 0.0;      // (X / R at F, over 0.1)^2
+  double matched_swr = 0.0;    // (SWR at F with the advised match - 1, over 0.2)^2
+  double span_swr = 0.0;       // mean of (SWR at the span's edges with that match - 1, over 0.5)^2
+  double front_to_back = 0.0;  // (the cap - F/B at F) / 10 dB, nothing above the cap
+  double gain_loss = 0.0;      // (dB below the table's gain less 0.3 dB, over 0.1)^2
+  double gain = 0.0;           // dB below the table's gain + 2 dB, over 1 dB
+};
+GoalWeights goal_weights(OptimizeGoal goal);
+
+// F/B beyond this is a deep null that moves with every centimetre; chasing it costs gain and
+// bandwidth for nothing a builder can keep.
+inline constexpr double front_to_back_cap_db = 30.0;
+inline constexpr double allowed_gain_loss_db = 0.3;
+
+// Each term as weighed, and their sum.
+struct GoalTerms {
+  double resonance = 0.0;
+  double matched_swr = 0.0;
+  double span_swr = 0.0;
+  double front_to_back = 0.0;
+  double gain_loss = 0.0;
+  double gain = 0.0;
+  double total = 0.0;
+};
+
+GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, double z0_ohms,
+                     const GoalWeights& weights);
+
+// The SWR on z0 of a load fed through the match: directly, or through the quarter-wave line.
+double matched_swr(std::complex<double> load_ohms, const MatchAdvice& match, double z0_ohms);
+
+// ---- The quad's variables ----
+
+struct OptimizeRequest {
+  QuadDimensions table;  // the start, and the reference the bounds are taken from
+  NecOptions options;    // segments_per_side fixed, so that every candidate is meshed alike
+  double z0_ohms = 50.0;
+  double span_fraction = 0.005;  // the SWR is weighed at F (1 -+ this)
+  OptimizeGoal goal = OptimizeGoal::balanced;
+  std::optional<double> max_boom_cm;  // the table's boom when empty
+  bool keep_spacing = false;
+  double resolution_cm = 1.0;  // what the builder cuts to
+  SearchLimits limits;
+};
+
+inline constexpr double loop_bound_fraction = 0.08;
+inline constexpr double least_spacing_wavelengths = 0.05;
+inline constexpr double most_spacing_wavelengths = 0.35;
+
+// Every loop, then every spacing unless they are kept.
+std::vector<SearchVariable> design_variables(const OptimizeRequest& request);
+
+// The quad at a point of the variables. A boom longer than allowed is shortened in proportion;
+// excess_fraction says by how much it was too long, for the goal's penalty.
+struct DesignPoint {
+  QuadDimensions quad;
+  double excess_fraction = 0.0;
+};
+DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>& point);
+
+// The lengths to the nearest multiple of the resolution.
+QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm);
+
+// ---- Running it ----
+
+// The run that gives the goal's figures: three frequencies (F and the span's edges), and the
+// pattern in two directions, forward and backward. In free space those lie along the boom;
+// over ground at the given elevation, or, without one, wherever the forward maximum is in a
+// scan of the elevation a degree at a time.
+struct EvaluationShape {
+  double span_fraction = 0.005;
+  std::optional<double> theta_deg;
+};
+
+// The one place a candidate meets nec2c: its deck, its job, its output read back into
+// figures. Empty when the candidate cannot be modelled (wires that touch, a loop into the
+// ground); a failure is the session's (nec2c's, with its status).
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+                                                          const QuadDimensions& quad,
+                                                          const NecOptions& options,
+                                                          const EvaluationShape& shape);
+
+// Several candidates at once, each in its own job, so that the cores share them.
+Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
+    NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    const EvaluationShape& shape);
+
+struct OptimizeProgress {
+  int evaluations = 0;
+  double best_goal = 0.0;
+};
+using OptimizeProgressShown = std::function<void(const OptimizeProgress&)>;
+
+struct OptimizeResult {
+  QuadDimensions optimum;  // as the search left it
+  QuadDimensions rounded;  // to the resolution, then improved on that grid
+  EvaluationFigures table_figures;
+  EvaluationFigures rounded_figures;
+  GoalTerms table_terms;
+  GoalTerms rounded_terms;
+  int search_evaluations = 0;
+  int grid_evaluations = 0;
+};
+
+// Starts from the table, searches, rounds and steps on the cut grid while a step improves the
+// goal. A failure is nec2c's (with its status) or a design that cannot be modelled (1, said
+// without a prefix); an interruption (NecInterrupted) passes through.
+Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+                                        const OptimizeProgressShown& progress = {});
+
+}  // namespace quadcalc
