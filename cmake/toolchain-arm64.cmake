@@ -2,6 +2,4 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(quadcalc_triplet aarch64-linux-gnu)
 set(quadcalc_qemu qemu-aarch64)
-# The architecture of the Debian package that cpack makes of this build.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake)

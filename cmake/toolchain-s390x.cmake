@@ -4,7 +4,6 @@
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(quadcalc_triplet s390x-linux-gnu)
 set(quadcalc_qemu qemu-s390x)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake)
 
 set(root ${CMAKE_CURRENT_LIST_DIR}/../build-cross/s390x-root)

@@ -14,8 +14,10 @@ namespace {
 // "87" forced the use or non-use of a numeric coprocessor and "CGASNOWCHK" the snow check of
 // colour adapters. This platform has neither choice: both are read once and change nothing.
 void read_platform_switches() {
-  static_cast<void>(std::getenv("87"));
-  static_cast<void>(std::getenv("CGASNOWCHK"));
+  if (std::getenv("87") != nullptr) {
+  }
+  if (std::getenv("CGASNOWCHK") != nullptr) {
+  }
 }
 
 }  // namespace

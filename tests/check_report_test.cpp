@@ -1,10 +1,10 @@
-#include "design/curves.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "design/curves.hpp"
 
 namespace quadcalc {
 namespace {
@@ -212,6 +212,81 @@ TEST(CheckReport, QuarterWaveOrDirect) {
     EXPECT_EQ(advice.direct, c.direct) << c.load;
     EXPECT_NEAR(advice.quarter_wave_ohms, c.quarter_wave, 0.01) << c.load;
   }
+}
+
+TEST(CheckReport, LocalMaxima) {
+  struct Case {
+    const char* name;
+    Curve curve;
+    std::vector<std::size_t> expected;
+  };
+  const Case cases[] = {
+      {"one inside", {{1, 1}, {2, 3}, {3, 2}}, {1}},
+      {"both ends", {{1, 3}, {2, 1}, {3, 2}}, {0, 2}},
+      {"a flat top counts once", {{1, 1}, {2, 3}, {3, 3}, {4, 1}}, {1}},
+      {"a flat shoulder is no top", {{1, 1}, {2, 3}, {3, 3}, {4, 5}}, {3}},
+      {"one sample", {{1, 1}}, {0}},
+      {"empty", {}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(local_maxima(c.curve), c.expected) << c.name;
+}
+
+TEST(CheckReport, SamplesAreFirstPlusIndexTimesStep) {
+  // The check's 21-point search of 25.87 MHz: a running sum of the step lands elsewhere.
+  const double first = 25.87 * 0.9, step = 2.0 * 25.87 * 0.1 / 20;
+  double running = first;
+  for (int i = 1; i <= 13; ++i) running += step;
+  EXPECT_EQ(sample_at(first, step, 13), first + 13.0 * step);
+  EXPECT_NE(sample_at(first, step, 13), running);
+}
+
+// A peak 0.2 % wide between samples 1 % apart, found in rounds to within 0.05 % and 0.5 dB.
+TEST(CheckReport, PeakSearchNarrowsAroundATopBetweenTheSamples) {
+  const auto curve = [](double x) {
+    const double u = (x - 14.71) / 0.015;
+    return 10.0 + 25.0 / (1.0 + u * u);
+  };
+  PeakSearch search{6, 0.0005 * 14.2, {}, {}};
+  for (const double x : {14.626, 14.768, 14.91}) search.samples.push_back({x, curve(x)});
+  int rounds = 0;
+  while (const auto round = peak_round(search)) {
+    ASSERT_LT(++rounds, 10);
+    EXPECT_EQ(round->count, 6);
+    Curve samples;
+    for (int i = 0; i < round->count; ++i) {
+      const double x = sample_at(round->first, round->step, i);
+      EXPECT_GT(x, search.samples.front().x);
+      EXPECT_LT(x, search.samples.back().x);
+      samples.push_back({x, curve(x)});
+    }
+    peak_take(search, samples);
+  }
+  EXPECT_LE(rounds, 3);
+  const CurvePoint top = peak_found(search);
+  EXPECT_NEAR(top.x, 14.71, 0.0005 * 14.71);
+  EXPECT_NEAR(top.y, 35.0, 0.5);
+
+  // Across a bracket, ends included, without first samples.
+  PeakSearch across{5, 0.01, {}, SampleRound{0.9, 0.05, 5}};
+  const auto first = peak_round(across);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->first, 0.9);
+  EXPECT_EQ(first->count, 5);
+}
+
+TEST(CheckReport, TheMainLobeEndsAtTheDipBeforeASecondOne) {
+  // A main lobe at 20 and a second at 50 within 3 dB, the dip between them (at 37) only
+  // 1.2 dB down.
+  Curve cut;
+  for (int x = -60; x <= 90; ++x) {
+    const double main = 12.0 - 0.004 * (x - 20) * (x - 20);
+    const double second = 11.5 - 0.004 * (x - 50) * (x - 50);
+    cut.push_back({static_cast<double>(x), std::max(main, second)});
+  }
+  const auto width = beamwidth(cut);
+  ASSERT_TRUE(width);
+  // Below the top the lobe falls 3 dB at 20 - sqrt(3 / 0.004); above it the dip comes first.
+  EXPECT_NEAR(*width, 37.0 - (20.0 - std::sqrt(3.0 / 0.004)), 0.3);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calculator/calculator.hpp"
+#include "cli/check_report.hpp"
+#include "cli/report_text.hpp"
 #include "cli/table.hpp"
 #include "console/line_input.hpp"
 #include "runtime/run_control.hpp"
@@ -47,9 +50,9 @@ TEST_P(ArgumentTest, StatusAndMessage) {
   } else {
     EXPECT_NE(outcome.standard_output, "");
   }
-  // Every usage error shows the usage after its message.
+  // A usage error is its message and where to read more, not the whole usage.
   if (c.status == status_usage) {
-    EXPECT_EQ(outcome.standard_error, c.error + "\n" + usage_text());
+    EXPECT_EQ(outcome.standard_error, c.error + "\nTry 'quadcalc --help' for more information.\n");
   }
 }
 
@@ -75,14 +78,36 @@ const ArgumentCase argument_cases[] = {
     {{"table", "&H10", "5"}, 2, "quadcalc: FREQ &H10 is not a number"},
     {{"table", "14,2", "5"}, 2, "quadcalc: FREQ 14,2 is not a number"},
     {{"table", "1d3", "5"}, 2, "quadcalc: FREQ 1d3 is not a number"},
-    {{"table", "1e999", "5"}, 2, "quadcalc: FREQ 1e999 is not a number"},
-    {{"table", "1234567890123456789", "5"},
-     2,
-     "quadcalc: FREQ 1234567890123456789 is not a number"},
+    {{"table", "-"}, 2, "quadcalc: table needs FREQ and ELEMENTS"},
+    // Any number in the plain syntax is a number; beyond the form's reach it still overflows
+    // where it is stored, as the numbers just inside it do.
+    {{"table", "1e306", "5"}, 1, "quadcalc: 1e306 MHz: overflow"},
+    {{"table", "1e307", "5"}, 1, "quadcalc: 1e307 MHz: overflow"},
+    {{"table", "1.8e308", "5"}, 1, "quadcalc: 1.8e308 MHz: overflow"},
+    {{"table", "1e999", "5"}, 1, "quadcalc: 1e999 MHz: overflow"},
+    {{"table", "14.2", "-1e999"}, 1, "quadcalc: -1e999 elements: overflow"},
+    {{"table", "1234567890123456789", "5"}, 0, ""},
+    // A count beyond what a Single holds exactly would head the table with another count.
+    {{"table", "14.2", "-4294967291"},
+     1,
+     "quadcalc: -4294967291 elements: out of range (at most 16777216 either way)"},
+    {{"table", "14.2", "-16777216"}, 0, ""},
+    {{"table", "14.2", "16777217"}, 1, "quadcalc: 16777217 elements: more than 17 directors"},
     {{"table", "14.2", "5", "--format", "xml"}, 2, "quadcalc: --format xml: text, csv or json"},
     {{"table", "14.2", "5", "--units", "m"}, 2, "quadcalc: --units m: cm, mm, in or ft"},
     {{"table", "14.2", "5", "--units"}, 2, "quadcalc: --units needs a value"},
     {{"table", "14.2", "5", "--segments", "9"}, 2, "quadcalc: unknown option --segments"},
+    {{"table", "14.2", "5", "--form", "json"}, 2, "quadcalc: unknown option --form"},
+    {{"table", "14.2", "5", "-v"}, 2, "quadcalc: unknown option -v"},
+    {{"table", "14.2", "5", "--format="}, 2, "quadcalc: --format needs a value"},
+    {{"table", "14.2", "5", "--form"}, 2, "quadcalc: unknown option --form"},
+    {{"table", "14.2", "5", "--help=x"}, 2, "quadcalc: unknown option --help=x"},
+    {{"table", "14.2", "5", "--format=json"}, 0, ""},
+    {{"table", "--", "-14.2", "5"}, 0, ""},
+    {{"table", "--help"}, 0, ""},
+    {{"nec", "--help"}, 0, ""},
+    {{"check", "--help"}, 0, ""},
+    {{"check", "14.2", "--bogus", "--help"}, 2, "quadcalc: unknown option --bogus"},
     // Numbers the calculation takes, and what it reports.
     {{"table", "14.2", "5"}, 0, ""},
     {{"table", "--format", "json", "14.2", "5"}, 0, ""},
@@ -124,10 +149,12 @@ const ArgumentCase argument_cases[] = {
     {{"nec", "14.2", "5", "--segments", "9.0"},
      2,
      "quadcalc: --segments 9.0: segments per side are an odd number from 1 to 999"},
-    {{"nec", "14.2", "5", "--height", "-1"}, 2, "quadcalc: --height -1: a positive number"},
+    {{"nec", "14.2", "5", "--height", "-1"},
+     2,
+     "quadcalc: --height -1: a height above 0, at most 1000 m"},
     {{"nec", "14.2", "5", "--wire-diameter", "2mm"},
      2,
-     "quadcalc: --wire-diameter 2mm: a positive number"},
+     "quadcalc: --wire-diameter 2mm: a diameter from 0.01 to 100 mm"},
     {{"nec", "14.2", "5", "--wire-diameter"}, 2, "quadcalc: --wire-diameter needs a value"},
     {{"nec", "0", "5"}, 1, "quadcalc: 0 MHz: division by zero"},
     {{"nec", "14.2", "20"}, 1, "quadcalc: 20 elements: more than 17 directors"},
@@ -138,10 +165,10 @@ const ArgumentCase argument_cases[] = {
      1,
      "quadcalc: 30000 MHz, 3 elements: Reflector to Driver spacing is 0 cm: spacings must be "
      "positive"},
-    {{"nec", "14.2", "5", "--wire-diameter", "5000"},
+    {{"nec", "1000", "5", "--wire-diameter", "100"},
      1,
-     "quadcalc: 14.2 MHz, 5 elements: a 5000 mm wire makes Reflector and Driver touch (spacing "
-     "423 cm)"},
+     "quadcalc: 1000 MHz, 5 elements: a 100 mm wire makes Reflector and Driver touch (spacing "
+     "6 cm)"},
     {{"nec", "14.2", "5", "--segments", "999", "--wire-diameter", "6"},
      1,
      "quadcalc: 14.2 MHz, 5 elements: Reflector: 999 segments of 5.6 mm are shorter than the "
@@ -154,8 +181,63 @@ const ArgumentCase argument_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArgumentTest, ::testing::ValuesIn(argument_cases));
 
+// Every numeric option has a range, and a value outside it is a usage error before any
+// calculation: huge values once overflowed the model's and the engine's arithmetic.
+struct RangeCase {
+  std::string option;
+  std::vector<std::string> inside;
+  std::vector<std::string> outside;
+};
+
+TEST(OptionRangeTest, EveryNumberOutsideItsRangeIsAUsageError) {
+  const RangeCase cases[] = {
+      {"--z0", {"1", "50", "1000"}, {"0.99", "1000.1", "1e63", "1e300", "-50", "inf", "nan"}},
+      {"--span", {"0.01", "50"}, {"0", "50.01", "-2", "1e300"}},
+      {"--timeout", {"0.5", "604800"}, {"0", "604801", "1e30", "-1"}},
+      {"--height", {"3", "1000"}, {"0", "1000.5", "1e15", "1e300", "-3"}},
+      {"--wire-diameter", {"0.01", "2", "100"}, {"0.00001", "0.0001", "100.5", "1e300", "0"}},
+      {"--segments", {"1", "9", "999"}, {"0", "2", "1001", "-9", "1e3", "99999999999"}},
+  };
+  for (const RangeCase& c : cases) {
+    for (const std::string& value : c.outside) {
+      // check reads every option before it calculates or runs anything.
+      const CommandOutcome outcome = run({"check", "14.2", "5", c.option, value});
+      EXPECT_EQ(outcome.status, status_usage) << c.option << " " << value;
+      EXPECT_EQ(
+          first_line(outcome.standard_error).rfind("quadcalc: " + c.option + " " + value + ": ", 0),
+          0u)
+          << outcome.standard_error;
+    }
+    for (const std::string& value : c.inside) {
+      // Inside the range the option is read; the missing ELEMENTS is what stops the check.
+      const CommandOutcome outcome = run({"check", "14.2", c.option, value});
+      EXPECT_EQ(first_line(outcome.standard_error), "quadcalc: check needs FREQ and ELEMENTS")
+          << c.option << " " << value;
+    }
+  }
+}
+
+TEST(CommandLineTest, EachSubcommandPrintsItsOwnUsage) {
+  for (const std::string name : {"table", "nec", "check"}) {
+    const CommandOutcome outcome = run({name, "--help"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.standard_output, subcommand_usage(name));
+    EXPECT_EQ(
+        first_line(outcome.standard_output).rfind("Usage: quadcalc " + name + " FREQ ELEMENTS", 0),
+        0u);
+    std::istringstream lines(outcome.standard_output);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_NE(subcommand_usage("check").find("  --z0 OHMS "), std::string::npos);
+  EXPECT_EQ(subcommand_usage("table").find("--z0"), std::string::npos);
+  EXPECT_EQ(subcommand_usage("nec").find("--format"), std::string::npos);
+  EXPECT_EQ(subcommand_usage("bogus"), "");
+}
+
 TEST(CommandLineTest, VersionAndHelpGoToStandardOutput) {
-  EXPECT_EQ(run({"--version"}).standard_output, "quadcalc 1.0.0\n");
+  const std::string version = run({"--version"}).standard_output;
+  EXPECT_EQ(version.rfind("quadcalc ", 0), 0u);
+  EXPECT_EQ(version.back(), '\n');
   const std::string help = run({"--help"}).standard_output;
   EXPECT_EQ(help, usage_text());
   EXPECT_NE(help.find("New Calculation (Y/N) :"), std::string::npos) << "how to leave";
@@ -225,11 +307,22 @@ TEST(NecCommandTest, TheSweepStartsFromTheTypedFrequency) {
             std::string::npos);
 }
 
-TEST(TableTest, LengthsBetweenWholeCentimetresKeepTheSidesPrecision) {
-  EXPECT_EQ(format_length(2113.25, LengthUnit::cm), "2113.25");
-  EXPECT_EQ(format_length(2113.25, LengthUnit::mm), "21132.5");
-  EXPECT_EQ(format_length(254, LengthUnit::in), "100.00");
-  EXPECT_EQ(format_length(30.48, LengthUnit::ft), "1.000");
+TEST(TableTest, TheHeadingNamesTheUnitInFull) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"cm", "144.3 MHz, 5 elements; lengths in cm"},
+      {"mm", "144.3 MHz, 5 elements; lengths in millimetres"},
+      {"in", "144.3 MHz, 5 elements; lengths in inches"},
+      {"ft", "144.3 MHz, 5 elements; lengths in feet"},
+  };
+  for (const auto& [unit, heading] : cases)
+    EXPECT_EQ(first_line(run({"table", "144.3", "5", "--units", unit}).standard_output), heading);
+}
+
+TEST(TableTest, WholeCentimetresInEachUnit) {
+  EXPECT_EQ(length_text(2113, LengthUnit::cm), "2113");
+  EXPECT_EQ(length_text(2113, LengthUnit::mm), "21130");
+  EXPECT_EQ(length_text(254, LengthUnit::in), "100.00");
+  EXPECT_EQ(length_text(3048, LengthUnit::ft), "100.000");
   EXPECT_STREQ(unit_name(LengthUnit::ft), "ft");
 }
 
@@ -281,6 +374,37 @@ TEST(TableTest, LongTablesHoldEveryRowTheCalculationPrints) {
               (std::vector<std::string>{"Boom length", "", "", "", whole(*table.boom_cm)}));
     EXPECT_EQ(rows[directors + 2][0], "Director " + std::to_string(directors));
   }
+}
+
+// nec2c's version text and the file names are the reports' only strings from outside.
+TEST(ReportTextTest, JsonStringsHoldAnyText) {
+  std::string every_control;
+  for (char c = 1; c < 0x20; ++c) every_control += c;
+  const std::string texts[] = {"nec2c 1.3",          "",     every_control, std::string(1, '\0'),
+                               "\"quoted\" \\ back", "\x7f", "G\xc3\xbcte"};
+  for (const std::string& text : texts) {
+    const std::string json = json_string(text);
+    EXPECT_EQ(json.find_first_of(every_control), std::string::npos) << json;
+    EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), text) << json;
+  }
+  // Bytes that are not UTF-8 cannot be said in JSON; they stand as U+FFFD.
+  EXPECT_EQ(nlohmann::json::parse(json_string("1.3\xff")).get<std::string>(), "1.3\xef\xbf\xbd");
+}
+
+TEST(CheckReportTest, TheJsonReportStaysValidWhateverTheEngineSays) {
+  const DesignOutcome design = calculate_design("14.2", "5");
+  ASSERT_EQ(design.error, "");
+  CheckFigures figures;
+  figures.frequency_mhz = 14.2;
+  figures.elements = 5;
+  figures.model = "square loops";
+  figures.nec2c_version = "nec2c 1.3\r\n\x1b[1mbold\x1b[0m\t\"v\"";
+  figures.loops = {{"Reflector", 14.02}, {"Driver", std::nullopt}};
+  const std::string report =
+      format_check(figures, *design.input, design.table, TableFormat::json, LengthUnit::cm, 0);
+  const nlohmann::json parsed = nlohmann::json::parse(report);
+  EXPECT_EQ(parsed["nec2c"], figures.nec2c_version);
+  EXPECT_EQ(parsed["build_sheet"]["element_count"], 5);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "design/quad_model.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/deck_options.hpp"
+#include "design/quad_model.hpp"
+#include "nec/cards.hpp"
 
 namespace quadcalc::testing {
 namespace {
@@ -64,9 +63,9 @@ const Card& card_named(const std::vector<Card>& all, const std::string& name) {
 }
 
 NecDeck deck_for(const QuadDimensions& quad, const NecOptions& options) {
-  const NecDeckOutcome outcome = make_nec_deck(quad, options);
-  EXPECT_EQ(outcome.error, "");
-  return outcome.deck.value_or(NecDeck{});
+  const auto outcome = make_nec_deck(quad, options);
+  EXPECT_EQ(outcome.failure().message, "");
+  return outcome ? *outcome : NecDeck{};
 }
 
 // The wire lengths of each element, keyed by the X of its plane.
@@ -174,7 +173,7 @@ TEST(NecDeckTest, AutomaticSegmentsAreOddAtLeastNineAndAboutAFortiethOfAWaveleng
     const QuadDimensions quad{c.frequency_mhz, {c.loop_cm + 100, c.loop_cm}, {400}};
     const NecDeck deck = deck_for(quad, options);
     EXPECT_EQ(deck.segments_per_side, c.expected) << c.loop_cm << " cm, " << c.sweep_fraction;
-    const double top_wavelength = 299.792458 / (c.frequency_mhz * (1 + c.sweep_fraction));
+    const double top_wavelength = wavelength_m(c.frequency_mhz * (1 + c.sweep_fraction));
     EXPECT_LE(c.loop_cm / 400.0 / deck.segments_per_side, top_wavelength / 40.0);
   }
   NecOptions chosen;
@@ -249,6 +248,12 @@ NecOptions with_segments(int n, double diameter_mm = 2.0) {
   return options;
 }
 
+NecOptions over_ground(double height) {
+  NecOptions options;
+  options.height_m = height;
+  return options;
+}
+
 NecOptions diamond_at(double height) {
   NecOptions options;
   options.shape = LoopShape::diamond;
@@ -278,6 +283,17 @@ TEST(NecDeckTest, ValidationComesBeforeAnyDeck) {
       {"touching loops", five_elements(), with_diameter(4230),
        "a 4230 mm wire makes Reflector and Driver touch (spacing 423 cm)"},
       {"zero wire", five_elements(), with_diameter(0), "the wire diameter must be positive"},
+      {"a wire the deck would write as none", five_elements(), with_diameter(0.00001),
+       "a wire of 0.00001 mm is thinner than the deck writes (0.001 mm at the least)"},
+      {"a wire the deck would write doubled", five_elements(), with_diameter(0.0001),
+       "a wire of 0.0001 mm is thinner than the deck writes (0.001 mm at the least)"},
+      {"higher than NEC-2 computes", five_elements(), over_ground(21200),
+       "at 21200 m the quad is more than 1000 wavelengths (21112 m) over the ground, higher "
+       "than NEC-2 computes"},
+      {"far higher", five_elements(), over_ground(1e300),
+       "at " + fixed(1e300, 0) +
+           " m the quad is more than 1000 wavelengths (21112 m) over the "
+           "ground, higher than NEC-2 computes"},
       {"even segments", five_elements(), with_segments(10),
        "segments per side must be odd, from 1 to 999, so that the feed is a segment's middle"},
       {"segments thinner than the wire", five_elements(), with_segments(301, 20),
@@ -286,11 +302,14 @@ TEST(NecDeckTest, ValidationComesBeforeAnyDeck) {
        "at 3.9 m the lowest wire reaches the ground (3.9845 m below the boom)"},
   };
   for (const InvalidCase& c : cases) {
-    const NecDeckOutcome outcome = make_nec_deck(c.quad, c.options);
-    EXPECT_FALSE(outcome.deck) << c.what;
-    EXPECT_EQ(outcome.error, c.error) << c.what;
+    const auto outcome = make_nec_deck(c.quad, c.options);
+    EXPECT_FALSE(outcome) << c.what;
+    EXPECT_EQ(outcome.failure().message, c.error) << c.what;
+    EXPECT_EQ(outcome.failure().status, status_failure) << c.what;
   }
-  EXPECT_TRUE(make_nec_deck(five_elements(), diamond_at(4.1)).deck) << "just clear of it";
+  EXPECT_TRUE(make_nec_deck(five_elements(), diamond_at(4.1))) << "just clear of it";
+  EXPECT_TRUE(make_nec_deck(five_elements(), over_ground(21100))) << "just under the limit";
+  EXPECT_TRUE(make_nec_deck(five_elements(), with_diameter(0.001))) << "the thinnest wire";
 }
 
 TEST(NecDeckTest, EveryCardIsShortEnoughForNec2c) {
@@ -309,6 +328,66 @@ TEST(NecDeckTest, EveryCardIsShortEnoughForNec2c) {
     EXPECT_LE(line.size(), 80u) << line;
   }
   EXPECT_GT(count, 19 * 4);
+}
+
+// The optimizer and the multiband design place loops of any length anywhere on the boom, and
+// may feed several.
+TEST(NecDeckTest, AnyLoopsAtAnyPlacesBecomeWires) {
+  NecOptions options;
+  options.shape = LoopShape::diamond;
+  options.segments_per_side = 7;
+  options.wire_diameter_mm = 1.6;
+  const std::vector<QuadLoop> loops = {
+      {"A", 21.13571, 0.0, false}, {"B", 20.4999, 3.333333, true}, {"C", 7.25, 7.1, true}};
+  const auto geometry = quad_geometry(loops, 14.2, options);
+  ASSERT_TRUE(geometry) << geometry.failure().message;
+  ASSERT_EQ(geometry->loops.size(), 3u);
+  const int wire_counts[] = {4, 5, 5};
+  int tag = 1;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const LoopWires& loop = geometry->loops[i];
+    EXPECT_EQ(loop.first_tag, tag);
+    EXPECT_EQ(loop.wire_count, wire_counts[i]);
+    EXPECT_EQ(loop.segments_per_side, 7);
+    EXPECT_EQ(loop.feed.has_value(), loops[i].fed);
+    if (loop.feed) {
+      EXPECT_EQ(loop.feed->tag, tag) << "the feed wire comes first";
+    }
+    double length = 0.0;
+    for (int k = 0; k < loop.wire_count; ++k) {
+      const auto& wire = geometry->wires[static_cast<std::size_t>(tag - 1 + k)];
+      EXPECT_EQ(wire.tag, tag + k);
+      EXPECT_EQ(wire.from.x, loops[i].x_m);
+      EXPECT_EQ(wire.radius_m, 0.0008);
+      length += std::hypot(wire.to.y - wire.from.y, wire.to.z - wire.from.z);
+    }
+    EXPECT_NEAR(length, loops[i].length_m, 1e-12) << loops[i].label;
+    tag += loop.wire_count;
+  }
+  EXPECT_EQ(geometry->total_segments, 3 * 4 * 7 + 2);
+
+  options.height_m = 3.0;
+  const auto grounded = quad_geometry(loops, 14.2, options);
+  ASSERT_FALSE(grounded);
+  EXPECT_EQ(grounded.failure().message.rfind("at 3 m the lowest wire reaches the ground", 0), 0u);
+}
+
+TEST(NecDeckTest, TheStructureIsTheDeckUpToItsFrequencyCard) {
+  for (const NecOptions& options : {NecOptions{}, diamond_at(15)}) {
+    const NecDeck deck = deck_for(five_elements(), options);
+    ASSERT_EQ(deck.text.rfind(deck.structure, 0), 0u);
+    EXPECT_EQ(deck.text.substr(deck.structure.size(), 3), "FR ");
+    EXPECT_EQ(deck.structure.substr(deck.structure.rfind("EX ")),
+              "EX 0 " + std::to_string(deck.feed_tag) + " " + std::to_string(deck.feed_segment) +
+                  " 0 1 0\n");
+  }
+}
+
+TEST(NecDeckTest, AThinWireKeepsItsRadius) {
+  const NecDeck deck = deck_for(five_elements(), with_diameter(0.0013));
+  const std::vector<Wire> all = wires(deck.text);
+  ASSERT_FALSE(all.empty());
+  EXPECT_NE(deck.text.find(" 0.00000065\n"), std::string::npos) << "half of 1.3 micrometres";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace quadcalc {
 namespace {
 
 std::string fixture(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "nec_output" / name;
+  const auto path = std::filesystem::path(QUADCALC_TESTS_DIR) / "nec_output" / name;
   std::ifstream file(path, std::ios::binary);
   EXPECT_TRUE(file) << path;
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

@@ -207,14 +207,16 @@ TEST(NestedStructure, IdleDriversAreTerminatedAsAsked) {
   } cases[] = {
       {IdleFeed::short_circuit, {}},
       {IdleFeed::open,
-       {"LD 4 " + feed(0) + " " + std::to_string(model->feeds[0].segment) + " 10000000 0",
-        "LD 4 " + feed(2) + " " + std::to_string(model->feeds[2].segment) + " 10000000 0"}},
+       {"LD 4 " + feed(0) + " " + std::to_string(model->feeds[0].segment) + " 1e+07 0 0",
+        "LD 4 " + feed(2) + " " + std::to_string(model->feeds[2].segment) + " 1e+07 0 0"}},
       {IdleFeed::line,
-       {"LD 4 " + feed(0) + " " + std::to_string(model->feeds[0].segment) + " 75 0",
-        "LD 4 " + feed(2) + " " + std::to_string(model->feeds[2].segment) + " 75 0"}},
+       {"LD 4 " + feed(0) + " " + std::to_string(model->feeds[0].segment) + " 75 0 0",
+        "LD 4 " + feed(2) + " " + std::to_string(model->feeds[2].segment) + " 75 0 0"}},
   };
   for (const auto& c : cases) {
-    const std::string deck = nested_structure(quad, *model, options, 1, c.idle, 75.0);
+    const Outcome<std::string> structure = nested_structure(quad, *model, options, 1, c.idle, 75.0);
+    ASSERT_TRUE(structure) << structure.failure().message;
+    const std::string& deck = *structure;
     EXPECT_EQ(cards_starting(deck, "LD"), c.loads) << idle_name(c.idle);
     EXPECT_EQ(cards_starting(deck, "EX"), std::vector<std::string>{"EX 0 " + feed(1) + " 0 1 0"});
     EXPECT_EQ(cards_starting(deck, "GW").size(), model->wires.size());

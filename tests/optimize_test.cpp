@@ -137,7 +137,8 @@ TEST(OptimizeRounding, ToTheBuildersResolution) {
 TEST(OptimizeSearch, FindsTheMinimumOfABowlTheSameWayTwice) {
   const std::vector<SearchVariable> variables = {{100, 80, 120, 2, 0.01}, {50, 10, 90, 5, 0.01}};
   int batches = 0;
-  const SearchGoal goal = [&](const std::vector<std::vector<double>>& points) {
+  const SearchGoal goal =
+      [&](const std::vector<std::vector<double>>& points) -> Outcome<std::vector<double>> {
     ++batches;
     std::vector<double> values;
     for (const auto& p : points)
@@ -147,8 +148,11 @@ TEST(OptimizeSearch, FindsTheMinimumOfABowlTheSameWayTwice) {
   for (const SearchMethod method : {SearchMethod::bobyqa, SearchMethod::subplex}) {
     SearchLimits limits;
     limits.method = method;
-    const SearchResult first = search_minimum(variables, goal, limits);
-    const SearchResult second = search_minimum(variables, goal, limits);
+    const Outcome<SearchResult> found = search_minimum(variables, goal, limits);
+    const Outcome<SearchResult> again = search_minimum(variables, goal, limits);
+    ASSERT_TRUE(found && again);
+    const SearchResult& first = *found;
+    const SearchResult& second = *again;
     ASSERT_EQ(first.best.size(), 2u);
     EXPECT_NEAR(first.best[0], 103.7, 0.05) << search_method_name(method);
     EXPECT_NEAR(first.best[1], 31.2, 0.05) << search_method_name(method);
@@ -159,14 +163,29 @@ TEST(OptimizeSearch, FindsTheMinimumOfABowlTheSameWayTwice) {
   EXPECT_GT(batches, 0);
 }
 
-TEST(OptimizeSearch, AFailingGoalEndsEverySearchWithItsException) {
+// nec2c's failure comes back as the search's, with its status; an interruption is thrown
+// through every search as it was.
+TEST(OptimizeSearch, AFailingGoalEndsEverySearch) {
   const std::vector<SearchVariable> variables = {{1, 0, 2, 0.1, 1e-3}};
   int calls = 0;
-  const SearchGoal goal = [&](const std::vector<std::vector<double>>& points) {
-    if (++calls == 3) throw std::runtime_error("nec2c failed");
+  const SearchGoal failing =
+      [&](const std::vector<std::vector<double>>& points) -> Outcome<std::vector<double>> {
+    if (++calls == 3) return Failure{status_nec2c_failed, "nec2c failed"};
     return std::vector<double>(points.size(), 1.0);
   };
-  EXPECT_THROW(search_minimum(variables, goal, SearchLimits{}), std::runtime_error);
+  const Outcome<SearchResult> failed = search_minimum(variables, failing, SearchLimits{});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.failure().status, status_nec2c_failed);
+  EXPECT_EQ(failed.failure().message, "nec2c failed");
+  EXPECT_EQ(calls, 3);
+
+  calls = 0;
+  const SearchGoal interrupted =
+      [&](const std::vector<std::vector<double>>& points) -> Outcome<std::vector<double>> {
+    if (++calls == 3) throw NecInterrupted{2};
+    return std::vector<double>(points.size(), 1.0);
+  };
+  EXPECT_THROW(search_minimum(variables, interrupted, SearchLimits{}), NecInterrupted);
   EXPECT_EQ(calls, 3);
 }
 

@@ -50,12 +50,12 @@ TEST_F(ReferenceTest, HoldsWhatTheGeneratorDraws) {
       {Operation::store_single, 2000}, {Operation::compare_values, 2000},
   };
   static_assert(std::size(expected) == all_operations.size());
-  for (const auto& [operation, cases] : expected) {
+  for (const Expected& row : expected) {
     EXPECT_EQ(static_cast<std::size_t>(std::count_if(
                   reference().operations.begin(), reference().operations.end(),
-                  [&](const auto& entry) { return entry.first.operation == operation; })),
-              cases)
-        << operation_name(operation);
+                  [&](const auto& entry) { return entry.first.operation == row.operation; })),
+              row.cases)
+        << operation_name(row.operation);
   }
   EXPECT_EQ(reference().tables.size(), 4000u);
 }

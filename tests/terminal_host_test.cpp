@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
@@ -39,11 +40,15 @@ class PseudoTerminal {
  public:
   PseudoTerminal() {
     controller = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(controller, 0);
-    EXPECT_EQ(grantpt(controller), 0);
-    EXPECT_EQ(unlockpt(controller), 0);
+    if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
+      failure = std::strerror(errno);
+      return;
+    }
     terminal = open(ptsname(controller), O_RDWR | O_NOCTTY);
-    EXPECT_GE(terminal, 0);
+    if (terminal < 0) {
+      failure = std::strerror(errno);
+      return;
+    }
     set_size(25, 80);
   }
   ~PseudoTerminal() {
@@ -82,6 +87,7 @@ class PseudoTerminal {
 
   int controller = -1;
   int terminal = -1;
+  std::string failure;  // why no pseudo-terminal could be opened; empty once one is
 };
 
 // A process of its own for a run that a signal ends: `body` runs in a child, which then waits
@@ -97,7 +103,8 @@ class ChildRun {
       setrlimit(RLIMIT_CORE, &no_core);
       close(ready[0]);
       body();
-      static_cast<void>(write(ready[1], "r", 1));
+      // A child that cannot say it is ready ends, and the parent's read fails the test.
+      if (write(ready[1], "r", 1) != 1) _exit(1);
       for (;;) pause();
     }
     close(ready[1]);
@@ -140,6 +147,12 @@ class TerminalHostTest : public testing::Test {
   // The host reads TERM; a dumb one inherited from the shell that runs the tests would make it
   // wait for Enter before it draws.
   void SetUp() override {
+    // A package build may run where no pseudo-terminal can be opened (a chroot without
+    // /dev/pts); scripts/test requires one.
+    if (!pty.failure.empty()) {
+      if (std::getenv("QUADCALC_REQUIRE_TERMINAL")) FAIL() << "no pseudo-terminal: " << pty.failure;
+      GTEST_SKIP() << "no pseudo-terminal: " << pty.failure;
+    }
     if (const char* term = std::getenv("TERM")) inherited_term = term;
     unsetenv("TERM");
     clear_key_queue();

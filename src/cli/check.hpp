@@ -1,29 +1,30 @@
 // quadcalc check: the calculated quad modelled in nec2c, with what a builder should change.
 #pragma once
 
-#include <complex>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "cli/table.hpp"
-#include "design/check.hpp"
+#include "cli/options.hpp"
 #include "nec/outcome.hpp"
+#include "nec/session.hpp"
 
 namespace quadcalc {
 
-// Runs `quadcalc check` with the words after "check": prints the report on stdout and any
-// message on stderr, and returns the exit status (0 done, 1 the calculation, the model or the
-// output failed, 2 usage, 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout). A signal
-// that ends the check ends the program with the same signal, after nec2c and the temporary
-// files are gone.
-int run_check(const std::vector<std::string_view>& arguments);
+// Runs `quadcalc check FREQ ELEMENTS` with its options and gives the report for stdout;
+// messages on the way (progress) go to stderr. Every place it writes to is checked before
+// nec2c first runs. The failures' statuses: 1 the calculation, the model or an output, 2
+// usage, 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout. A signal that ends the check
+// ends the program with the same signal, after nec2c and the temporary files are gone.
+Outcome<std::string> run_check(const CommandOptions& options);
 
-// The report in the chosen format, ending in a newline; with_plot adds the SWR curve as a
-// text plot (for a terminal).
-std::string format_check(const CheckFigures& figures, const DesignInput& input,
-                         const TableOutcome& table, TableFormat format, LengthUnit unit,
-                         bool with_plot);
+// The check's sweep, +- this percent of the design frequency, unless --span says otherwise.
+inline constexpr double check_span_percent = 2.0;
+
+// Every place a session of the options writes to (--keep, --svg, standard output), made and
+// checked before nec2c runs: a path that cannot be written would otherwise cost the whole
+// run and lose its report.
+Checked check_outputs(const CommandOptions& options);
+
+// The nec2c session the options ask for, on every core, with progress in a terminal.
+NecSettings session_settings(const CommandOptions& options);
 
 }  // namespace quadcalc

@@ -2,34 +2,101 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <optional>
+#include <array>
+#include <span>
 
 #include "cli/check.hpp"
-#include "cli/deck_options.hpp"
 #include "cli/design_file.hpp"
 #include "cli/multiband.hpp"
 #include "cli/optimize.hpp"
+#include "cli/options.hpp"
 #include "cli/table.hpp"
+#include "cli/writes.hpp"
 #include "design/quad_model.hpp"
 
 namespace quadcalc {
 namespace {
 
-constexpr std::string_view version_text = "quadcalc 1.0.0\n";
+// One subcommand, as tmux has its commands: its name, what it takes, and what runs it. The
+// function is given the options read by the subcommand's groups and its operands, as many as
+// it names; a last name "..." takes any more after the others ("F1", "F2", "...").
+struct Command {
+  std::string_view name;
+  std::span<const std::string_view> operands;
+  std::string_view synopsis;  // after the name and the operands in the usage
+  std::string_view summary;
+  std::span<const OptionGroup* const> groups;
+  Outcome<std::string> (*run)(const CommandOptions& options);
+};
 
-constexpr std::string_view usage =
-    "Usage: quadcalc\n"
-    "       quadcalc table FREQ ELEMENTS [--format text|csv|json]\n"
-    "                                    [--units cm|mm|in|ft]\n"
-    "       quadcalc nec FREQ ELEMENTS [deck options] > quad.nec\n"
-    "       quadcalc check FREQ ELEMENTS [deck options] [check options]\n"
-    "       quadcalc nec|check --design FILE [options]   (a build sheet's JSON)\n"
-    "       quadcalc optimize FREQ ELEMENTS [deck options] [optimize options]\n"
-    "       quadcalc multiband F1 F2 [F3 F4 F5] [options]   (see multiband --help)\n"
-    "       quadcalc --help | --version\n"
-    "\n"
+Outcome<std::string> run_table(const CommandOptions& options) {
+  const DesignOutcome design = calculate_design(options.operands[0], options.operands[1]);
+  if (!design.error.empty()) return failure_of(design);
+  return format_table(*design.input, design.table, options.format, options.unit);
+}
+
+// A build sheet with "bands" is a multiband antenna's, which multiband's reader takes; --band
+// names one of its bands and means nothing for any other design.
+bool names_bands(const CommandOptions& options) {
+  return options.design_file && names_multiband_sheet(*options.design_file);
+}
+
+Checked check_no_band(const CommandOptions& options) {
+  if (!options.band_mhz) return Done{};
+  return Failure{status_usage, "--band is for a multiband build sheet given by --design FILE"};
+}
+
+Outcome<std::string> run_nec(const CommandOptions& options) {
+  if (names_bands(options)) return run_nec_design(options);
+  if (Checked band = check_no_band(options); !band) return band.failure();
+  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
+  const DesignOutcome design = design_of(options);
+  if (!design.error.empty()) return failure_of(design);
+  const Outcome<NecDeck> deck =
+      make_nec_deck(quad_dimensions(*design.input, design.table), options.deck);
+  if (!deck) {
+    return Failure{status_failure,
+                   design_label(options, *design.input) + ": " + deck.failure().message};
+  }
+  return deck->text;
+}
+
+Outcome<std::string> run_check_or_band(const CommandOptions& options) {
+  if (names_bands(options)) return run_check_design(options);
+  if (Checked band = check_no_band(options); !band) return band.failure();
+  return run_check(options);
+}
+
+constexpr std::string_view design_operands[] = {"FREQ", "ELEMENTS"};
+constexpr std::string_view band_operands[] = {"F1", "F2", "..."};
+constexpr const OptionGroup* table_groups[] = {&output_options};
+constexpr const OptionGroup* nec_groups[] = {&deck_options, &design_file_options};
+constexpr const OptionGroup* check_groups[] = {&deck_options, &check_options, &output_options,
+                                               &design_file_options};
+constexpr const OptionGroup* optimize_groups[] = {&deck_options, &optimize_options, &check_options,
+                                                  &output_options};
+constexpr const OptionGroup* multiband_groups[] = {&multiband_options, &deck_options,
+                                                   &check_options, &output_options};
+
+constexpr Command commands[] = {
+    {"table", design_operands, "[output options]",
+     "the same table for scripts, with each loop's side (loop / 4)", table_groups, run_table},
+    {"nec", design_operands, "[deck options] > quad.nec",
+     "the quad as a NEC-2 input deck: reflector at X = 0, boom along +X", nec_groups, run_nec},
+    {"check", design_operands, "[deck, check and output options]",
+     "the deck run through nec2c: impedance, SWR, gain, front-to-back", check_groups,
+     run_check_or_band},
+    {"optimize", design_operands, "[deck, optimize, check, output options]",
+     "the loops and spacings searched in nec2c for the design frequency", optimize_groups,
+     run_optimize},
+    {"multiband", band_operands, "[multiband, deck, check, output options]",
+     "two to five bands' loops on one set of spreaders, tuned in nec2c", multiband_groups,
+     run_multiband},
+};
+
+constexpr std::string_view version_text = "quadcalc " QUADCALC_VERSION "\n";
+
+constexpr std::string_view introduction =
     "Cubical-quad antenna calculator. Without arguments it is the interactive\n"
     "calculator: press a key after the introduction, type the frequency in MHz\n"
     "(about 0.98 and up) and the number of elements (up to 19, that is at most 17\n"
@@ -39,180 +106,178 @@ constexpr std::string_view usage =
     "calculate again or N to leave; Ctrl+C is an ordinary key inside the program.\n"
     "\n"
     "Without a terminal it reads the keys from standard input and writes the final\n"
-    "screen as text:  printf 'x144.3\\r5\\rn' | quadcalc | cat\n"
-    "\n"
-    "  table   the same table for scripts, with each loop's side (loop / 4)\n"
-    "  nec     the quad as a NEC-2 input deck: reflector at X = 0, boom along +X\n"
-    "  check   the deck run through nec2c: impedance, SWR, gain, front-to-back\n"
-    "  optimize  the loops and spacings searched in nec2c for the design frequency\n"
-    "  multiband  several bands' loops nested on one set of spreaders, tuned in nec2c\n"
-    "\n"
-    "Deck options (nec, check):\n"
-    "  --shape square|diamond   a loop on its side (the default) or on a corner\n"
-    "  --wire-diameter MM       the wire's diameter in millimetres (default 2)\n"
-    "  --segments N             segments per side, odd (default about lambda/40)\n"
-    "  --height M               the boom's height over ground (default free space)\n"
-    "  --ground average|poor|good|perfect   the ground under it (default average)\n"
-    "  --fast-ground            reflection coefficients in place of Sommerfeld\n"
-    "\n"
-    "Check options:\n"
-    "  --z0 OHMS                the line's impedance for SWR and match (default 50)\n"
-    "  --span PERCENT           the sweep around FREQ, +- this (default 2)\n"
-    "  --format text|json|csv   the report's form (default text)\n"
-    "  --units cm|mm|in|ft      the build sheet's and the advice's unit (default cm)\n"
-    "  --svg FILE               draw the SWR curve and the pattern as an SVG picture\n"
-    "  --keep DIR               keep every deck and nec2c output in DIR\n"
-    "  --timeout S              give up after S seconds\n"
-    "  --nec2c PATH             the nec2c program to run (default: nec2c in PATH)\n"
-    "\n"
-    "Optimize options (also --z0, --format, --units, --svg, --timeout, --nec2c):\n"
-    "  --goal gain|fb|swr|balanced  what to favour beyond the targets (balanced)\n"
-    "  --span PERCENT           the SWR is weighed over FREQ +- this (default 0.5)\n"
-    "  --max-boom M             the longest boom allowed (default the table's)\n"
-    "  --keep-spacing           tune the loops only, for a boom already built\n"
-    "\n"
+    "screen as text:  printf 'x144.3\\r5\\rn' | quadcalc | cat\n";
+
+constexpr std::string_view exit_statuses =
     "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error;\n"
-    "check and optimize also 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
+    "check, optimize and multiband also 3 nec2c cannot be run, 4 nec2c failed, 5 the\n"
+    "timeout.\n";
 
-CommandOutcome usage_error(const std::string& message) {
-  return {status_usage, {}, "quadcalc: " + message + "\n" + std::string(usage)};
+std::string operand_list(const Command& command) {
+  std::string text;
+  for (const std::string_view operand : command.operands) {
+    text += ' ';
+    text += operand;
+  }
+  return text;
 }
 
-CommandOutcome failure(const std::string& message) {
-  return {status_failure, {}, "quadcalc: " + message + "\n"};
+std::string usage_line(const Command& command) {
+  std::string text = "quadcalc ";
+  text += command.name;
+  text += operand_list(command);
+  text += ' ';
+  text += command.synopsis;
+  return text;
 }
 
-// A word that starts with a minus and then a digit or a point is a negative number, not an
-// option, so "table -14.2 5" reaches the calculation.
-bool is_option(std::string_view word) {
-  return word.size() > 1 && word[0] == '-' &&
-         !((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+bool takes_design_file(const Command& command) {
+  for (const OptionGroup* group : command.groups)
+    if (group == &design_file_options) return true;
+  return false;
 }
 
-CommandOutcome design_failure(const DesignOutcome& design) {
-  return design.usage_error ? usage_error(design.error) : failure(design.error);
+// "quadcalc nec --design FILE [deck options] > quad.nec"
+std::string design_file_line(const Command& command) {
+  return "quadcalc " + std::string(command.name) + " --design FILE " +
+         std::string(command.synopsis);
 }
 
-CommandOutcome run_table(const std::vector<std::string_view>& words) {
-  TableFormat format = TableFormat::text;
-  LengthUnit unit = LengthUnit::cm;
-  std::vector<std::string_view> numbers;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string_view word = words[i];
-    if (!is_option(word)) {
-      numbers.push_back(word);
-      continue;
-    }
-    if (word != "--format" && word != "--units")
-      return usage_error("unknown option " + std::string(word));
-    if (i + 1 >= words.size()) return usage_error(std::string(word) + " needs a value");
-    const std::string_view value = words[++i];
-    if (word == "--format") {
-      const std::optional<TableFormat> named = table_format_named(value);
-      if (!named) return usage_error("--format " + std::string(value) + ": text, csv or json");
-      format = *named;
-    } else {
-      const std::optional<LengthUnit> named = length_unit_named(value);
-      if (!named) return usage_error("--units " + std::string(value) + ": cm, mm, in or ft");
-      unit = *named;
+constexpr std::string_view more_operands = "...";
+
+bool takes_more(const Command& command) {
+  return !command.operands.empty() && command.operands.back() == more_operands;
+}
+
+// The operands that must be there: all the names but a last "...".
+std::size_t operands_required(const Command& command) {
+  return command.operands.size() - (takes_more(command) ? 1 : 0);
+}
+
+// "FREQ and ELEMENTS", "F1 and F2 or more"
+std::string operands_needed(const Command& command) {
+  const std::size_t required = operands_required(command);
+  std::string text;
+  for (std::size_t i = 0; i < required; ++i) {
+    if (i > 0) text += i + 1 == required ? " and " : ", ";
+    text += command.operands[i];
+  }
+  return takes_more(command) ? text + " or more" : text;
+}
+
+// The subcommands that take a group, for its heading in the whole usage: "(nec, check)".
+std::string takers_of(const OptionGroup& group) {
+  std::string text;
+  for (const Command& command : commands) {
+    for (const OptionGroup* taken : command.groups) {
+      if (taken != &group) continue;
+      text += (text.empty() ? "" : ", ") + std::string(command.name);
     }
   }
-  if (numbers.size() != 2) return usage_error("table needs FREQ and ELEMENTS");
-  const DesignOutcome design = calculate_design(numbers[0], numbers[1]);
-  if (!design.error.empty()) return design_failure(design);
-  return {0, format_table(*design.input, design.table, format, unit), {}};
+  return " (" + text + ")";
 }
 
-CommandOutcome run_nec(const std::vector<std::string_view>& words) {
-  if (names_multiband_sheet(words)) return run_nec_design(words);
-  NecOptions options;
-  bool ground_chosen = false;
-  std::vector<std::string_view> numbers;
-  std::optional<std::string> design_file;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (!is_option(words[i])) {
-      numbers.push_back(words[i]);
-      continue;
-    }
-    if (words[i] == "--design") {
-      if (i + 1 >= words.size() || words[i + 1].empty())
-        return usage_error("--design needs a value");
-      design_file = std::string(words[++i]);
-      continue;
-    }
-    std::string error;
-    const std::string_view word = words[i];
-    switch (read_deck_option(words, i, options, error)) {
-      case DeckOptionRead::not_a_deck_option:
-        return usage_error("unknown option " + std::string(word));
-      case DeckOptionRead::invalid:
-        return usage_error(error);
-      case DeckOptionRead::taken:
-        ground_chosen = ground_chosen || word == "--ground" || word == "--fast-ground";
-        break;
-    }
+std::string whole_usage() {
+  std::string text = "Usage: quadcalc\n";
+  for (const Command& command : commands) text += "       " + usage_line(command) + "\n";
+  for (const Command& command : commands)
+    if (takes_design_file(command)) text += "       " + design_file_line(command) + "\n";
+  text += "       quadcalc SUBCOMMAND --help\n";
+  text += "       quadcalc --help | --version\n\n";
+  text += std::string(introduction) + "\n";
+  for (const Command& command : commands) {
+    text += "  " + std::string(command.name) +
+            std::string(command.name.size() < 6 ? 8 - command.name.size() : 2, ' ') +
+            std::string(command.summary) + "\n";
   }
-  if (design_file ? !numbers.empty() : numbers.size() != 2)
-    return usage_error("nec needs FREQ and ELEMENTS");
-  if (ground_chosen && !options.height_m) return usage_error("a ground needs --height");
-  const DesignOutcome design =
-      design_file ? design_from_file(*design_file) : calculate_design(numbers[0], numbers[1]);
-  if (!design.error.empty()) return design_failure(design);
-  const NecDeckOutcome deck = make_nec_deck(quad_dimensions(*design.input, design.table), options);
-  if (!deck.deck) {
-    return failure((design_file ? *design_file + ": "
-                                : std::string(numbers[0]) + " MHz, " + std::string(numbers[1]) +
-                                      " elements: ") +
-                   deck.error);
+  for (const OptionGroup* group : {&output_options, &deck_options, &design_file_options,
+                                   &check_options, &optimize_options, &multiband_options}) {
+    text += '\n';
+    text += group->heading;
+    text += takers_of(*group) + ":\n" + option_help(*group);
   }
-  return {0, deck.deck->text, {}};
+  text += '\n';
+  text += exit_statuses;
+  return text;
 }
 
-// One write() loop per stream: a short write goes on, an interrupted one is retried.
-bool write_all(int descriptor, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
+std::string command_usage(const Command& command) {
+  std::string text = "Usage: " + usage_line(command) + "\n";
+  if (takes_design_file(command)) text += "   or: " + design_file_line(command) + "\n";
+  text += "quadcalc ";
+  text += command.name;
+  text += ": ";
+  text += command.summary;
+  text += '\n';
+  for (const OptionGroup* group : command.groups) {
+    text += '\n';
+    text += group->heading;
+    text += ":\n" + option_help(*group);
   }
-  return true;
+  text += "  --help                   this usage\n\n";
+  text += exit_statuses;
+  return text;
+}
+
+const Command* command_named(std::string_view name) {
+  for (const Command& command : commands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+// A usage error is one line that names the problem and one that says where to read more.
+CommandOutcome failed(const Failure& failure) {
+  std::string text = "quadcalc: " + failure.message + "\n";
+  if (failure.status == status_usage) text += "Try 'quadcalc --help' for more information.\n";
+  return {failure.status, {}, text};
+}
+
+CommandOutcome run_subcommand(const Command& command, const std::vector<std::string_view>& words) {
+  Outcome<CommandOptions> options = read_options(words, command.groups);
+  if (!options) return failed(options.failure());
+  if (options->help) return {0, command_usage(command), {}};
+  const std::size_t count = options->operands.size();
+  // A build sheet stands for the design's operands.
+  if (options->design_file && count != 0) {
+    return failed({status_usage, std::string(command.name) + " takes " + operands_needed(command) +
+                                     " or --design FILE, not both"});
+  }
+  if (!options->design_file && (takes_more(command) ? count < operands_required(command)
+                                                    : count != operands_required(command)))
+    return failed({status_usage, std::string(command.name) + " needs " + operands_needed(command)});
+  const Outcome<std::string> output = command.run(*options);
+  if (!output) return failed(output.failure());
+  return {0, *output, {}};
 }
 
 }  // namespace
 
 std::string usage_text() {
-  return std::string(usage);
+  return whole_usage();
+}
+
+std::string subcommand_usage(std::string_view name) {
+  const Command* command = command_named(name);
+  return command ? command_usage(*command) : std::string();
 }
 
 CommandOutcome run_command_words(const std::vector<std::string_view>& arguments) {
   const std::string_view first = arguments.front();
   const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
   if (first == "--help" || first == "-h" || first == "--version" || first == "-V") {
-    if (!rest.empty()) return usage_error("unexpected argument " + std::string(rest.front()));
+    if (!rest.empty())
+      return failed({status_usage, "unexpected argument " + std::string(rest.front())});
     if (first == "--version" || first == "-V") return {0, std::string(version_text), {}};
-    return {0, std::string(usage), {}};
+    return {0, whole_usage(), {}};
   }
-  if (first == "table") return run_table(rest);
-  if (first == "nec") return run_nec(rest);
-  return usage_error("unknown argument " + std::string(first));
+  if (const Command* command = command_named(first)) return run_subcommand(*command, rest);
+  return failed({status_usage, "unknown argument " + std::string(first)});
 }
 
 int run_command_line(const std::vector<std::string_view>& arguments) {
-  // The design check writes as it goes (its progress, nec2c's messages) and can end by a
-  // signal, so it runs on the streams itself.
-  const std::vector<std::string_view> rest(arguments.begin() + 1, arguments.end());
-  if (arguments.front() == "multiband") return run_multiband(rest);
-  if (arguments.front() == "check" && names_multiband_sheet(rest)) return run_check_design(rest);
-  if (arguments.front() == "check")
-    return run_check(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
-  if (arguments.front() == "optimize")
-    return run_optimize(std::vector<std::string_view>(arguments.begin() + 1, arguments.end()));
   const CommandOutcome outcome = run_command_words(arguments);
-  if (!write_all(STDOUT_FILENO, outcome.standard_output)) {
-    write_all(STDERR_FILENO,
-              std::string("quadcalc: cannot write the output: ") + std::strerror(errno) + "\n");
+  if (Checked written = write_standard_output(outcome.standard_output); !written) {
+    write_all(STDERR_FILENO, "quadcalc: " + written.failure().message + "\n");
     return status_failure;
   }
   write_all(STDERR_FILENO, outcome.standard_error);

@@ -1,4 +1,5 @@
-// The command line: the subcommands for scripts and modelling, --help and --version.
+// The command line: one table of subcommands, each with its operands, its options and the
+// function that runs it; --help and --version.
 #pragma once
 
 #include <string>
@@ -16,10 +17,13 @@ struct CommandOutcome {
   std::string standard_error;
 };
 
-// The usage that --help prints, and that a usage error prints to stderr.
+// The usage that --help prints.
 std::string usage_text();
 
-// table, nec, --help and --version, and a usage error for anything else. The arguments come
+// The usage that `quadcalc SUBCOMMAND --help` prints; empty for a name that is none.
+std::string subcommand_usage(std::string_view name);
+
+// A subcommand, --help or --version, and a usage error for anything else. The arguments come
 // without the program's name, and there is at least one.
 CommandOutcome run_command_words(const std::vector<std::string_view>& arguments);
 

@@ -18,4 +18,13 @@ DesignOutcome design_from_file(const std::string& path) {
   return design;
 }
 
+DesignOutcome design_of(const CommandOptions& options) {
+  if (options.design_file) return design_from_file(*options.design_file);
+  return calculate_design(options.operands[0], options.operands[1]);
+}
+
+std::string design_label(const CommandOptions& options, const DesignInput& input) {
+  return options.design_file ? *options.design_file : design_name(input);
+}
+
 }  // namespace quadcalc

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/options.hpp"
 #include "cli/table.hpp"
 
 namespace quadcalc {
@@ -10,5 +11,11 @@ namespace quadcalc {
 // The sheet's frequency and element count as the table's input, and its lengths as the
 // table's rows; error says what is wrong with the file.
 DesignOutcome design_from_file(const std::string& path);
+
+// The design the options name: the build sheet of --design, or FREQ and ELEMENTS calculated.
+DesignOutcome design_of(const CommandOptions& options);
+
+// How a message names that design: the file, or "14.2 MHz, 5 elements".
+std::string design_label(const CommandOptions& options, const DesignInput& input);
 
 }  // namespace quadcalc

@@ -3,17 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <csignal>
-#include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "cli/deck_options.hpp"
+#include "cli/check.hpp"
 #include "cli/multiband_plot.hpp"
+#include "cli/writes.hpp"
+#include "host/signals.hpp"
 #include "nec/cards.hpp"
 #include "nec/files.hpp"
 
@@ -22,170 +20,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view usage =
-    "Usage: quadcalc multiband F1 F2 [F3 F4 F5] [options]\n"
-    "       quadcalc nec --design FILE [--band F]\n"
-    "       quadcalc check --design FILE --band F [--format text|json|csv] [--svg FILE]\n"
-    "\n"
-    "Two to five bands' loops nested on one set of spreaders and one boom, each band\n"
-    "fed on its own driver, every loop tuned in nec2c with all the others present until\n"
-    "each band's feed is resonant at its frequency with its front-to-back at its best.\n"
-    "\n"
-    "  --elements N             elements on the boom, 2 to 4 (default 2)\n"
-    "  --spacing M              the element spacing in metres (default: searched within\n"
-    "                           0.1 to 0.25 wavelength of every band)\n"
-    "  --idle short|open|z0     the other drivers while one band is in use: shorted\n"
-    "                           (default), open, or ended in the line's impedance\n"
-    "  --shape square|diamond   corners on diagonal spreaders (default) or upright ones\n"
-    "  --wire-diameter MM       the wire's diameter in millimetres (default 2)\n"
-    "  --segments N             segments a side of the smallest loop (default lambda/40)\n"
-    "  --height M               the boom's height over ground (default free space)\n"
-    "  --ground average|poor|good|perfect   the ground under it (default average)\n"
-    "  --fast-ground            reflection coefficients in place of Sommerfeld\n"
-    "  --z0 OHMS                the line's impedance for SWR (default 50)\n"
-    "  --format text|json|csv   the report's form (default text)\n"
-    "  --units cm|mm|in|ft      the build sheet's unit (default cm; mm cuts to 1 mm)\n"
-    "  --svg FILE               every band's SWR curve and pattern as an SVG picture\n"
-    "  --timeout S              give up after S seconds\n"
-    "  --nec2c PATH             the nec2c program to run (default: nec2c in PATH)\n"
-    "\n"
-    "Exit status: 0 done, 1 the calculation, the model or the output failed, 2 a usage\n"
-    "error, 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
-
-struct MultibandOptions {
-  std::vector<std::string_view> frequencies;
-  std::string elements = "2";
-  std::optional<double> spacing_m;
-  IdleFeed idle = IdleFeed::short_circuit;
-  NecOptions deck;
-  bool ground_chosen = false;
-  TableFormat format = TableFormat::text;
-  LengthUnit unit = LengthUnit::cm;
-  double z0_ohms = 50.0;
-  std::optional<std::string> svg_file;
-  std::optional<std::string> design_file;
-  std::optional<double> band_mhz;
-  NecSettings nec;
-  bool help = false;
-};
-
-bool write_all(int descriptor, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-int fail(const Failure& failure) {
-  write_all(STDERR_FILENO, "quadcalc: " + failure.message + "\n");
-  return failure.status;
-}
-
-int usage_failure(const std::string& message) {
-  write_all(STDERR_FILENO, "quadcalc: " + message + "\n" + std::string(usage));
-  return status_usage;
-}
-
-bool is_option(std::string_view word) {
-  return word.size() > 1 && word[0] == '-' &&
-         !((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
-}
-
-std::optional<double> positive_number(std::string_view text) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || !(value > 0.0) ||
-      !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
-std::optional<IdleFeed> idle_named(std::string_view name) {
-  if (name == "short") return IdleFeed::short_circuit;
-  if (name == "open") return IdleFeed::open;
-  if (name == "z0") return IdleFeed::line;
-  return std::nullopt;
-}
-
-// Reads the words; an error message when they are not a multiband run (or, with design_words,
-// a reading of a build sheet).
-std::string read_options(const std::vector<std::string_view>& words, MultibandOptions& options) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string_view word = words[i];
-    if (!is_option(word)) {
-      options.frequencies.push_back(word);
-      continue;
-    }
-    if (word == "--help" || word == "-h") {
-      options.help = true;
-      continue;
-    }
-    std::string error;
-    switch (read_deck_option(words, i, options.deck, error)) {
-      case DeckOptionRead::invalid:
-        return error;
-      case DeckOptionRead::taken:
-        options.ground_chosen =
-            options.ground_chosen || word == "--ground" || word == "--fast-ground";
-        continue;
-      case DeckOptionRead::not_a_deck_option:
-        break;
-    }
-    static constexpr std::string_view valued[] = {"--elements", "--spacing", "--idle", "--format",
-                                                  "--units",    "--z0",      "--svg",  "--timeout",
-                                                  "--nec2c",    "--design",  "--band"};
-    if (std::find(std::begin(valued), std::end(valued), word) == std::end(valued))
-      return "unknown option " + std::string(word);
-    if (i + 1 >= words.size()) return std::string(word) + " needs a value";
-    const std::string_view value = words[++i];
-    const std::string said = std::string(word) + " " + std::string(value) + ": ";
-    if (word == "--elements") {
-      options.elements = std::string(value);
-    } else if (word == "--spacing") {
-      const auto metres = positive_number(value);
-      if (!metres) return said + "a spacing in metres, above 0";
-      options.spacing_m = *metres;
-    } else if (word == "--idle") {
-      const auto named = idle_named(value);
-      if (!named) return said + "short, open or z0";
-      options.idle = *named;
-    } else if (word == "--format") {
-      const auto named = table_format_named(value);
-      if (!named) return said + "text, csv or json";
-      options.format = *named;
-    } else if (word == "--units") {
-      const auto named = length_unit_named(value);
-      if (!named) return said + "cm, mm, in or ft";
-      options.unit = *named;
-    } else if (word == "--z0") {
-      const auto ohms = positive_number(value);
-      if (!ohms) return said + "a line impedance in ohms, above 0";
-      options.z0_ohms = *ohms;
-    } else if (word == "--timeout") {
-      const auto seconds = positive_number(value);
-      if (!seconds) return said + "a number of seconds above 0";
-      options.nec.timeout_s = *seconds;
-    } else if (word == "--band") {
-      const auto mhz = positive_number(value);
-      if (!mhz) return said + "a band's frequency in MHz";
-      options.band_mhz = *mhz;
-    } else if (value.empty()) {
-      return std::string(word) + " needs a value";
-    } else if (word == "--svg") {
-      options.svg_file = std::string(value);
-    } else if (word == "--design") {
-      options.design_file = std::string(value);
-    } else {
-      options.nec.program = std::string(value);
-    }
-  }
-  if (options.ground_chosen && !options.deck.height_m) return "a ground needs --height";
-  return {};
-}
+// A build sheet is a few kilobytes; anything far larger is not one.
+constexpr std::size_t max_sheet_bytes = 1 << 20;
 
 // Units: the factor from centimetres and the decimals of a loop and of a side.
 struct Scale {
@@ -361,7 +197,7 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
   return out;
 }
 
-std::string text_report(const MultibandDesign& design, const MultibandOptions& options,
+std::string text_report(const MultibandDesign& design, const CommandOptions& options,
                         const std::string& version) {
   const NestedQuad& quad = design.tuned;
   std::string out = "Multiband quad: ";
@@ -459,7 +295,7 @@ Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms, double
   return model;
 }
 
-std::string json_report(const MultibandDesign& design, const MultibandOptions& options,
+std::string json_report(const MultibandDesign& design, const CommandOptions& options,
                         const std::string& version) {
   const NestedQuad& quad = design.tuned;
   Json report = {{"kind", "multiband"},
@@ -488,7 +324,7 @@ std::string json_report(const MultibandDesign& design, const MultibandOptions& o
   return report.dump(2) + "\n";
 }
 
-std::string csv_report(const MultibandDesign& design, const MultibandOptions& options) {
+std::string csv_report(const MultibandDesign& design, const CommandOptions& options) {
   const NestedQuad& quad = design.tuned;
   const std::string unit = unit_name(options.unit);
   std::string out = "band_mhz,element,loop_" + unit + ",side_" + unit + ",hub_to_corner_" + unit +
@@ -526,35 +362,40 @@ std::string csv_report(const MultibandDesign& design, const MultibandOptions& op
   return out;
 }
 
-// The session's one door: nec2c's failures as exit statuses, an interruption as the signal
-// it was, once the session has ended its children and removed its files.
-Checked in_session(NecSettings settings, const std::function<Checked(NecSession&)>& work) {
+// The session's one door: nec2c's failures are its outcome; an interruption ends the program
+// with the signal it was, once the session has ended its children and removed its files.
+Checked in_session(const NecSettings& settings,
+                   const std::function<Checked(NecSession&, const std::string&)>& work) {
   int interrupted_by = 0;
   try {
-    NecSession session(std::move(settings));
-    return work(session);
-  } catch (const NecFailure& failure) {
-    const int status = failure.kind == NecFailureKind::not_installed ? status_nec2c_missing
-                       : failure.kind == NecFailureKind::timed_out   ? status_timed_out
-                                                                     : status_nec2c_failed;
-    return Failure{status, failure.what()};
+    auto opened = NecSession::open(settings);
+    if (!opened) return opened.failure();
+    NecSession& session = **opened;
+    const Outcome<std::string> version = session.version();
+    if (!version) return version.failure();
+    if (Checked done = work(session, *version); !done) return done;
+    return session.close();
   } catch (const NecInterrupted& interruption) {
     interrupted_by = interruption.signal_number;
   } catch (const std::exception& error) {
+    // Caught here, so that the session's destructor ends nec2c and removes the files.
     return Failure{status_failure, error.what()};
   }
-  std::signal(interrupted_by, SIG_DFL);
-  std::raise(interrupted_by);
-  return Failure{128 + interrupted_by, "interrupted"};
+  raise_with_default_action(interrupted_by);
+  return Failure{128 + interrupted_by, "ended by a signal"};
 }
 
 // The progress line on a terminal: evaluations, the best goal so far, the time.
 struct ProgressLine {
   bool shown = false;
   void show(int evaluations, double best, double seconds) {
-    const std::string line = "\rquadcalc: tuning: " + std::to_string(evaluations) +
-                             " evaluations, goal " + fixed(best, 2) + ", " + fixed(seconds, 1) +
-                             " s\033[K";
+    std::string line = "\rquadcalc: tuning: ";
+    line += std::to_string(evaluations);
+    line += " evaluations, goal ";
+    line += fixed(best, 2);
+    line += ", ";
+    line += fixed(seconds, 1);
+    line += " s\033[K";
     write_all(STDERR_FILENO, line);
     shown = true;
   }
@@ -564,25 +405,12 @@ struct ProgressLine {
   }
 };
 
-// The one place the report's files are written, so that the file calls' checked, atomic
-// replacement reaches them where it is made.
-Checked write_checked(const std::string& file, const std::string& text) {
-  if (const int error = write_file_text(file, text); error != 0)
-    return Failure{status_failure, "cannot write " + file + ": " + std::strerror(error)};
-  return Done{};
-}
-
-Checked write_report(const std::string& report) {
-  if (!write_all(STDOUT_FILENO, report))
-    return Failure{status_failure, std::string("cannot write the report: ") + std::strerror(errno)};
-  return Done{};
-}
-
 // Each band's starting loops: the table's own pass for its frequency and the element count.
-Outcome<MultibandSetup> setup_of(const MultibandOptions& options) {
+Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
   MultibandSetup setup;
-  for (const std::string_view word : options.frequencies) {
-    const DesignOutcome design = calculate_design(word, options.elements);
+  const std::string elements = std::to_string(options.elements);
+  for (const std::string_view word : options.operands) {
+    const DesignOutcome design = calculate_design(word, elements);
     if (!design.error.empty())
       return Failure{design.usage_error ? status_usage : status_failure, design.error};
     const QuadDimensions dimensions = quad_dimensions(*design.input, design.table);
@@ -591,7 +419,7 @@ Outcome<MultibandSetup> setup_of(const MultibandOptions& options) {
       setup.start.spacing_cm.assign(dimensions.spacing_cm.size(), 0.0);
     for (std::size_t i = 0; i < dimensions.spacing_cm.size(); ++i)
       setup.start.spacing_cm[i] +=
-          dimensions.spacing_cm[i] / static_cast<double>(options.frequencies.size());
+          dimensions.spacing_cm[i] / static_cast<double>(options.operands.size());
   }
   std::sort(
       setup.start.bands.begin(), setup.start.bands.end(),
@@ -600,6 +428,7 @@ Outcome<MultibandSetup> setup_of(const MultibandOptions& options) {
     if (setup.start.bands[b].frequency_mhz == setup.start.bands[b - 1].frequency_mhz)
       return Failure{status_usage, band_name(setup.start.bands[b]) + " is given twice"};
   setup.options = options.deck;
+  setup.options.sweep_fraction = options.span_percent.value_or(check_span_percent) / 100.0;
   setup.idle = options.idle;
   setup.z0_ohms = options.z0_ohms;
   setup.loop_step_cm = options.unit == LengthUnit::mm ? 0.1 : 1.0;
@@ -624,81 +453,66 @@ Outcome<MultibandSetup> setup_of(const MultibandOptions& options) {
 
 }  // namespace
 
-std::string multiband_usage() {
-  return std::string(usage);
-}
-
-int run_multiband(const std::vector<std::string_view>& arguments) {
-  MultibandOptions options;
-  if (const std::string error = read_options(arguments, options); !error.empty())
-    return usage_failure(error);
-  if (options.help) return write_all(STDOUT_FILENO, std::string(usage)) ? 0 : status_failure;
-  if (options.design_file || options.band_mhz)
-    return usage_failure(
-        "multiband designs from frequencies; --design and --band are for nec and check");
-  if (options.frequencies.size() < min_bands || options.frequencies.size() > max_bands)
-    return usage_failure("multiband needs 2 to 5 frequencies");
-  const auto elements = positive_number(options.elements);
-  if (!elements || *elements != std::floor(*elements) || *elements < min_multiband_elements ||
-      *elements > max_multiband_elements)
-    return usage_failure("--elements " + options.elements + ": 2 to 4");
-  const Outcome<MultibandSetup> setup = setup_of(options);
-  if (!setup) {
-    if (setup.failure().status == status_usage) return usage_failure(setup.failure().message);
-    return fail(setup.failure());
+Outcome<std::string> run_multiband(const CommandOptions& options) {
+  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
+  if (options.design_file || options.band_mhz) {
+    return Failure{status_usage,
+                   "multiband designs from frequencies; --design and --band are for nec and check"};
   }
+  if (options.operands.size() < min_bands || options.operands.size() > max_bands)
+    return Failure{status_usage, "multiband needs 2 to 5 frequencies"};
+  const Outcome<MultibandSetup> setup = setup_of(options);
+  if (!setup) return setup.failure();
   // The model is checked before nec2c is looked for.
   if (const Outcome<NestedModel> model = nested_model(setup->start, setup->options); !model)
-    return fail(model.failure());
+    return model.failure();
+  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
 
-  options.nec.parallel = available_cores();
-  const bool terminal = isatty(STDERR_FILENO) == 1;
+  NecSettings settings = session_settings(options);
+  const bool terminal = settings.show_progress;
+  settings.show_progress = false;  // the tuning's own line says more
   ProgressLine progress;
   std::string version;
   std::optional<MultibandDesign> design;
-  const Checked ran = in_session(options.nec, [&](NecSession& session) -> Checked {
-    version = nec2c_version(session);
-    const auto show = [&](int evaluations, double best, double seconds) {
-      if (terminal) progress.show(evaluations, best, seconds);
-    };
-    Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
-    progress.erase();
-    if (!outcome) return outcome.failure();
-    design = std::move(*outcome);
-    return Done{};
-  });
+  const Checked ran =
+      in_session(settings, [&](NecSession& session, const std::string& engine) -> Checked {
+        version = engine;
+        const auto show = [&](int evaluations, double best, double seconds) {
+          if (terminal) progress.show(evaluations, best, seconds);
+        };
+        Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
+        progress.erase();
+        if (!outcome) return outcome.failure();
+        design = std::move(*outcome);
+        return Done{};
+      });
   progress.erase();
-  if (!ran) return fail(ran.failure());
+  if (!ran) return ran.failure();
 
   if (options.svg_file) {
     std::vector<MultibandPlotBand> plotted;
     for (std::size_t b = 0; b < design->tuned.bands.size(); ++b)
       plotted.push_back({design->nested[b], design->alone[b]});
-    if (const Checked written =
-            write_checked(*options.svg_file, multiband_svg(plotted, options.z0_ohms));
+    if (Checked written =
+            write_output_file(*options.svg_file, multiband_svg(plotted, options.z0_ohms));
         !written)
-      return fail(written.failure());
+      return written.failure();
   }
-  std::string report;
   switch (options.format) {
     case TableFormat::json:
-      report = json_report(*design, options, version);
-      break;
+      return json_report(*design, options, version);
     case TableFormat::csv:
-      report = csv_report(*design, options);
-      break;
+      return csv_report(*design, options);
     case TableFormat::text:
-      report = text_report(*design, options, version);
       break;
   }
-  if (const Checked written = write_report(report); !written) return fail(written.failure());
-  return 0;
+  return text_report(*design, options, version);
 }
 
-bool names_multiband_sheet(const std::vector<std::string_view>& words) {
-  const auto design = std::find(words.begin(), words.end(), "--design");
-  if (design == words.end() || design + 1 == words.end()) return false;
-  const Json sheet = Json::parse(file_text(std::string(*(design + 1))), nullptr, false);
+bool names_multiband_sheet(const std::string& file) {
+  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
+  if (!text) return false;
+  const Json sheet = Json::parse(*text, nullptr, false);
   return sheet.is_object() && sheet.contains("bands");
 }
 
@@ -834,9 +648,9 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
 namespace {
 
 Outcome<MultibandSheet> sheet_of(const std::string& file) {
-  std::string text = file_text(file);
-  if (text.empty()) return Failure{status_failure, file + ": cannot read it, or it is empty"};
-  return read_multiband_sheet(file, text);
+  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
+  if (!text) return Failure{status_failure, file + ": " + text.failure().message};
+  return read_multiband_sheet(file, *text);
 }
 
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
@@ -845,61 +659,50 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
   for (std::size_t b = 0; b < sheet.quad.bands.size(); ++b)
     if (std::abs(sheet.quad.bands[b].frequency_mhz - *mhz) < 1e-6 * *mhz) return b;
   std::string bands;
-  for (const NestedBand& band : sheet.quad.bands)
-    bands += (bands.empty() ? "" : ", ") + band_name(band);
+  for (const NestedBand& band : sheet.quad.bands) {
+    if (!bands.empty()) bands += ", ";
+    bands += band_name(band);
+  }
   return Failure{status_usage, "--band " + fixed(*mhz, 3) + ": " + file + " holds " + bands};
 }
 
 }  // namespace
 
-CommandOutcome run_nec_design(const std::vector<std::string_view>& words) {
-  MultibandOptions options;
-  const auto usage_error = [](const std::string& message) {
-    return CommandOutcome{status_usage, {}, "quadcalc: " + message + "\n" + usage_text()};
-  };
-  if (const std::string error = read_options(words, options); !error.empty())
-    return usage_error(error);
-  if (!options.frequencies.empty()) return usage_error("nec --design takes no FREQ or ELEMENTS");
-  if (!options.design_file) return usage_error("--design needs a file");
+Outcome<std::string> run_nec_design(const CommandOptions& options) {
   const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
-  if (!sheet) return {sheet.failure().status, {}, "quadcalc: " + sheet.failure().message + "\n"};
+  if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
-  if (!band) return usage_error(band.failure().message);
+  if (!band) return band.failure();
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
-  return {
-      0, nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->z0_ohms), {}};
+  if (!model) return Failure{status_failure, *options.design_file + ": " + model.failure().message};
+  return nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->z0_ohms);
 }
 
-int run_check_design(const std::vector<std::string_view>& words) {
-  MultibandOptions options;
-  if (const std::string error = read_options(words, options); !error.empty())
-    return usage_failure(error);
-  if (!options.frequencies.empty())
-    return usage_failure("check --design takes no FREQ or ELEMENTS");
-  if (!options.design_file) return usage_failure("--design needs a file");
-  if (!options.band_mhz) return usage_failure("check --design needs --band F");
+Outcome<std::string> run_check_design(const CommandOptions& options) {
+  if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
   const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
-  if (!sheet) return fail(sheet.failure());
+  if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
-  if (!band) return usage_failure(band.failure().message);
-  options.nec.parallel = available_cores();
-  options.nec.show_progress = isatty(STDERR_FILENO) == 1;
-  std::string version;
+  if (!band) return band.failure();
+  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
   std::optional<BandCheck> checked;
-  const Checked ran = in_session(options.nec, [&](NecSession& session) -> Checked {
-    version = nec2c_version(session);
-    Outcome<BandCheck> outcome = check_band(session, sheet->quad, sheet->options, sheet->segment_m,
-                                            sheet->idle, sheet->z0_ohms, *band);
-    if (!outcome) return outcome.failure();
-    checked = std::move(*outcome);
-    return Done{};
-  });
-  if (!ran) return fail(ran.failure());
+  std::string version;
+  const Checked ran = in_session(
+      session_settings(options), [&](NecSession& session, const std::string& engine) -> Checked {
+        version = engine;
+        Outcome<BandCheck> outcome =
+            check_band(session, sheet->quad, sheet->options, sheet->segment_m, sheet->idle,
+                       sheet->z0_ohms, *band);
+        if (!outcome) return outcome.failure();
+        checked = std::move(*outcome);
+        return Done{};
+      });
+  if (!ran) return ran.failure();
   if (options.svg_file) {
-    if (const Checked written = write_checked(
+    if (Checked written = write_output_file(
             *options.svg_file, multiband_svg({{checked->nested, checked->alone}}, sheet->z0_ohms));
         !written)
-      return fail(written.failure());
+      return written.failure();
   }
   std::string report;
   const NestedBand& checked_band = sheet->quad.bands[*band];
@@ -925,8 +728,7 @@ int run_check_design(const std::vector<std::string_view>& words) {
              "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
              text_figures(checked->nested, checked->alone, sheet->z0_ohms);
   }
-  if (const Checked written = write_report(report); !written) return fail(written.failure());
-  return 0;
+  return report;
 }
 
 }  // namespace quadcalc

@@ -8,20 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command_line.hpp"
+#include "cli/options.hpp"
 #include "cli/table.hpp"
 #include "design/multiband.hpp"
 
 namespace quadcalc {
 
-// Runs `quadcalc multiband` with the words after "multiband", on the standard streams, and
-// returns the exit status: 0 done, 1 the calculation, the model or an output failed, 2 usage,
-// 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout. A signal that ends it ends the program
-// with the same signal, after nec2c and the temporary files are gone.
-int run_multiband(const std::vector<std::string_view>& arguments);
-
-// The usage of the subcommand, as --help prints it.
-std::string multiband_usage();
+// Runs `quadcalc multiband F1 F2 ...` with its options and gives the report for stdout;
+// progress goes to stderr in a terminal. The failures' statuses: 1 the calculation, the model
+// or an output, 2 usage, 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout. A signal that
+// ends it ends the program with the same signal, after nec2c and the temporary files are gone.
+Outcome<std::string> run_multiband(const CommandOptions& options);
 
 // A multiband build sheet as the JSON report writes it: the antenna and how it was modelled.
 struct MultibandSheet {
@@ -35,17 +32,16 @@ struct MultibandSheet {
 // Reads the JSON text of a multiband build sheet; a failure names the file and the field.
 Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text);
 
-// Whether the words' --design FILE is a multiband build sheet (a JSON object with "bands"):
+// Whether FILE is a multiband build sheet (a JSON object with "bands"):
 // then nec and check read it here; any other file goes to the single-band sheet's reader.
-bool names_multiband_sheet(const std::vector<std::string_view>& words);
+bool names_multiband_sheet(const std::string& file);
 
 // `quadcalc nec --design FILE [--band F]`: the deck of the whole antenna, fed on the band
 // (the lowest by default), the other drivers idle as the sheet says.
-CommandOutcome run_nec_design(const std::vector<std::string_view>& words);
+Outcome<std::string> run_nec_design(const CommandOptions& options);
 
-// `quadcalc check --design FILE --band F [--timeout S] [--nec2c P] [--format F] [--svg FILE]`:
-// one band of the antenna in the whole model, beside its loops alone. On the streams, as
-// run_multiband.
-int run_check_design(const std::vector<std::string_view>& words);
+// `quadcalc check --design FILE --band F [check and output options]`: one band of the antenna
+// in the whole model, beside its loops alone; as run_multiband.
+Outcome<std::string> run_check_design(const CommandOptions& options);
 
 }  // namespace quadcalc

@@ -3,21 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "cli/command_line.hpp"
-#include "cli/deck_options.hpp"
+#include "cli/check.hpp"
+#include "cli/report_text.hpp"
+#include "cli/writes.hpp"
 #include "design/build_sheet.hpp"
+#include "host/signals.hpp"
 #include "nec/cards.hpp"
-#include "nec/files.hpp"
 
 namespace quadcalc {
 
@@ -29,121 +26,9 @@ using Json = nlohmann::ordered_json;
 // The search's method for measuring the others against it; the manual says why BOBYQA.
 constexpr const char* method_variable = "QUADCALC_SEARCH_METHOD";
 
-struct OptimizeOptions {
-  std::vector<std::string_view> numbers;
-  NecOptions deck;
-  bool ground_chosen = false;
-  double z0_ohms = 50.0;
-  double span_percent = 0.5;
-  OptimizeGoal goal = OptimizeGoal::balanced;
-  std::optional<double> max_boom_m;
-  bool keep_spacing = false;
-  LengthUnit unit = LengthUnit::cm;
-  TableFormat format = TableFormat::text;
-  std::optional<std::string> svg_file;
-  NecSettings nec;
-};
-
-bool write_all(int descriptor, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-int fail(const Failure& failure) {
-  write_all(STDERR_FILENO, "quadcalc: " + failure.message + "\n");
-  return failure.status;
-}
-
-bool is_option(std::string_view word) {
-  return word.size() > 1 && word[0] == '-' &&
-         !((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
-}
-
-std::optional<double> positive_number(std::string_view text) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || !(value > 0.0) ||
-      !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
-// Reads the words after "optimize"; an error message when they are not an optimization. One
-// entry per option, as the command line's table will hold them.
-std::string read_optimize_options(const std::vector<std::string_view>& words,
-                                  OptimizeOptions& options) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string_view word = words[i];
-    if (!is_option(word)) {
-      options.numbers.push_back(word);
-      continue;
-    }
-    std::string error;
-    switch (read_deck_option(words, i, options.deck, error)) {
-      case DeckOptionRead::invalid:
-        return error;
-      case DeckOptionRead::taken:
-        options.ground_chosen =
-            options.ground_chosen || word == "--ground" || word == "--fast-ground";
-        continue;
-      case DeckOptionRead::not_a_deck_option:
-        break;
-    }
-    if (word == "--keep-spacing") {
-      options.keep_spacing = true;
-      continue;
-    }
-    static constexpr std::string_view valued[] = {"--z0",       "--span",    "--goal",
-                                                  "--max-boom", "--units",   "--format",
-                                                  "--svg",      "--timeout", "--nec2c"};
-    if (std::find(std::begin(valued), std::end(valued), word) == std::end(valued))
-      return "unknown option " + std::string(word);
-    if (i + 1 >= words.size()) return std::string(word) + " needs a value";
-    const std::string_view value = words[++i];
-    const std::string said = std::string(word) + " " + std::string(value) + ": ";
-    const auto number = positive_number(value);
-    if (word == "--z0") {
-      if (!number) return said + "a line impedance in ohms, above 0";
-      options.z0_ohms = *number;
-    } else if (word == "--span") {
-      if (!number || *number > 5.0) return said + "a percentage above 0, at most 5";
-      options.span_percent = *number;
-    } else if (word == "--goal") {
-      const auto goal = optimize_goal_named(value);
-      if (!goal) return said + "gain, fb, swr or balanced";
-      options.goal = *goal;
-    } else if (word == "--max-boom") {
-      if (!number) return said + "a boom length in metres, above 0";
-      options.max_boom_m = *number;
-    } else if (word == "--units") {
-      const auto unit = length_unit_named(value);
-      if (!unit) return said + "cm, mm, in or ft";
-      options.unit = *unit;
-    } else if (word == "--format") {
-      const auto format = table_format_named(value);
-      if (!format) return said + "text, csv or json";
-      options.format = *format;
-    } else if (word == "--timeout") {
-      if (!number) return said + "a number of seconds above 0";
-      options.nec.timeout_s = *number;
-    } else if (value.empty()) {
-      return std::string(word) + " needs a value";
-    } else if (word == "--svg") {
-      options.svg_file = std::string(value);
-    } else {
-      options.nec.program = std::string(value);
-    }
-  }
-  if (options.numbers.size() != 2) return "optimize needs FREQ and ELEMENTS";
-  if (options.ground_chosen && !options.deck.height_m) return "a ground needs --height";
-  return {};
-}
+// The SWR is weighed over F +- this percent unless --span says otherwise; at most the most.
+constexpr double optimize_span_percent = 0.5;
+constexpr double most_optimize_span_percent = 5.0;
 
 // ---- The figures of a checked design ----
 
@@ -151,10 +36,6 @@ std::string shortest(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
-}
-
-std::string impedance_text(std::complex<double> z) {
-  return fixed(z.real(), 1) + (z.imag() < 0 ? " - j" : " + j") + fixed(std::abs(z.imag()), 1);
 }
 
 std::string swr_text(double value) {
@@ -236,7 +117,8 @@ struct Report {
   CheckFigures table;
   CheckFigures optimized;
   OptimizeResult result;
-  const OptimizeOptions* options;
+  const CommandOptions* options;
+  double span_percent = optimize_span_percent;
   SearchMethod method;
   std::size_t variables = 0;
   double seconds = 0.0;
@@ -300,7 +182,7 @@ std::string json_report(const Report& r) {
   json["model"] = r.table.model;
   json["nec2c"] = r.table.nec2c_version;
   json["z0_ohms"] = r.options->z0_ohms;
-  json["span_percent"] = r.options->span_percent;
+  json["span_percent"] = r.span_percent;
   Json table_sheet =
       Json::parse(format_table(*r.input, r.table_sheet, TableFormat::json, r.options->unit));
   json["table"] = Json{{"elements", table_sheet["elements"]},
@@ -337,17 +219,6 @@ std::string csv_report(const Report& r) {
 
 // ---- Running it ----
 
-Model checked_model(const QuadDimensions& quad, const NecOptions& options) {
-  Model model;
-  model.quad = quad;
-  model.options = options;
-  const auto deck = make_nec_deck(quad, options);
-  if (!deck.deck) throw ModelError(deck.error);
-  model.deck = *deck.deck;
-  model.structure = structure_of(model.deck.text);
-  return model;
-}
-
 void show_progress(const OptimizeProgress& progress, Clock::time_point started) {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   write_all(STDERR_FILENO, "\rquadcalc: optimize: " + std::to_string(progress.evaluations) +
@@ -368,26 +239,27 @@ Curve matched_swr_curve(const CheckFigures& figures) {
 namespace {
 
 // The search asked for by the options, on the table's design, or why it cannot be.
-Outcome<OptimizeRequest> optimize_request(const OptimizeOptions& options,
-                                          const DesignOutcome& design, const std::string& named) {
+Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
+                                          const DesignOutcome& design, double span_percent,
+                                          const std::string& named) {
   OptimizeRequest request;
   request.table = quad_dimensions(*design.input, design.table);
   if (request.table.loop_cm.size() < 2)
     return Failure{status_failure, named + "a quad to optimize has two elements or more"};
   request.options = options.deck;
-  const auto table_deck = make_nec_deck(request.table, request.options);
-  if (!table_deck.deck) return Failure{status_failure, named + table_deck.error};
+  const Outcome<NecDeck> table_deck = make_nec_deck(request.table, request.options);
+  if (!table_deck) return Failure{status_failure, named + table_deck.failure().message};
   // Every candidate is meshed as the table's driver is, so that only the lengths change.
-  request.options.segments_per_side = table_deck.deck->segments_per_side;
+  request.options.segments_per_side = table_deck->segments_per_side;
   request.z0_ohms = options.z0_ohms;
-  request.span_fraction = options.span_percent / 100.0;
+  request.span_fraction = span_percent / 100.0;
   request.goal = options.goal;
   request.keep_spacing = options.keep_spacing;
   request.resolution_cm = options.unit == LengthUnit::mm ? 0.1 : 1.0;
   if (options.max_boom_m) {
     request.max_boom_cm = *options.max_boom_m * 100.0;
-    const double least = least_spacing_wavelengths * 29979.2458 / request.table.frequency_mhz *
-                         static_cast<double>(request.table.spacing_cm.size());
+    const double least = least_spacing_wavelengths * wavelength_m(request.table.frequency_mhz) *
+                         100.0 * static_cast<double>(request.table.spacing_cm.size());
     if (*request.max_boom_cm < least)
       return Failure{status_usage, "--max-boom " + shortest(*options.max_boom_m) + ": at least " +
                                        fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"};
@@ -399,82 +271,105 @@ Outcome<OptimizeRequest> optimize_request(const OptimizeOptions& options,
                                        ": bobyqa, cobyla, subplex or nelder-mead"};
     request.limits.method = *chosen;
   }
-  if (options.svg_file) {
-    // Checked before the first run, so that a picture that cannot be written costs no search.
-    const auto slash = options.svg_file->rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : options.svg_file->substr(0, slash + 1);
-    if (::access(folder.c_str(), W_OK) != 0)
-      return Failure{status_failure, "--svg " + *options.svg_file + ": " + std::strerror(errno)};
-  }
   return request;
 }
 
-// The search and the two checks in one session. A signal that ends the session leaves its
-// number in interrupted_by, once the session's children and files are gone.
-Checked search_and_check(Report& report, const OptimizeOptions& options,
-                         const OptimizeRequest& request, const std::string& named,
-                         int& interrupted_by) {
+// The check of one design in the session, on the check's own sweep, so that the bands
+// compare with `quadcalc check`.
+Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions& quad,
+                                      const NecOptions& options, double z0_ohms,
+                                      const std::string& named) {
+  NecOptions check_options = options;
+  check_options.sweep_fraction = check_span_percent / 100.0;
+  const Outcome<Model> model = check_model(quad, check_options);
+  if (!model) return Failure{status_failure, named + model.failure().message};
+  const Outcome<CheckOutputs> outputs = run_check_stages(session, *model);
+  if (!outputs) {
+    const Failure& failure = outputs.failure();
+    return Failure{failure.status,
+                   (failure.status == status_failure ? named : std::string()) + failure.message};
+  }
+  return check_figures(*model, *outputs, z0_ohms);
+}
+
+// The search and the two checks in one session.
+Checked search_and_check(NecSession& session, Report& report, const CommandOptions& options,
+                         const OptimizeRequest& request, const std::string& named) {
+  const bool show = isatty(STDERR_FILENO) == 1;
+  const auto started = Clock::now();
+  const Outcome<std::string> version = session.version();
+  if (!version) return version.failure();
+  auto last_shown = started;
+  Outcome<OptimizeResult> result =
+      optimize_design(session, request, [&](const OptimizeProgress& progress) {
+        if (!show || Clock::now() - last_shown < std::chrono::milliseconds(100)) return;
+        last_shown = Clock::now();
+        show_progress(progress, started);
+      });
+  if (!result) {
+    const Failure& failure = result.failure();
+    return Failure{failure.status,
+                   (failure.status == status_failure ? named : std::string()) + failure.message};
+  }
+  report.result = std::move(*result);
+  if (show) write_all(STDERR_FILENO, "\rquadcalc: optimize: checking both designs\033[K");
+  Outcome<CheckFigures> table =
+      checked_figures(session, request.table, request.options, options.z0_ohms, named);
+  if (!table) return table.failure();
+  Outcome<CheckFigures> optimized =
+      checked_figures(session, report.result.rounded, request.options, options.z0_ohms, named);
+  if (!optimized) return optimized.failure();
+  report.table = std::move(*table);
+  report.optimized = std::move(*optimized);
+  report.table.nec2c_version = report.optimized.nec2c_version = *version;
+  report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  return session.close();
+}
+
+// The session of the search, its progress line erased on every way out. A signal that ends
+// the session ends the program with the same signal once nec2c and the files are gone.
+Checked run_search(Report& report, const CommandOptions& options, const OptimizeRequest& request,
+                   const std::string& named) {
   const bool show = isatty(STDERR_FILENO) == 1;
   const auto erase = [&] {
     if (show) write_all(STDERR_FILENO, "\r\033[K");
   };
-  const auto started = Clock::now();
+  NecSettings settings = session_settings(options);
+  settings.show_progress = false;  // the search's own line says more
+  int interrupted_by = 0;
   try {
-    NecSettings settings = options.nec;
-    settings.parallel = available_cores();
-    NecSession session(settings);
-    const std::string version = nec2c_version(session);
-    auto last_shown = started;
-    report.result = optimize_design(session, request, [&](const OptimizeProgress& progress) {
-      if (!show || Clock::now() - last_shown < std::chrono::milliseconds(100)) return;
-      last_shown = Clock::now();
-      show_progress(progress, started);
-    });
-    if (show) write_all(STDERR_FILENO, "\rquadcalc: optimize: checking both designs\033[K");
-    // The check's own sweep, so that the bands compare with `quadcalc check`.
-    NecOptions check_options = request.options;
-    check_options.sweep_fraction = NecOptions{}.sweep_fraction;
-    report.table =
-        compute_figures(session, checked_model(request.table, check_options), options.z0_ohms);
-    report.optimized = compute_figures(session, checked_model(report.result.rounded, check_options),
-                                       options.z0_ohms);
-    report.table.nec2c_version = report.optimized.nec2c_version = version;
-  } catch (const NecFailure& failure) {
+    auto opened = NecSession::open(settings);
+    if (!opened) return opened.failure();
+    const Checked searched = search_and_check(**opened, report, options, request, named);
     erase();
-    return Failure{failure.kind == NecFailureKind::not_installed ? status_nec2c_missing
-                   : failure.kind == NecFailureKind::timed_out   ? status_timed_out
-                                                                 : status_nec2c_failed,
-                   failure.what()};
-  } catch (const ModelError& error) {
-    erase();
-    return Failure{status_failure, named + error.what()};
+    return searched;
   } catch (const NecInterrupted& interruption) {
     interrupted_by = interruption.signal_number;
+  } catch (const std::exception& error) {
+    // Caught here, so that the session's destructor ends nec2c and removes the files.
+    erase();
+    return Failure{status_failure, error.what()};
   }
   erase();
-  report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  return Done{};
+  raise_with_default_action(interrupted_by);
+  return Failure{128 + interrupted_by, "ended by a signal"};
 }
 
 }  // namespace
 
-int run_optimize(const std::vector<std::string_view>& arguments) {
-  OptimizeOptions options;
-  if (const auto error = read_optimize_options(arguments, options); !error.empty()) {
-    write_all(STDERR_FILENO, "quadcalc: " + error + "\n" + usage_text());
-    return status_usage;
+Outcome<std::string> run_optimize(const CommandOptions& options) {
+  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
+  const double span_percent = options.span_percent.value_or(optimize_span_percent);
+  if (span_percent > most_optimize_span_percent) {
+    return Failure{status_usage, "--span " + shortest(span_percent) +
+                                     ": optimize weighs the SWR over at most 5 %"};
   }
-  const DesignOutcome design = calculate_design(options.numbers[0], options.numbers[1]);
-  if (!design.error.empty()) {
-    if (!design.usage_error) return fail({status_failure, design.error});
-    write_all(STDERR_FILENO, "quadcalc: " + design.error + "\n" + usage_text());
-    return status_usage;
-  }
-  const std::string named =
-      std::string(options.numbers[0]) + " MHz, " + std::string(options.numbers[1]) + " elements: ";
-  const Outcome<OptimizeRequest> request = optimize_request(options, design, named);
-  if (!request) return fail(request.failure());
+  const DesignOutcome design = calculate_design(options.operands[0], options.operands[1]);
+  if (!design.error.empty()) return failure_of(design);
+  const std::string named = design_name(*design.input) + ": ";
+  const Outcome<OptimizeRequest> request = optimize_request(options, design, span_percent, named);
+  if (!request) return request.failure();
+  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
 
   Report report{&*design.input,
                 design.table,
@@ -483,32 +378,23 @@ int run_optimize(const std::vector<std::string_view>& arguments) {
                 {},
                 {},
                 &options,
+                span_percent,
                 request->limits.method,
                 design_variables(*request).size(),
                 0.0};
-  int interrupted_by = 0;
-  const Checked searched = search_and_check(report, options, *request, named, interrupted_by);
-  if (interrupted_by != 0) {
-    std::signal(interrupted_by, SIG_DFL);
-    std::raise(interrupted_by);
-    return 128 + interrupted_by;
-  }
-  if (!searched) return fail(searched.failure());
+  if (Checked searched = run_search(report, options, *request, named); !searched)
+    return searched.failure();
   report.optimized_sheet = sheet_table(report.result.rounded, request->resolution_cm);
 
   if (options.svg_file) {
-    const int error =
-        write_file_text(*options.svg_file, optimize_svg(report.table, report.optimized));
-    if (error != 0)
-      return fail(
-          {status_failure, "cannot write " + *options.svg_file + ": " + std::strerror(error)});
+    if (Checked svg =
+            write_output_file(*options.svg_file, optimize_svg(report.table, report.optimized));
+        !svg)
+      return svg.failure();
   }
-  const std::string text = options.format == TableFormat::json  ? json_report(report)
-                           : options.format == TableFormat::csv ? csv_report(report)
-                                                                : text_report(report);
-  if (!write_all(STDOUT_FILENO, text))
-    return fail({status_failure, std::string("cannot write the report: ") + std::strerror(errno)});
-  return 0;
+  return options.format == TableFormat::json  ? json_report(report)
+         : options.format == TableFormat::csv ? csv_report(report)
+                                              : text_report(report);
 }
 
 }  // namespace quadcalc

@@ -6,16 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.hpp"
 #include "cli/table.hpp"
 #include "design/check.hpp"
 #include "design/optimize.hpp"
 
 namespace quadcalc {
 
-// Runs `quadcalc optimize` with the words after "optimize", as run_check does: the report on
-// stdout, progress and messages on stderr, the check's exit statuses; a signal ends the
-// program with the same signal once nec2c and the temporary files are gone.
-int run_optimize(const std::vector<std::string_view>& arguments);
+// Runs `quadcalc optimize FREQ ELEMENTS` with its options, as run_check does, and gives the
+// report for stdout; progress goes to stderr in a terminal. The failures' statuses are the
+// check's; a signal ends the program with the same signal once nec2c and the temporary files
+// are gone.
+Outcome<std::string> run_optimize(const CommandOptions& options);
 
 // Both designs on one picture: their SWR curves with their own match, and their main cuts.
 std::string optimize_svg(const CheckFigures& table, const CheckFigures& optimized);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/report_text.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {
@@ -52,11 +53,15 @@ std::string swr_text_plot(const CheckFigures& figures, int width, int height) {
     rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = above ? '^' : '*';
   }
   std::string out;
+  // Each whole SWR on the row nearest it, and the top; the dotted row stands for 2:1 whatever
+  // value its place on the scale has.
+  std::vector<std::string> labels(static_cast<std::size_t>(height));
+  labels[0] = fixed(top, 1);
+  for (double whole = 1.0; whole <= top + 1e-9; whole += 1.0)
+    labels[static_cast<std::size_t>(std::clamp(row_of(whole), 0, height - 1))] = fixed(whole, 1);
+  labels[static_cast<std::size_t>(two_row)] = fixed(swr_band_limit, 1);
   for (int row = 0; row < height; ++row) {
-    const double value = top - (top - 1.0) * row / (height - 1);
-    const bool labelled = row == 0 || row == height - 1 || row == two_row;
-    // The dotted row stands for 2:1 whatever value its place on the scale has.
-    std::string label = row == two_row ? fixed(swr_band_limit, 1) : labelled ? fixed(value, 1) : "";
+    const std::string& label = labels[static_cast<std::size_t>(row)];
     out += std::string(margin.size() - 1 - label.size(), ' ') + label + " |" +
            rows[static_cast<std::size_t>(row)] + "\n";
   }
@@ -73,21 +78,11 @@ std::string swr_text_plot(const CheckFigures& figures, int width, int height) {
   return out;
 }
 
-std::string check_svg(const CheckFigures& figures) {
-  constexpr double width = 960, height = 460;
-  std::string svg =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"460\" "
-      "viewBox=\"0 0 960 460\" font-family=\"sans-serif\" font-size=\"13\">\n";
-  svg += "<rect width=\"" + fixed(width, 0) + "\" height=\"" + fixed(height, 0) +
-         "\" fill=\"white\"/>\n";
-  svg += "<text x=\"480\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">" +
-         std::to_string(figures.elements) + "-element quad for " + fixed(figures.frequency_mhz, 3) +
-         " MHz: " + fixed(figures.gain_dbi, 1) + " dBi, F/B " + fixed(figures.front_to_back_db, 1) +
-         " dB, feed " + fixed(figures.feed.real(), 1) +
-         (figures.feed.imag() < 0 ? " - j" : " + j") + fixed(std::abs(figures.feed.imag()), 1) +
-         " ohms</text>\n";
+namespace {
 
-  // The SWR curve: frequency across, SWR up, the 2:1 line dashed.
+// The SWR curve: frequency across, SWR up, the 2:1 line dashed, in the picture's left half.
+std::string swr_panel(const CheckFigures& figures) {
+  std::string svg;
   const Curve curve = swr_curve(figures);
   const double left = 70, right = 470, top_y = 60, bottom = 400;
   const double top = swr_ceiling(curve);
@@ -128,11 +123,45 @@ std::string check_svg(const CheckFigures& figures) {
   for (const auto& point : curve)
     svg += fixed(x_of(point.x), 1) + "," + fixed(y_of(point.y), 1) + " ";
   svg += "\"/>\n";
+  // Where the curve leaves the plot over the top: a red stretch along the top edge, and how
+  // high it goes.
+  for (std::size_t i = 0; i < curve.size();) {
+    if (!(curve[i].y > top + 1e-9)) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    double highest = curve[i].y;
+    while (end + 1 < curve.size() && curve[end + 1].y > top + 1e-9)
+      highest = std::max(highest, curve[++end].y);
+    // The edges where the lines between samples cross the top.
+    const auto crossing_x = [&](std::size_t inside, std::size_t outside) {
+      const CurvePoint a = curve[inside], b = curve[outside];
+      if (!std::isfinite(b.y)) return b.x;
+      return a.x + (top - a.y) * (b.x - a.x) / (b.y - a.y);
+    };
+    const double from = i > 0 ? crossing_x(i - 1, i) : curve[i].x;
+    const double to = end + 1 < curve.size() ? crossing_x(end + 1, end) : curve[end].x;
+    svg += "<line x1=\"" + fixed(x_of(from), 1) + "\" y1=\"" + fixed(top_y, 1) + "\" x2=\"" +
+           fixed(x_of(to), 1) + "\" y2=\"" + fixed(top_y, 1) +
+           "\" stroke=\"#c00\" stroke-width=\"4\"/>\n";
+    svg += "<text x=\"" + fixed(x_of((from + to) / 2), 1) + "\" y=\"" + fixed(top_y - 6, 1) +
+           "\" text-anchor=\"middle\" fill=\"#c00\">above " + fixed(top, 1) + ", to " +
+           (std::isfinite(highest) ? fixed(highest, 1) : std::string("inf")) + "</text>\n";
+    i = end + 1;
+  }
   svg += "<line x1=\"" + fixed(x_of(figures.frequency_mhz), 1) + "\" y1=\"" + fixed(top_y, 1) +
          "\" x2=\"" + fixed(x_of(figures.frequency_mhz), 1) + "\" y2=\"" + fixed(bottom, 1) +
          "\" stroke=\"#888\" stroke-dasharray=\"2 3\"/>\n";
 
-  // The polar pattern: dB below the maximum on rings 10 dB apart, 40 dB at the centre.
+  return svg;
+}
+
+// The polar pattern in the picture's right half: dB below the maximum on rings 10 dB apart,
+// 40 dB at the centre.
+std::string pattern_panel(const CheckFigures& figures) {
+  std::string svg;
+  const double bottom = 400;  // the SWR panel's, which the caption shares
   const double cx = 720, cy = 235, radius = 165, range_db = 40.0;
   double maximum = -1e9;
   for (const auto& point : figures.main_cut) maximum = std::max(maximum, point.y);
@@ -174,6 +203,29 @@ std::string check_svg(const CheckFigures& figures) {
           : "Elevation pattern, front to the right (" + fixed(maximum, 1) + " dBi at 0 dB)";
   svg += "<text x=\"" + fixed(cx, 1) + "\" y=\"" + fixed(bottom + 40, 1) +
          "\" text-anchor=\"middle\">" + caption + "</text>\n";
+  return svg;
+}
+
+}  // namespace
+
+int text_plot_width(std::optional<int> terminal_columns) {
+  return std::clamp(terminal_columns.value_or(72), min_text_plot_width, max_text_plot_width);
+}
+
+std::string check_svg(const CheckFigures& figures) {
+  constexpr double width = 960, height = 460;
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"460\" "
+      "viewBox=\"0 0 960 460\" font-family=\"sans-serif\" font-size=\"13\">\n";
+  svg += "<rect width=\"" + fixed(width, 0) + "\" height=\"" + fixed(height, 0) +
+         "\" fill=\"white\"/>\n";
+  svg += "<text x=\"480\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">" +
+         std::to_string(figures.elements) + "-element quad for " + fixed(figures.frequency_mhz, 3) +
+         " MHz: " + fixed(figures.gain_dbi, 1) + " dBi, F/B " + fixed(figures.front_to_back_db, 1) +
+         " dB, feed " + impedance_text(figures.feed) + " ohms</text>\n";
+
+  svg += swr_panel(figures);
+  svg += pattern_panel(figures);
   svg += "</svg>\n";
   return svg;
 }

@@ -1,11 +1,15 @@
 #include "cli/table.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "cli/report_text.hpp"
 #include "console/line_input.hpp"
 #include "nec/cards.hpp"
 #include "runtime/run_control.hpp"
@@ -16,6 +20,9 @@ namespace {
 constexpr int max_directors = 17;
 constexpr int non_directors = 2;
 constexpr int sides_per_loop = 4;
+
+// 2 to the 24th: the largest whole number below which a Single holds every whole number.
+constexpr float max_exact_count = 16777216.0F;
 
 constexpr int error_illegal_function_call = 5;
 constexpr int error_overflow = 6;
@@ -89,26 +96,26 @@ std::optional<Single> store(const Extended& value) {
 }
 
 struct UnitScale {
-  const char* name;
-  double per_cm;
-  int decimals;       // for the program's own whole centimetres
-  int side_decimals;  // for the side, a quarter of a loop
+  const char* name;       // in the CSV's and JSON's field names and after a number
+  const char* full_name;  // in the text table's heading
+  int decimals;           // for the program's own whole centimetres
+  int side_decimals;      // for the side, a quarter of a loop
 };
 
 // Converted lengths keep a resolution finer than a millimetre; centimetres and millimetres
-// stay exact.
+// stay exact. The centimetre heading is the one the table has always had.
 UnitScale unit_scale(LengthUnit unit) {
   switch (unit) {
     case LengthUnit::mm:
-      return {"mm", 10.0, 0, 1};
+      return {"mm", "millimetres", 0, 1};
     case LengthUnit::in:
-      return {"in", 1.0 / 2.54, 2, 2};
+      return {"in", "inches", 2, 2};
     case LengthUnit::ft:
-      return {"ft", 1.0 / 30.48, 3, 3};
+      return {"ft", "feet", 3, 3};
     case LengthUnit::cm:
       break;
   }
-  return {"cm", 1.0, 0, 2};
+  return {"cm", "cm", 0, 2};
 }
 
 // One element's numbers as texts in the chosen unit; the last element has no spacing.
@@ -120,16 +127,17 @@ struct ElementTexts {
   std::optional<std::string> spacing;
 };
 
-std::vector<ElementTexts> element_texts(const TableOutcome& table, const UnitScale& scale) {
+std::vector<ElementTexts> element_texts(const TableOutcome& table, LengthUnit unit) {
+  const UnitScale scale = unit_scale(unit);
   std::vector<ElementTexts> elements;
   for (std::size_t i = 0; i < table.rows.size(); ++i) {
     const TableRow& row = table.rows[i];
     ElementTexts texts{element_label(i),
-                       fixed(row.loop_cm * scale.per_cm, scale.decimals),
-                       fixed(row.loop_cm / sides_per_loop * scale.per_cm, scale.side_decimals),
-                       fixed(row.corner_cm * scale.per_cm, scale.decimals),
+                       fixed(in_unit(row.loop_cm, unit), scale.decimals),
+                       fixed(in_unit(row.loop_cm / sides_per_loop, unit), scale.side_decimals),
+                       fixed(in_unit(row.corner_cm, unit), scale.decimals),
                        {}};
-    if (row.spacing_cm) texts.spacing = fixed(*row.spacing_cm * scale.per_cm, scale.decimals);
+    if (row.spacing_cm) texts.spacing = fixed(in_unit(*row.spacing_cm, unit), scale.decimals);
     elements.push_back(texts);
   }
   return elements;
@@ -143,11 +151,10 @@ std::string pad_right(const std::string& text, std::size_t width) {
   return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
 }
 
-std::string text_table(const DesignInput& input, const TableOutcome& table,
-                       const UnitScale& scale) {
-  const std::vector<ElementTexts> elements = element_texts(table, scale);
+std::string text_table(const DesignInput& input, const TableOutcome& table, LengthUnit unit) {
+  const std::vector<ElementTexts> elements = element_texts(table, unit);
   const std::string boom_label = "Boom length";
-  const std::string boom = fixed(*table.boom_cm * scale.per_cm, scale.decimals);
+  const std::string boom = length_text(*table.boom_cm, unit);
   std::size_t widths[] = {boom_label.size(), 4, 4, 16, 13};  // the headings' own widths
   for (const ElementTexts& e : elements) {
     widths[0] = std::max(widths[0], e.name.size());
@@ -157,7 +164,7 @@ std::string text_table(const DesignInput& input, const TableOutcome& table,
     if (e.spacing) widths[4] = std::max(widths[4], e.spacing->size());
   }
   std::string out = single_text(input.frequency_mhz) + " MHz, " + single_text(input.element_count) +
-                    " elements; lengths in " + scale.name + "\n";
+                    " elements; lengths in " + unit_scale(unit).full_name + "\n";
   const auto line = [&](const std::string& name, const std::string& loop, const std::string& side,
                         const std::string& corner, const std::string& spacing) {
     std::string text = pad_right(name, widths[0]) + "  " + pad_left(loop, widths[1]) + "  " +
@@ -175,31 +182,31 @@ std::string text_table(const DesignInput& input, const TableOutcome& table,
 }
 
 // The boom length closes the table as a total under the spacings it sums.
-std::string csv_table(const TableOutcome& table, const UnitScale& scale) {
-  const std::string unit = scale.name;
-  std::string out = "element,loop_" + unit + ",side_" + unit + ",center_to_corner_" + unit +
-                    ",spacing_" + unit + "\n";
-  for (const ElementTexts& e : element_texts(table, scale)) {
+std::string csv_table(const TableOutcome& table, LengthUnit unit) {
+  const std::string name = unit_name(unit);
+  std::string out = "element,loop_" + name + ",side_" + name + ",center_to_corner_" + name +
+                    ",spacing_" + name + "\n";
+  for (const ElementTexts& e : element_texts(table, unit)) {
     out +=
         e.name + "," + e.loop + "," + e.side + "," + e.corner + "," + e.spacing.value_or("") + "\n";
   }
-  out += "Boom length,,,," + fixed(*table.boom_cm * scale.per_cm, scale.decimals) + "\n";
+  out += "Boom length,,,," + length_text(*table.boom_cm, unit) + "\n";
   return out;
 }
 
-std::string json_table(const DesignInput& input, const TableOutcome& table,
-                       const UnitScale& scale) {
+std::string json_table(const DesignInput& input, const TableOutcome& table, LengthUnit unit) {
   std::string out = "{\n  \"frequency_mhz\": " + single_text(input.frequency_mhz) +
                     ",\n  \"element_count\": " + single_text(input.element_count) +
-                    ",\n  \"units\": \"" + scale.name + "\",\n  \"elements\": [\n";
-  const std::vector<ElementTexts> elements = element_texts(table, scale);
+                    ",\n  \"units\": " + json_string(unit_name(unit)) + ",\n  \"elements\": [\n";
+  const std::vector<ElementTexts> elements = element_texts(table, unit);
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const ElementTexts& e = elements[i];
-    out += "    {\"element\": \"" + e.name + "\", \"loop\": " + e.loop + ", \"side\": " + e.side +
-           ", \"center_to_corner\": " + e.corner + ", \"spacing\": " + e.spacing.value_or("null") +
-           "}" + (i + 1 < elements.size() ? ",\n" : "\n");
+    out += "    {\"element\": " + json_string(e.name) + ", \"loop\": " + e.loop +
+           ", \"side\": " + e.side + ", \"center_to_corner\": " + e.corner +
+           ", \"spacing\": " + e.spacing.value_or("null") + "}" +
+           (i + 1 < elements.size() ? ",\n" : "\n");
   }
-  out += "  ],\n  \"boom\": " + fixed(*table.boom_cm * scale.per_cm, scale.decimals) + "\n}\n";
+  out += "  ],\n  \"boom\": " + length_text(*table.boom_cm, unit) + "\n}\n";
   return out;
 }
 
@@ -209,8 +216,13 @@ std::optional<Extended> read_strict_number(std::string_view word) {
   if (!is_plain_decimal(word)) return std::nullopt;
   const ParsedNumber parsed = parse_number(word, 0);
   if (static_cast<std::size_t>(parsed.end_position) != word.size()) return std::nullopt;
-  // The form reads a mantissa or exponent beyond its limits as 0; a script means something else.
-  if (mpfr_zero_p(parsed.value.raw()) && has_nonzero_mantissa_digit(word)) return std::nullopt;
+  // The form reads a mantissa or exponent beyond its limits as 0. A script's number is still
+  // that number: read in double precision, it overflows (or underflows) where it is stored,
+  // as every other number out of range does.
+  if (mpfr_zero_p(parsed.value.raw()) && has_nonzero_mantissa_digit(word)) {
+    const double value = std::strtod(std::string(word).c_str(), nullptr);
+    return Extended::from_double_bits(std::bit_cast<std::uint64_t>(value));
+  }
   return parsed.value;
 }
 
@@ -241,6 +253,13 @@ DesignOutcome calculate_design(std::string_view frequency_word, std::string_view
     outcome.error = elements_name + ": " + error_name(error_overflow);
     return outcome;
   }
+  // Beyond this a Single no longer holds every whole count, and the table would be headed
+  // with a count that was never typed.
+  if (std::abs(stored_elements->value) > max_exact_count) {
+    outcome.error = elements_name + ": out of range (at most " +
+                    std::to_string(static_cast<long>(max_exact_count)) + " either way)";
+    return outcome;
+  }
   outcome.input = DesignInput{std::string(frequency_word), std::string(elements_word),
                               *stored_frequency, *stored_elements};
   outcome.table = calculate_table(*stored_frequency, *stored_elements);
@@ -254,6 +273,14 @@ DesignOutcome calculate_design(std::string_view frequency_word, std::string_view
     }
   }
   return outcome;
+}
+
+Failure failure_of(const DesignOutcome& design) {
+  return {design.usage_error ? status_usage : status_failure, design.error};
+}
+
+std::string design_name(const DesignInput& input) {
+  return input.frequency_text + " MHz, " + input.elements_text + " elements";
 }
 
 QuadDimensions quad_dimensions(const DesignInput& input, const TableOutcome& table) {
@@ -286,23 +313,35 @@ const char* unit_name(LengthUnit unit) {
   return unit_scale(unit).name;
 }
 
-std::string format_length(double cm, LengthUnit unit) {
-  const UnitScale scale = unit_scale(unit);
-  return fixed(cm * scale.per_cm, scale.side_decimals);
+double in_unit(double cm, LengthUnit unit) {
+  switch (unit) {
+    case LengthUnit::mm:
+      return cm * 10.0;
+    case LengthUnit::in:
+      return cm / 2.54;
+    case LengthUnit::ft:
+      return cm / 30.48;
+    case LengthUnit::cm:
+      break;
+  }
+  return cm;
+}
+
+std::string length_text(double cm, LengthUnit unit) {
+  return fixed(in_unit(cm, unit), unit_scale(unit).decimals);
 }
 
 std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,
                          LengthUnit unit) {
-  const UnitScale scale = unit_scale(unit);
   switch (format) {
     case TableFormat::csv:
-      return csv_table(table, scale);
+      return csv_table(table, unit);
     case TableFormat::json:
-      return json_table(input, table, scale);
+      return json_table(input, table, unit);
     case TableFormat::text:
       break;
   }
-  return text_table(input, table, scale);
+  return text_table(input, table, unit);
 }
 
 }  // namespace quadcalc

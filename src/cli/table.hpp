@@ -7,6 +7,7 @@
 
 #include "calculator/calculator.hpp"
 #include "design/quad_model.hpp"
+#include "nec/outcome.hpp"
 
 namespace quadcalc {
 
@@ -35,6 +36,13 @@ struct DesignOutcome {
 // Reads FREQ and ELEMENTS and runs the calculation; the table is complete when error is empty.
 DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word);
 
+// The failure of a design without a complete table: a usage error for words that are not
+// numbers, the calculation's failure otherwise.
+Failure failure_of(const DesignOutcome& design);
+
+// The design as a message names it: "14.2 MHz, 5 elements", as typed.
+std::string design_name(const DesignInput& input);
+
 // The table's numbers as the deck models them.
 QuadDimensions quad_dimensions(const DesignInput& input, const TableOutcome& table);
 
@@ -47,9 +55,12 @@ std::optional<LengthUnit> length_unit_named(std::string_view name);
 // The unit's short name: "cm", "mm", "in", "ft".
 const char* unit_name(LengthUnit unit);
 
-// A length that need not be whole centimetres, in the unit with the precision of the table's
-// side column (cm 2 decimals, mm 1, in 2, ft 3), without the unit's name.
-std::string format_length(double cm, LengthUnit unit);
+// A length in centimetres converted to the unit.
+double in_unit(double cm, LengthUnit unit);
+
+// A length in the unit with the precision the table gives its whole centimetres (cm and mm
+// none, in 2 decimals, ft 3), without the unit's name.
+std::string length_text(double cm, LengthUnit unit);
 
 // The finished table in the chosen format and unit, ending in a newline.
 std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,

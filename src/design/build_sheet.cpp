@@ -100,12 +100,24 @@ Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& 
   return result;
 }
 
+namespace {
+
+// A sheet of 19 elements is a few kilobytes; anything near this is some other file.
+constexpr std::size_t most_build_sheet_bytes = std::size_t{1} << 20;
+
+}  // namespace
+
 Outcome<BuildSheet> read_build_sheet(const std::string& path) {
-  // Opened once here to say why a file cannot be read; file_text only says that it cannot.
+  // Opened once here to say why a file cannot be read in the words of the sheet's messages.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return Failure{status_failure, path + ": " + std::strerror(errno)};
   ::close(descriptor);
-  return parse_build_sheet(file_text(path), path);
+  // Read one byte past the most, to tell a file that is too large from one that fits.
+  const Outcome<std::string> text = read_file(path, most_build_sheet_bytes + 1);
+  if (!text) return text.failure();
+  if (text->size() > most_build_sheet_bytes)
+    return Failure{status_failure, path + ": larger than a build sheet can be (1 MiB)"};
+  return parse_build_sheet(*text, path);
 }
 
 TableOutcome sheet_table(const QuadDimensions& quad, double resolution_cm) {

@@ -1,8 +1,9 @@
 #include "design/check.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <stdexcept>
+#include <utility>
 
 #include "nec/cards.hpp"
 
@@ -19,27 +20,46 @@ constexpr int lone_loop_points = 21;
 constexpr double first_driver_trial = 1.02;
 constexpr double resonance_tolerance_ohms = 0.5;
 constexpr int secant_steps = 6;
+// The front to back's peaks are refined until the samples are this fraction of the design
+// frequency apart, six frequencies a round: three rounds from the search's 1 % steps.
+constexpr double peak_resolution = 0.0005;
+constexpr int peak_round_points = 6;
+// The reflector is searched over this fraction either side of the table's, to 0.2 %.
+constexpr double reflector_reach = 0.06;
+constexpr double reflector_resolution = 0.002;
+constexpr int reflector_round_points = 6;
+// Warned of: a best front to back this fraction or more away from the design frequency.
+constexpr double off_frequency_fraction = 0.01;
+// A lobe of the elevation cut this close to the main one is a second main lobe.
+constexpr double second_lobe_db = 3.0;
+// Over a lossy ground nec2c computes the ground's fields too: about four times the work.
+constexpr double lossy_ground_cost = 4.0;
 
-}  // namespace
+struct StageName {
+  Stage stage;
+  std::string_view name;      // the job's, followed by "-N" for a numbered stage
+  std::string_view progress;  // the sweep the progress line counts it in
+  bool numbered;
+};
 
-// The cards before the frequency card: the structure, its ground and its source. The output
-// control card is left to the jobs, which write their own.
-std::string structure_of(std::string_view deck) {
-  std::string structure;
-  for (std::size_t at = 0; at < deck.size();) {
-    auto end = deck.find('\n', at);
-    if (end == std::string_view::npos) end = deck.size();
-    const auto line = deck.substr(at, end - at);
-    at = end + 1;
-    if (line.starts_with("FR")) break;
-    if (line.starts_with("PT")) continue;
-    structure += line;
-    structure += '\n';
-  }
-  return structure;
+constexpr StageName stage_names[] = {
+    {Stage::sweep, "sweep", "sweep", false},
+    {Stage::search, "search", "search", false},
+    {Stage::pattern, "pattern", "pattern", false},
+    {Stage::azimuth, "azimuth", "pattern", false},
+    {Stage::driver_trial, "driver", "driver", true},
+    {Stage::loop_alone, "loop", "loops", true},
+    {Stage::peak, "peak", "search", true},
+    {Stage::driver_cut, "driver-cut", "driver", false},
+    {Stage::reflector_trial, "reflector", "reflector", true},
+    {Stage::advised, "advised", "driver", false},
+};
+
+const StageName& stage_name(Stage stage) {
+  for (const StageName& entry : stage_names)
+    if (entry.stage == stage) return entry;
+  return stage_names[0];
 }
-
-namespace {
 
 bool near_angle(double a, double b) {
   return std::abs(a - b) < 0.01;
@@ -66,6 +86,7 @@ struct Direction {
   double gain_dbi = 0.0;
   double front_to_back_db = 0.0;
   double theta_deg = 90.0;
+  double peak_theta_deg = 90.0;  // the top of the parabola through the best sample and its two
 };
 
 Direction forward_direction(const std::vector<PatternPoint>& pattern) {
@@ -82,62 +103,131 @@ Direction forward_direction(const std::vector<PatternPoint>& pattern) {
   const auto best =
       std::max_element(front.begin(), front.end(), [](auto& a, auto& b) { return a.y < b.y; });
   direction.theta_deg = best->x;
+  direction.peak_theta_deg = vertex_at(front, static_cast<std::size_t>(best - front.begin())).x;
   direction.gain_dbi = best->y;
   const auto behind = value_at(back, best->x);
   direction.front_to_back_db = behind ? best->y - *behind : 0.0;
   return direction;
 }
 
-// The jobs' cards for the patterns: a sweep needs only the front and the back; the design
-// frequency gets whole cuts.
-struct PatternCards {
-  std::string sweep;
-  std::vector<std::string> design;
+// The jobs' pattern cuts: a sweep needs only the front and the back; the design frequency
+// gets whole cuts.
+struct PatternCuts {
+  PatternCut sweep;
+  std::vector<PatternCut> design;
 };
 
-PatternCards pattern_cards(bool over_ground) {
+PatternCuts pattern_cuts(bool over_ground) {
   if (over_ground) {
     // Theta from the zenith down to the horizon, in front (phi 0) and behind (phi 180). The
     // azimuth cut waits for the take-off angle that the elevation cut finds.
-    return {"RP 0 91 2 1000 0 0 1 180", {"RP 0 181 1 1000 -90 0 1 0"}};
+    return {{91, 2, 0, 0, 1, 180}, {{181, 1, -90, 0, 1, 0}}};
   }
   // The horizontal plane, and the vertical plane through the boom all the way round.
-  return {"RP 0 1 2 1000 90 0 0 180", {"RP 0 1 181 1000 90 0 0 2", "RP 0 181 1 1000 -180 0 2 0"}};
+  return {{1, 2, 90, 0, 0, 180}, {{1, 181, 90, 0, 0, 2}, {181, 1, -180, 0, 2, 0}}};
 }
 
 // The azimuth all the way round at one theta (over ground: at the take-off angle).
-std::string azimuth_card(double theta_deg) {
-  return "RP 0 1 181 1000 " + fixed(theta_deg, 2) + " 0 0 2";
+PatternCut azimuth_cut(double theta_deg) {
+  return {1, 181, theta_deg, 0, 0, 2};
 }
 
-NecJob sweep_job(std::string sweep, std::string name, const std::string& structure,
-                 double centre_mhz, double fraction, int points, double cost) {
+bool over_ground(const Model& model) {
+  return model.options.height_m.has_value();
+}
+
+// The relative cost of one frequency of the whole quad: the segments squared.
+double point_cost(const Model& model) {
+  const auto segments = static_cast<double>(model.deck.total_segments);
+  const bool lossy = over_ground(model) && model.options.ground != GroundKind::perfect;
+  return segments * segments * (lossy ? lossy_ground_cost : 1.0);
+}
+
+NecJob sweep_job(StageRun run, std::string structure, SampleRound frequencies, double cost,
+                 const std::vector<PatternCut>& cuts) {
   NecJob job;
-  job.sweep = std::move(sweep);
-  job.name = std::move(name);
-  job.structure = structure;
-  job.first_mhz = centre_mhz * (1.0 - fraction);
-  job.step_mhz = points > 1 ? 2.0 * centre_mhz * fraction / (points - 1) : 0.0;
-  job.frequency_count = points;
+  job.sweep = std::string(stage_name(run.stage).progress);
+  job.name = job_name(run);
+  job.structure = std::move(structure);
+  job.first_mhz = frequencies.first;
+  job.step_mhz = frequencies.step;
+  job.frequency_count = frequencies.count;
   job.point_cost = cost;
+  for (const PatternCut& cut : cuts) job.pattern_cards.push_back(pattern_card(cut));
   return job;
 }
 
-NecJob single_job(std::string sweep, std::string name, const std::string& structure, double mhz,
-                  double cost) {
-  return sweep_job(std::move(sweep), std::move(name), structure, mhz, 0.0, 1, cost);
+NecJob stage_job(StageRun run, std::string structure, double centre_mhz, double fraction,
+                 int points, double cost, const std::vector<PatternCut>& cuts) {
+  const double first = centre_mhz * (1.0 - fraction);
+  const double step = points > 1 ? 2.0 * centre_mhz * fraction / (points - 1) : 0.0;
+  return sweep_job(run, std::move(structure), {first, step, points}, cost, cuts);
+}
+
+// The structure of a variant of the quad, with the full model's segmentation.
+Outcome<std::string> variant_structure(const Model& model, const QuadDimensions& quad,
+                                       bool free_space) {
+  NecOptions options = model.options;
+  if (free_space) options.height_m.reset();
+  const auto deck = make_nec_deck(quad, options);
+  if (!deck) return deck.failure();
+  return deck->structure;
+}
+
+// A run of the whole quad at the design frequency with some loops changed.
+Outcome<NecJob> variant_job(const Model& model, StageRun run, const QuadDimensions& quad,
+                            const std::vector<PatternCut>& cuts) {
+  auto structure = variant_structure(model, quad, false);
+  if (!structure) return structure.failure();
+  return stage_job(run, std::move(*structure), quad.frequency_mhz, 0.0, 1, point_cost(model), cuts);
+}
+
+// The driver loop scaled by factor.
+Outcome<NecJob> driver_trial_job(const Model& model, StageRun run, double factor) {
+  QuadDimensions quad = model.quad;
+  quad.loop_cm[driver_index(quad)] *= factor;
+  return variant_job(model, run, quad, {});
+}
+
+// The front to back of one frequency's pattern.
+double front_to_back_of(const FrequencyResult& result) {
+  return result.patterns.empty() ? 0.0 : forward_direction(result.patterns[0]).front_to_back_db;
+}
+
+// The outputs' samples in the order of frequency, one at each frequency (the first given where
+// two outputs share one).
+std::vector<const FrequencyResult*> merged_results(const std::vector<const NecOutput*>& outputs) {
+  std::vector<const FrequencyResult*> merged;
+  for (const NecOutput* output : outputs)
+    for (const auto& result : output->frequencies) merged.push_back(&result);
+  std::stable_sort(merged.begin(), merged.end(),
+                   [](auto* a, auto* b) { return a->frequency_mhz < b->frequency_mhz; });
+  std::vector<const FrequencyResult*> unique;
+  for (const auto* result : merged) {
+    if (!unique.empty() && std::abs(unique.back()->frequency_mhz - result->frequency_mhz) <
+                               1e-9 * result->frequency_mhz)
+      continue;
+    unique.push_back(result);
+  }
+  return unique;
+}
+
+Curve front_to_back_curve(const std::vector<const NecOutput*>& outputs) {
+  Curve curve;
+  for (const auto* result : merged_results(outputs))
+    curve.push_back({result->frequency_mhz, front_to_back_of(*result)});
+  return curve;
 }
 
 std::string model_description(const NecOptions& options, const NecDeck& deck) {
-  std::string text = options.shape == LoopShape::square ? "square loops" : "diamond loops";
+  std::string text = std::string(loop_shape_name(options.shape)) + " loops";
   text +=
       ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) + " mm, ";
   if (!options.height_m) {
     text += "free space";
   } else {
-    static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
     text += "boom " + fixed(*options.height_m, 1) + " m over " +
-            grounds[static_cast<int>(options.ground)] + " ground";
+            std::string(ground_name(options.ground)) + " ground";
     if (options.ground != GroundKind::perfect)
       text += options.fast_ground ? " (reflection coefficients)" : " (Sommerfeld)";
   }
@@ -146,149 +236,429 @@ std::string model_description(const NecOptions& options, const NecDeck& deck) {
   return text;
 }
 
-// The deck of a variant of the quad, with the full model's segmentation.
-std::optional<std::string> variant_structure(const Model& model, const QuadDimensions& quad,
-                                             bool free_space, std::string& error) {
-  NecOptions options = model.options;
-  if (free_space) options.height_m.reset();
-  const auto outcome = make_nec_deck(quad, options);
-  if (!outcome.deck) {
-    error = outcome.error;
-    return std::nullopt;
-  }
-  return structure_of(outcome.deck->text);
+}  // namespace
+
+Outcome<Model> check_model(const QuadDimensions& quad, const NecOptions& options) {
+  Model model{quad, options, {}};
+  auto deck = make_nec_deck(quad, options);
+  if (!deck) return deck.failure();
+  model.deck = std::move(*deck);
+  model.options.segments_per_side = model.deck.segments_per_side;
+  return model;
 }
 
-std::optional<std::string> driver_structure(const Model& model, double factor, std::string& error) {
+std::string job_name(StageRun run) {
+  const StageName& entry = stage_name(run.stage);
+  if (!entry.numbered) return std::string(entry.name);
+  return std::string(entry.name) + "-" + std::to_string(run.number);
+}
+
+std::optional<StageRun> stage_of(std::string_view name) {
+  for (const StageName& entry : stage_names) {
+    if (!entry.numbered) {
+      if (name == entry.name) return StageRun{entry.stage, 0};
+      continue;
+    }
+    if (name.size() <= entry.name.size() + 1 || !name.starts_with(entry.name) ||
+        name[entry.name.size()] != '-')
+      continue;
+    const std::string_view digits = name.substr(entry.name.size() + 1);
+    int number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error == std::errc{} && end == digits.data() + digits.size() && number > 0)
+      return StageRun{entry.stage, number};
+  }
+  return std::nullopt;
+}
+
+double cut_length_cm(double cm, double resolution_cm) {
+  // Whole steps of the resolution counted per centimetre, so that 70.5 is 705 / 10 exactly.
+  const double steps_per_cm = std::round(1.0 / resolution_cm);
+  return std::round(cm * steps_per_cm) / steps_per_cm;
+}
+
+Outcome<std::vector<NecJob>> check_plan(const Model& model) {
+  const double f0 = model.quad.frequency_mhz;
+  const PatternCuts cuts = pattern_cuts(over_ground(model));
+  const double cost = point_cost(model);
+  const std::string& structure = model.deck.structure;
+  std::vector<NecJob> jobs;
+  jobs.push_back(stage_job({Stage::sweep}, structure, f0, model.options.sweep_fraction,
+                           sweep_points, cost, {cuts.sweep}));
+  jobs.push_back(stage_job({Stage::search}, structure, f0, search_fraction, search_points, cost,
+                           {cuts.sweep}));
+  jobs.push_back(stage_job({Stage::pattern}, structure, f0, 0.0, 1, cost, cuts.design));
+  auto driver = driver_trial_job(model, {Stage::driver_trial, 1}, first_driver_trial);
+  if (!driver) return driver.failure();
+  jobs.push_back(std::move(*driver));
+  // Alone, each loop is modelled in free space: its own tuning, not the ground's.
+  const double segments = 4.0 * model.deck.segments_per_side;
+  for (std::size_t i = 0; i < model.quad.loop_cm.size(); ++i) {
+    const QuadDimensions alone{f0, {model.quad.loop_cm[i]}, {}};
+    auto loop = variant_structure(model, alone, true);
+    if (!loop) return loop.failure();
+    jobs.push_back(stage_job({Stage::loop_alone, static_cast<int>(i) + 1}, std::move(*loop), f0,
+                             search_fraction, lone_loop_points, segments * segments, {}));
+  }
+  for (NecJob& trial : ReflectorSearch(model).first_jobs()) jobs.push_back(std::move(trial));
+  return jobs;
+}
+
+std::optional<NecJob> azimuth_follow_up(const Model& model, const NecRun& finished) {
+  const auto stage = stage_of(finished.job.name);
+  if (!over_ground(model) || !stage || stage->stage != Stage::pattern) return std::nullopt;
+  if (finished.output.frequencies.empty()) return std::nullopt;
+  const auto& patterns = finished.output.frequencies.front().patterns;
+  if (patterns.empty()) return std::nullopt;
+  const double theta = forward_direction(patterns.front()).theta_deg;
+  return stage_job({Stage::azimuth}, model.deck.structure, model.quad.frequency_mhz, 0.0, 1,
+                   point_cost(model), {azimuth_cut(theta)});
+}
+
+DriverSearch::DriverSearch(const Model& model)
+    : model_(model),
+      secant_{resonance_tolerance_ohms, secant_steps, {}, {}},
+      asked_{{job_name({Stage::pattern}), 1.0},
+             {job_name({Stage::driver_trial, 1}), first_driver_trial}} {}
+
+std::vector<NecJob> DriverSearch::take(const NecRun& finished) {
+  const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const Asked& entry) {
+    return entry.job_name == finished.job.name;
+  });
+  const auto& frequencies = finished.output.frequencies;
+  if (asked == asked_.end() || failure_ || frequencies.empty() ||
+      !frequencies.front().feed_impedance)
+    return {};
+  const DriverTrial trial{asked->factor, *frequencies.front().feed_impedance};
+  if (cut_factor_ && finished.job.name == job_name({Stage::driver_cut})) {
+    cut_ = DriverTrial{*cut_factor_, trial.feed};
+    return {};
+  }
+  std::optional<double> factor;
+  if (asked - asked_.begin() < 2) {
+    // The two first trials, in the order of their lengths, once both are in.
+    first_trials_.push_back(trial);
+    if (first_trials_.size() < 2) return {};
+    std::sort(first_trials_.begin(), first_trials_.end(),
+              [](const auto& a, const auto& b) { return a.factor < b.factor; });
+    const DriverTrial &shorter = first_trials_[0], &longer = first_trials_[1];
+    const double cm_apart =
+        (longer.factor - shorter.factor) * model_.quad.loop_cm[driver_index(model_.quad)];
+    if (std::abs(longer.feed.imag() - shorter.feed.imag()) > cut_reactance_ohms * cm_apart)
+      cut_resolution_cm_ = 0.1;
+    for (const DriverTrial& first : first_trials_) {
+      trials_.push_back(first);
+      factor = secant_next(secant_, {first.factor, first.feed.imag()});
+    }
+  } else {
+    trials_.push_back(trial);
+    factor = secant_next(secant_, {trial.factor, trial.feed.imag()});
+  }
+  if (secant_.found) return ask_cut();
+  if (!factor) return {};
+  const int number = static_cast<int>(trials_.size());
+  auto job = driver_trial_job(model_, {Stage::driver_trial, number}, *factor);
+  if (!job) {
+    failure_ = job.failure();
+    return {};
+  }
+  asked_.push_back({job->name, *factor});
+  return {std::move(*job)};
+}
+
+std::vector<NecJob> DriverSearch::ask_cut() {
+  const double table_cm = model_.quad.loop_cm[driver_index(model_.quad)];
+  const double cut_cm = cut_length_cm(table_cm * secant_.found->x, cut_resolution_cm_);
+  cut_factor_ = cut_cm / table_cm;
+  QuadDimensions quad = model_.quad;
+  quad.loop_cm[driver_index(quad)] = cut_cm;
+  auto job = variant_job(model_, {Stage::driver_cut}, quad, {});
+  if (!job) {
+    failure_ = job.failure();
+    return {};
+  }
+  asked_.push_back({job->name, *cut_factor_});
+  return {std::move(*job)};
+}
+
+FrontToBackPeaks::FrontToBackPeaks(const Model& model) : model_(model) {}
+
+std::vector<NecJob> FrontToBackPeaks::take(const NecRun& finished) {
+  const auto stage = stage_of(finished.job.name);
+  if (!stage) return {};
+  const bool first = sweep_ && search_;
+  if (stage->stage == Stage::sweep) sweep_ = finished.output;
+  if (stage->stage == Stage::search) search_ = finished.output;
+  std::vector<std::size_t> next;
+  if (!first && sweep_ && search_) {
+    // The coarse curve's peaks, each with its neighbours as the first samples.
+    const Curve coarse = front_to_back_curve({&*search_, &*sweep_});
+    for (const std::size_t i : local_maxima(coarse)) {
+      PeakSearch peak{peak_round_points, peak_resolution * model_.quad.frequency_mhz, {}, {}};
+      for (std::size_t j = i > 0 ? i - 1 : i; j <= i + 1 && j < coarse.size(); ++j)
+        peak.samples.push_back(coarse[j]);
+      peaks_.push_back(std::move(peak));
+      next.push_back(peaks_.size() - 1);
+    }
+  } else if (stage->stage == Stage::peak) {
+    const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const auto& entry) {
+      return entry.first == finished.job.name;
+    });
+    if (asked == asked_.end()) return {};
+    const Curve round = front_to_back_curve({&finished.output});
+    if (round.empty()) return {};  // a run without samples ends its peak's search
+    outputs_.push_back(finished.output);
+    peak_take(peaks_[asked->second], round);
+    next.push_back(asked->second);
+  }
+  std::vector<NecJob> jobs;
+  const auto cuts = pattern_cuts(over_ground(model_));
+  for (const std::size_t p : next) {
+    const auto round = peak_round(peaks_[p]);
+    if (!round) continue;
+    const StageRun run{Stage::peak, static_cast<int>(asked_.size()) + 1};
+    jobs.push_back(sweep_job(run, model_.deck.structure, *round, point_cost(model_), {cuts.sweep}));
+    asked_.push_back({jobs.back().name, p});
+  }
+  return jobs;
+}
+
+namespace {
+
+// The reflector loop scaled by factor.
+Outcome<NecJob> reflector_trial_job(const Model& model, int number, double factor) {
   QuadDimensions quad = model.quad;
-  quad.loop_cm[1] *= factor;
-  return variant_structure(model, quad, false, error);
+  quad.loop_cm[0] *= factor;
+  return variant_job(model, {Stage::reflector_trial, number}, quad,
+                     {pattern_cuts(over_ground(model)).sweep});
 }
 
 }  // namespace
 
-CheckFigures compute_figures(NecSession& session, const Model& model, double z0_ohms) {
-  const double f0 = model.quad.frequency_mhz;
-  const bool over_ground = model.options.height_m.has_value();
-  const PatternCards cards = pattern_cards(over_ground);
-  const double cost = static_cast<double>(model.deck.total_segments) * model.deck.total_segments *
-                      (over_ground && model.options.ground != GroundKind::perfect ? 4.0 : 1.0);
-
-  std::string error;
-  const auto checked = [&](std::optional<std::string> structure) {
-    if (!structure) throw ModelError(error);
-    return *structure;
-  };
-
-  std::vector<NecJob> jobs;
-  jobs.push_back(sweep_job("sweep", "sweep", model.structure, f0, model.options.sweep_fraction,
-                           sweep_points, cost));
-  jobs.back().pattern_cards = {cards.sweep};
-  jobs.push_back(
-      sweep_job("search", "search", model.structure, f0, search_fraction, search_points, cost));
-  jobs.back().pattern_cards = {cards.sweep};
-  jobs.push_back(single_job("pattern", "pattern", model.structure, f0, cost));
-  jobs.back().pattern_cards = cards.design;
-  jobs.push_back(single_job("driver", "driver-1",
-                            checked(driver_structure(model, first_driver_trial, error)), f0, cost));
-  const std::size_t first_loop_job = jobs.size();
-  for (std::size_t i = 0; i < model.quad.loop_cm.size(); ++i) {
-    QuadDimensions alone{f0, {model.quad.loop_cm[i]}, {}};
-    // Alone, each loop is modelled in free space: its own tuning, not the ground's.
-    const double segments = 4.0 * model.deck.segments_per_side;
-    jobs.push_back(sweep_job("loops", "loop-" + std::to_string(i + 1),
-                             checked(variant_structure(model, alone, true, error)), f0,
-                             search_fraction, lone_loop_points, segments * segments));
+ReflectorSearch::ReflectorSearch(const Model& model)
+    : model_(model),
+      search_{
+          reflector_round_points,
+          reflector_resolution,
+          {},
+          SampleRound{1.0 - reflector_reach, 2.0 * reflector_reach / (reflector_round_points - 1),
+                      reflector_round_points}} {
+  // A single loop has no reflector.
+  over_ = model.quad.loop_cm.size() < 2;
+  if (over_) return;
+  for (int i = 0; i < search_.first_round->count; ++i) {
+    const double factor = sample_at(search_.first_round->first, search_.first_round->step, i);
+    asked_.push_back({job_name({Stage::reflector_trial, i + 1}), factor});
   }
-  // The driver that makes the feed resonant: the reactance at f0 against the driver's length,
-  // solved by secant steps, each one more run of the whole quad at one frequency. The steps
-  // follow the first two samples (the table's driver and a longer one) while the sweeps run.
-  constexpr std::size_t pattern_job = 2, first_driver_job = 3;
-  SecantSearch search{resonance_tolerance_ohms, secant_steps, {}, {}};
-  std::vector<std::pair<std::size_t, double>> driver_jobs = {
-      {pattern_job, 1.0}, {first_driver_job, first_driver_trial}};
-  std::vector<std::pair<double, std::complex<double>>> driver_feeds;
-  std::size_t next_job = jobs.size();
-  std::optional<std::size_t> azimuth_job;
-  std::vector<std::string> job_names;
-  for (const auto& job : jobs) job_names.push_back(job.name);
+  waiting_ = asked_.size();
+}
+
+std::vector<NecJob> ReflectorSearch::first_jobs() {
+  std::vector<NecJob> jobs;
+  for (std::size_t i = 0; i < asked_.size() && !over_; ++i) {
+    auto job = reflector_trial_job(model_, static_cast<int>(i) + 1, asked_[i].second);
+    if (!job) return {};
+    jobs.push_back(std::move(*job));
+  }
+  return jobs;
+}
+
+std::vector<NecJob> ReflectorSearch::take(const NecRun& finished) {
+  const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const auto& entry) {
+    return entry.first == finished.job.name;
+  });
+  if (over_ || asked == asked_.end() || finished.output.frequencies.empty()) return {};
+  round_.push_back({asked->second, front_to_back_of(finished.output.frequencies.front())});
+  if (--waiting_ != 0) return {};
+  peak_take(search_, round_);
+  round_.clear();
+  const auto round = peak_round(search_);
+  if (!round) {
+    over_ = true;
+    return {};
+  }
+  std::vector<NecJob> jobs;
+  for (int i = 0; i < round->count; ++i) {
+    const double factor = sample_at(round->first, round->step, i);
+    const int number = static_cast<int>(asked_.size()) + 1;
+    auto job = reflector_trial_job(model_, number, factor);
+    if (!job) {
+      // A length that cannot be modelled ends the search without advice.
+      search_.samples.clear();
+      over_ = true;
+      return {};
+    }
+    asked_.push_back({job->name, factor});
+    jobs.push_back(std::move(*job));
+  }
+  waiting_ = jobs.size();
+  return jobs;
+}
+
+std::optional<double> ReflectorSearch::best_factor() const {
+  if (!over_ || search_.samples.empty()) return std::nullopt;
+  return peak_found(search_).x;
+}
+
+std::optional<DriverTrial> resonant_driver(const std::vector<DriverTrial>& trials) {
+  for (const DriverTrial& trial : trials)
+    if (std::abs(trial.feed.imag()) <= resonance_tolerance_ohms) return trial;
+  return std::nullopt;
+}
+
+namespace {
+
+// Files each run's output under its stage.
+CheckOutputs file_outputs(const Model& model, std::vector<NecRun> runs) {
+  CheckOutputs outputs;
+  outputs.loops.resize(model.quad.loop_cm.size());
+  for (NecRun& run : runs) {
+    const auto stage = stage_of(run.job.name);
+    if (!stage) continue;
+    switch (stage->stage) {
+      case Stage::sweep:
+        outputs.sweep = std::move(run.output);
+        break;
+      case Stage::search:
+        outputs.search = std::move(run.output);
+        break;
+      case Stage::pattern:
+        outputs.pattern = std::move(run.output);
+        break;
+      case Stage::azimuth:
+        outputs.azimuth = std::move(run.output);
+        break;
+      case Stage::loop_alone:
+        if (static_cast<std::size_t>(stage->number) <= outputs.loops.size())
+          outputs.loops[static_cast<std::size_t>(stage->number) - 1] = std::move(run.output);
+        break;
+      case Stage::advised:
+        outputs.advised = std::move(run.output);
+        break;
+      case Stage::driver_trial:
+      case Stage::driver_cut:
+      case Stage::reflector_trial:
+      case Stage::peak:
+        // The searches keep these with what they asked for.
+        break;
+    }
+  }
+  return outputs;
+}
+
+}  // namespace
+
+namespace {
+
+// The quad with the advised driver and reflector as they are cut.
+Outcome<NecJob> advised_job(const Model& model, double driver_factor, double reflector_factor,
+                            double resolution_cm) {
+  QuadDimensions quad = model.quad;
+  double& driver = quad.loop_cm[driver_index(quad)];
+  driver = cut_length_cm(driver * driver_factor, resolution_cm);
+  quad.loop_cm[0] = cut_length_cm(quad.loop_cm[0] * reflector_factor, resolution_cm);
+  return variant_job(model, {Stage::advised}, quad, {pattern_cuts(over_ground(model)).sweep});
+}
+
+}  // namespace
+
+Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_jobs) {
+  auto plan = check_plan(model);
+  if (!plan) return plan.failure();
+  DriverSearch driver(model);
+  FrontToBackPeaks peaks(model);
+  ReflectorSearch reflector(model);
+  std::optional<Failure> advised_failure;
+  bool advised_asked = false;
   const auto follow_up = [&](const NecRun& finished) {
-    const auto& output = finished.output;
-    const auto job = static_cast<std::size_t>(
-        std::find(job_names.begin(), job_names.end(), finished.job.name) - job_names.begin());
     std::vector<NecJob> next;
-    // Over ground the azimuth cut at the take-off angle follows the elevation cut.
-    if (job == pattern_job && over_ground) {
-      NecJob azimuth = single_job("pattern", "azimuth", model.structure, f0, cost);
-      azimuth.pattern_cards = {
-          azimuth_card(forward_direction(output.frequencies.front().patterns[0]).theta_deg)};
-      job_names.push_back(azimuth.name);
-      next.push_back(std::move(azimuth));
-      azimuth_job = next_job++;
+    if (auto azimuth = azimuth_follow_up(model, finished)) next.push_back(std::move(*azimuth));
+    const auto add = [&](std::vector<NecJob> jobs) {
+      for (NecJob& job : jobs) next.push_back(std::move(job));
+    };
+    add(driver.take(finished));
+    add(peaks.take(finished));
+    add(reflector.take(finished));
+    // Both advised loops together, once both searches are over.
+    if (!advised_asked && driver.cut() && reflector.best_factor()) {
+      advised_asked = true;
+      auto job = advised_job(model, driver.cut()->factor, *reflector.best_factor(),
+                             driver.cut_resolution_cm());
+      if (job) {
+        next.push_back(std::move(*job));
+      } else {
+        advised_failure = job.failure();
+      }
     }
-    const auto driver = std::find_if(driver_jobs.begin(), driver_jobs.end(),
-                                     [&](const auto& entry) { return entry.first == job; });
-    if (driver == driver_jobs.end()) return next;
-    driver_feeds.push_back({driver->second, *output.frequencies.front().feed_impedance});
-    std::optional<double> factor;
-    if (job == pattern_job || job == first_driver_job) {
-      // The two first samples, in the order of their lengths, once both are in.
-      if (driver_feeds.size() < 2) return next;
-      std::sort(driver_feeds.begin(), driver_feeds.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& [x, feed] : driver_feeds) factor = secant_next(search, {x, feed.imag()});
-    } else {
-      factor = secant_next(search, {driver->second, driver_feeds.back().second.imag()});
-    }
-    if (!factor) return next;
-    const std::size_t number = driver_feeds.size();
-    next.push_back(single_job("driver", "driver-" + std::to_string(number),
-                              checked(driver_structure(model, *factor, error)), f0, cost));
-    job_names.push_back(next.back().name);
-    driver_jobs.push_back({next_job++, *factor});
     return next;
   };
-  const auto runs = run_nec_jobs(session, jobs, follow_up);
-  std::vector<NecOutput> outputs;
-  for (const auto& run : runs) outputs.push_back(run.output);
+  auto runs = run_jobs(std::move(*plan), follow_up);
+  if (driver.failure()) return *driver.failure();
+  if (!runs) return runs.failure();
+  if (advised_failure) return *advised_failure;
+  CheckOutputs outputs = file_outputs(model, std::move(*runs));
+  outputs.driver_trials = driver.trials();
+  outputs.peaks = peaks.outputs();
+  outputs.cut_resolution_cm = driver.cut_resolution_cm();
+  outputs.driver_cut = driver.cut();
+  outputs.reflector_factor = reflector.best_factor();
+  return outputs;
+}
 
-  CheckFigures figures;
-  figures.frequency_mhz = f0;
-  figures.elements = static_cast<int>(model.quad.loop_cm.size());
-  figures.model = model_description(model.options, model.deck);
-  figures.z0_ohms = z0_ohms;
-  figures.span_fraction = model.options.sweep_fraction;
-  figures.search_fraction = search_fraction;
+Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model) {
+  return run_check_stages(model, [&](std::vector<NecJob> jobs, const NecFollowUp& follow_up) {
+    return session.run(std::move(jobs), follow_up);
+  });
+}
 
-  // At the design frequency.
-  const auto& design = outputs[2].frequencies.front();
-  figures.feed = *design.feed_impedance;
-  if (over_ground) {
-    const Curve elevation = theta_cut(design.patterns[0], 0.0);
-    const Direction forward = forward_direction(design.patterns[0]);
-    figures.gain_dbi = forward.gain_dbi;
-    figures.front_to_back_db = forward.front_to_back_db;
-    figures.takeoff_deg = 90.0 - forward.theta_deg;
-    figures.elevation_beamwidth_deg = beamwidth(elevation);
-    // Seen from the front: 0 the forward horizon, 90 the zenith, 180 the horizon behind.
-    for (const auto& point : elevation) figures.main_cut.push_back({90.0 - point.x, point.y});
-    std::reverse(figures.main_cut.begin(), figures.main_cut.end());
-    figures.main_cut_is_azimuth = false;
-    const Curve azimuth = phi_cut(outputs[*azimuth_job].frequencies.front().patterns[0]);
-    figures.azimuth_beamwidth_deg = beamwidth(azimuth);
-  } else {
-    const Curve azimuth = phi_cut(design.patterns[0]);
-    const Curve vertical = theta_cut(design.patterns[1], 0.0);
-    figures.gain_dbi = value_at(azimuth, 0.0).value_or(azimuth.front().y);
-    figures.front_to_back_db = figures.gain_dbi - value_at(azimuth, 180.0).value_or(0.0);
-    figures.azimuth_beamwidth_deg = beamwidth(azimuth);
-    figures.elevation_beamwidth_deg = beamwidth(vertical);
-    figures.main_cut = azimuth;
+namespace {
+
+// At the design frequency over ground: the elevation cut to the front, and the azimuth at its
+// take-off angle.
+void over_ground_figures(CheckFigures& figures, const FrequencyResult& design,
+                         const std::optional<NecOutput>& azimuth_output) {
+  const Curve elevation = theta_cut(design.patterns[0], 0.0);
+  const Direction forward = forward_direction(design.patterns[0]);
+  figures.gain_dbi = forward.gain_dbi;
+  figures.front_to_back_db = forward.front_to_back_db;
+  figures.takeoff_deg = 90.0 - forward.peak_theta_deg;
+  figures.elevation_beamwidth_deg = beamwidth(elevation);
+  // Seen from the front: 0 the forward horizon, 90 the zenith, 180 the horizon behind.
+  for (const auto& point : elevation) figures.main_cut.push_back({90.0 - point.x, point.y});
+  std::reverse(figures.main_cut.begin(), figures.main_cut.end());
+  figures.main_cut_is_azimuth = false;
+  // The lobes to the front, up to the zenith: the highest other than the main one, when it is
+  // nearly as strong.
+  Curve front;
+  for (const auto& point : figures.main_cut)
+    if (point.x <= 90.0) front.push_back(point);
+  std::optional<CurvePoint> second;
+  for (const std::size_t i : local_maxima(front)) {
+    const CurvePoint lobe = vertex_at(front, i);
+    if (front[i].y >= forward.gain_dbi) continue;  // the main lobe
+    if (lobe.y >= forward.gain_dbi - second_lobe_db && (!second || lobe.y > second->y))
+      second = lobe;
   }
+  figures.second_lobe = second;
+  if (!azimuth_output) return;
+  const Curve azimuth = phi_cut(azimuth_output->frequencies.front().patterns[0]);
+  figures.azimuth_beamwidth_deg = beamwidth(azimuth);
+}
 
-  // Over the sweep.
+// In free space: the azimuth in the plane of the boom, and the vertical plane through it.
+void free_space_figures(CheckFigures& figures, const FrequencyResult& design) {
+  const Curve azimuth = phi_cut(design.patterns[0]);
+  const Curve vertical = theta_cut(design.patterns[1], 0.0);
+  figures.gain_dbi = value_at(azimuth, 0.0).value_or(azimuth.front().y);
+  figures.front_to_back_db = figures.gain_dbi - value_at(azimuth, 180.0).value_or(0.0);
+  figures.azimuth_beamwidth_deg = beamwidth(azimuth);
+  figures.elevation_beamwidth_deg = beamwidth(vertical);
+  figures.main_cut = azimuth;
+}
+
+void sweep_figures(CheckFigures& figures, const NecOutput& sweep, double z0_ohms) {
   Curve swr_curve, front_to_back_curve;
-  for (const auto& result : outputs[0].frequencies) {
+  for (const auto& result : sweep.frequencies) {
     const Direction forward = forward_direction(result.patterns[0]);
     figures.sweep.push_back(
         {result.frequency_mhz, *result.feed_impedance, forward.gain_dbi, forward.front_to_back_db});
@@ -300,41 +670,109 @@ CheckFigures compute_figures(NecSession& session, const Model& model, double z0_
   figures.highest_swr = *std::max_element(swr_curve.begin(), swr_curve.end(), by_y);
   figures.swr_band = band_at_most(swr_curve, swr_band_limit);
   figures.front_to_back_band = band_at_least(front_to_back_curve, front_to_back_band_limit);
+}
 
-  // Where it is tuned: the wide search's coarse steps, with the sweep's fine ones where they
-  // overlap, so that a peak inside the sweep is read from the finer samples.
-  std::vector<const FrequencyResult*> tuning;
-  for (const auto& result : outputs[1].frequencies) tuning.push_back(&result);
-  for (const auto& result : outputs[0].frequencies) tuning.push_back(&result);
-  std::stable_sort(tuning.begin(), tuning.end(),
-                   [](auto* a, auto* b) { return a->frequency_mhz < b->frequency_mhz; });
-  Curve reactance, search_front_to_back;
-  for (const auto* result : tuning) {
-    if (!reactance.empty() &&
-        std::abs(reactance.back().x - result->frequency_mhz) < 1e-9 * result->frequency_mhz)
-      continue;
+// Where it is tuned: the wide search's coarse steps, with the sweep's fine ones where they
+// overlap, so that a resonance inside the sweep is read from the finer samples; the front to
+// back also from the runs that refined its peaks.
+void tuning_figures(CheckFigures& figures, const CheckOutputs& outputs) {
+  Curve reactance;
+  for (const auto* result : merged_results({&outputs.search, &outputs.sweep}))
     reactance.push_back({result->frequency_mhz, result->feed_impedance->imag()});
-    search_front_to_back.push_back(
-        {result->frequency_mhz, forward_direction(result->patterns[0]).front_to_back_db});
-  }
-  figures.feed_resonance_mhz = zero_crossing(reactance, f0);
-  figures.best_front_to_back = peak(search_front_to_back);
-  for (std::size_t i = 0; i < model.quad.loop_cm.size(); ++i) {
-    Curve alone;
-    for (const auto& result : outputs[first_loop_job + i].frequencies)
-      alone.push_back({result.frequency_mhz, result.feed_impedance->imag()});
-    figures.loops.push_back({element_label(i), zero_crossing(alone, f0)});
-  }
+  figures.feed_resonance_mhz = zero_crossing(reactance, figures.frequency_mhz);
+  std::vector<const NecOutput*> front_to_back = {&outputs.search, &outputs.sweep};
+  for (const NecOutput& peak_run : outputs.peaks) front_to_back.push_back(&peak_run);
+  figures.best_front_to_back = peak(front_to_back_curve(front_to_back));
+}
 
-  figures.table_driver_cm = model.quad.loop_cm[1];
-  if (search.found) {
-    figures.advised_driver_cm = figures.table_driver_cm * search.found->x;
-    for (const auto& [x, feed] : driver_feeds)
-      if (x == search.found->x) figures.advised_feed = feed;
-    figures.match = match_advice(figures.advised_feed, z0_ohms);
-  } else {
-    figures.match = match_advice(figures.feed, z0_ohms);
+void loop_figures(CheckFigures& figures, const std::vector<NecOutput>& loops) {
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    Curve alone;
+    for (const auto& result : loops[i].frequencies)
+      alone.push_back({result.frequency_mhz, result.feed_impedance->imag()});
+    LoopResonance loop{element_label(i), zero_crossing(alone, figures.frequency_mhz)};
+    if (!loop.frequency_mhz && !alone.empty()) {
+      // A loop is capacitive below its resonance and inductive above it.
+      const auto by_y = [](const CurvePoint& a, const CurvePoint& b) { return a.y < b.y; };
+      loop.above_search = std::max_element(alone.begin(), alone.end(), by_y)->y < 0.0;
+      loop.below_search = std::min_element(alone.begin(), alone.end(), by_y)->y > 0.0;
+    }
+    figures.loops.push_back(loop);
   }
+}
+
+void advice_figures(CheckFigures& figures, const CheckOutputs& outputs) {
+  figures.cut_resolution_cm = outputs.cut_resolution_cm;
+  if (outputs.reflector_factor)
+    figures.advised_reflector_cm = cut_length_cm(
+        figures.table_reflector_cm * *outputs.reflector_factor, figures.cut_resolution_cm);
+  if (outputs.advised && !outputs.advised->frequencies.empty()) {
+    const FrequencyResult& both = outputs.advised->frequencies.front();
+    Direction forward;
+    if (!both.patterns.empty()) forward = forward_direction(both.patterns[0]);
+    figures.with_advice = AdvisedFigures{both.feed_impedance.value_or(0.0), forward.gain_dbi,
+                                         forward.front_to_back_db};
+  }
+  if (!outputs.driver_cut) {
+    figures.match = match_advice(figures.feed, figures.z0_ohms);
+    return;
+  }
+  figures.advised_driver_cm = cut_length_cm(figures.table_driver_cm * outputs.driver_cut->factor,
+                                            figures.cut_resolution_cm);
+  figures.advised_feed = outputs.driver_cut->feed;
+  figures.match = match_advice(figures.advised_feed, figures.z0_ohms);
+}
+
+// Loops next to each other that the table's whole centimetres have made the same length.
+void equal_loop_warnings(CheckFigures& figures, const QuadDimensions& quad) {
+  const std::vector<double>& loops = quad.loop_cm;
+  for (std::size_t first = 0; first < loops.size();) {
+    std::size_t last = first;
+    while (last + 1 < loops.size() && loops[last + 1] == loops[first]) ++last;
+    if (last > first)
+      figures.warnings.push_back(element_label(first) + (last == first + 1 ? " and " : " to ") +
+                                 element_label(last) + " are all " + fixed(loops[first], 0) +
+                                 " cm: whole centimetres are too coarse to tell them apart");
+    first = last + 1;
+  }
+}
+
+void warnings(CheckFigures& figures, const QuadDimensions& quad) {
+  const double off = figures.best_front_to_back.x / figures.frequency_mhz - 1.0;
+  if (std::abs(off) > off_frequency_fraction)
+    figures.warnings.push_back("The best front to back is " + fixed(std::abs(off) * 100.0, 1) +
+                               " % " + (off > 0 ? "above" : "below") +
+                               " the design frequency, at " +
+                               fixed(figures.best_front_to_back.x, 3) + " MHz");
+  equal_loop_warnings(figures, quad);
+}
+
+}  // namespace
+
+CheckFigures check_figures(const Model& model, const CheckOutputs& outputs, double z0_ohms) {
+  CheckFigures figures;
+  figures.frequency_mhz = model.quad.frequency_mhz;
+  figures.elements = static_cast<int>(model.quad.loop_cm.size());
+  figures.model = model_description(model.options, model.deck);
+  figures.z0_ohms = z0_ohms;
+  figures.span_fraction = model.options.sweep_fraction;
+  figures.search_fraction = search_fraction;
+  figures.table_driver_cm = model.quad.loop_cm[driver_index(model.quad)];
+  if (model.quad.loop_cm.size() > 1) figures.table_reflector_cm = model.quad.loop_cm[0];
+  figures.loops_in_free_space = over_ground(model);
+
+  const FrequencyResult& design = outputs.pattern.frequencies.front();
+  figures.feed = *design.feed_impedance;
+  if (over_ground(model)) {
+    over_ground_figures(figures, design, outputs.azimuth);
+  } else {
+    free_space_figures(figures, design);
+  }
+  sweep_figures(figures, outputs.sweep, z0_ohms);
+  tuning_figures(figures, outputs);
+  loop_figures(figures, outputs.loops);
+  advice_figures(figures, outputs);
+  warnings(figures, model.quad);
   return figures;
 }
 

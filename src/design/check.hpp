@@ -1,15 +1,22 @@
 // The design check: the calculated quad modelled in nec2c, with what a builder should change.
+//
+// It runs as named stages. A plan of runs (the sweep, the wide search, the pattern at the
+// design frequency, each loop alone, the driver search's first trial), follow-ups that ask for
+// more as runs finish (the azimuth at the take-off angle, the driver search's next trials),
+// and the figures as a pure function of the finished outputs, each known by its stage.
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "design/curves.hpp"
 #include "design/quad_model.hpp"
+#include "nec/outcome.hpp"
+#include "nec/output.hpp"
 #include "nec/session.hpp"
 
 namespace quadcalc {
@@ -25,6 +32,17 @@ struct SweepSample {
 struct LoopResonance {
   std::string element;  // "Reflector", "Driver", "Director 1", ...
   std::optional<double> frequency_mhz;
+  // Without a resonance in the search: whether its reactance stays negative (a loop too short,
+  // resonant above the search) or positive (resonant below it).
+  bool above_search = false;
+  bool below_search = false;
+};
+
+// The figures at the design frequency of the quad with the advised driver and reflector.
+struct AdvisedFigures {
+  std::complex<double> feed;  // ohms
+  double gain_dbi = 0.0;
+  double front_to_back_db = 0.0;
 };
 
 // Everything the report says, in the units nec2c and the table give (MHz, ohms, dB, degrees,
@@ -43,6 +61,9 @@ struct CheckFigures {
   std::optional<double> azimuth_beamwidth_deg;
   std::optional<double> elevation_beamwidth_deg;
   std::optional<double> takeoff_deg;  // over ground only
+  // Over ground, a lobe of the elevation cut within 3 dB of the main one: its elevation and
+  // gain. The elevation beamwidth is the main lobe's.
+  std::optional<CurvePoint> second_lobe;
 
   // Over the sweep.
   double span_fraction = 0.02;
@@ -55,14 +76,23 @@ struct CheckFigures {
   // Where it is tuned, searched over a wider band.
   double search_fraction = 0.10;
   std::optional<double> feed_resonance_mhz;
-  CurvePoint best_front_to_back;  // x: MHz, y: dB
+  CurvePoint best_front_to_back;  // x: MHz, y: dB, refined between the search's samples
   std::vector<LoopResonance> loops;
+  bool loops_in_free_space = false;  // over ground, each loop alone is modelled without it
 
-  // The advice.
+  // The advice, in lengths as they are cut: rounded to cut_resolution_cm, the feed impedance
+  // that of the rounded length.
+  double cut_resolution_cm = 1.0;  // 0.1 where a centimetre of the driver moves X by 3 ohms
   double table_driver_cm = 0.0;
   std::optional<double> advised_driver_cm;
   std::complex<double> advised_feed;  // with the advised driver
   MatchAdvice match;                  // for the advised driver, or the table's without one
+  double table_reflector_cm = 0.0;
+  std::optional<double> advised_reflector_cm;  // the best front to back at the design frequency
+  std::optional<AdvisedFigures> with_advice;   // both the advised driver and reflector
+
+  // What the builder should know before cutting, each one sentence.
+  std::vector<std::string> warnings;
 
   // The main cut at the design frequency, for the picture: azimuth in free space, elevation
   // over ground (x: degrees from the front, y: dBi).
@@ -73,24 +103,177 @@ struct CheckFigures {
 inline constexpr double swr_band_limit = 2.0;
 inline constexpr double front_to_back_band_limit = 20.0;
 
-// The quad as the check models it: the table's dimensions, the deck of them, and the cards
-// before the frequency card that every variant's run shares.
+// The quad as the check models it: the table's dimensions and the deck of them. The options
+// carry the deck's segments per side, so that every variant of the quad keeps the full
+// model's segmentation and only the change shows.
 struct Model {
   QuadDimensions quad;
   NecOptions options;
   NecDeck deck;
-  std::string structure;
 };
 
-// A variant of the model that cannot be modelled.
-class ModelError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
+Outcome<Model> check_model(const QuadDimensions& quad, const NecOptions& options);
+
+// What a run is for. A job's name says it ("sweep", "driver-2", "loop-3"), and a finished run
+// is known by it, whatever order the runs end in.
+enum class Stage {
+  sweep,
+  search,
+  pattern,
+  azimuth,
+  driver_trial,
+  loop_alone,
+  peak,             // the search refined around a peak of its front to back
+  driver_cut,       // the advised driver as cut
+  reflector_trial,  // one length of the reflector, for its best front to back
+  advised,          // the advised driver and reflector together
+};
+struct StageRun {
+  Stage stage = Stage::sweep;
+  int number = 0;  // of a trial or a refining run (from 1), or of a loop alone (1 the reflector)
+};
+std::string job_name(StageRun run);
+std::optional<StageRun> stage_of(std::string_view job_name);
+
+// The runs that need no other first: the sweep, the wide search, the pattern at the design
+// frequency (also the driver search's trial of the table's driver), the driver search's first
+// trial of a longer one, and each loop alone in free space.
+Outcome<std::vector<NecJob>> check_plan(const Model& model);
+
+// Over ground, the azimuth cut at the take-off angle that the pattern run found; nothing for
+// any other run or in free space.
+std::optional<NecJob> azimuth_follow_up(const Model& model, const NecRun& finished);
+
+// One length of the driver and the feed impedance it gives at the design frequency.
+struct DriverTrial {
+  double factor = 1.0;  // times the table's driver loop
+  std::complex<double> feed;
 };
 
-// The cards before the frequency card: the structure, its ground and its source.
-std::string structure_of(std::string_view deck);
+// The driver that makes the feed resonant: the reactance at the design frequency against the
+// driver's length, solved by secant steps, each one more run of the whole quad. It starts from
+// the plan's two trials (the pattern run's table driver and a longer one) and asks for each
+// next trial as the last one finishes, while the long sweeps run. The resonant length is then
+// rounded to what a builder cuts and run once more, so that the advice quotes the feed of the
+// length it gives.
+class DriverSearch {
+ public:
+  explicit DriverSearch(const Model& model);
 
-// Runs the check's nec2c jobs in the session and reads the figures from their outputs.
-CheckFigures compute_figures(NecSession& session, const Model& model, double z0_ohms);
+  // Takes a finished run; returns the next trial to run, or none (the run is not one of the
+  // search's, the search waits for its other first trial, or it is over).
+  std::vector<NecJob> take(const NecRun& finished);
+
+  // The trials in the order the search took them.
+  const std::vector<DriverTrial>& trials() const { return trials_; }
+  // A trial the search asked for that could not be modelled.
+  const std::optional<Failure>& failure() const { return failure_; }
+  // The resolution lengths are cut to: a millimetre where a centimetre of the driver moves the
+  // reactance by more than cut_reactance_ohms, else a centimetre. Known once both first
+  // trials are in.
+  double cut_resolution_cm() const { return cut_resolution_cm_; }
+  // The rounded resonant length, as run.
+  const std::optional<DriverTrial>& cut() const { return cut_; }
+
+ private:
+  struct Asked {
+    std::string job_name;
+    double factor;
+  };
+  std::vector<NecJob> ask_cut();
+  const Model& model_;
+  SecantSearch secant_;
+  std::vector<Asked> asked_;
+  std::vector<DriverTrial> first_trials_;  // until both are in
+  std::vector<DriverTrial> trials_;
+  double cut_resolution_cm_ = 1.0;
+  std::optional<double> cut_factor_;
+  std::optional<DriverTrial> cut_;
+  std::optional<Failure> failure_;
+};
+
+inline constexpr double cut_reactance_ohms = 3.0;
+
+// The front to back of the wide search, refined around each of its peaks: the search's and
+// the sweep's samples together, and around every local maximum of them rounds of runs at
+// frequencies between the maximum's neighbours (each round one run, its frequencies split over
+// the cores), until the samples are 0.05 % apart.
+class FrontToBackPeaks {
+ public:
+  explicit FrontToBackPeaks(const Model& model);
+  std::vector<NecJob> take(const NecRun& finished);
+  // Every refining run's output.
+  const std::vector<NecOutput>& outputs() const { return outputs_; }
+
+ private:
+  const Model& model_;
+  std::optional<NecOutput> sweep_, search_;
+  std::vector<PeakSearch> peaks_;
+  std::vector<std::pair<std::string, std::size_t>> asked_;  // job name, peak
+  std::vector<NecOutput> outputs_;
+};
+
+// The reflector with the best front to back at the design frequency: rounds of runs of the
+// whole quad at the design frequency, the reflector at lengths around the table's, each round's
+// runs at once, narrowing around the best length until they are 0.2 % apart; the top of the
+// parabola through the best and its neighbours is the advice.
+class ReflectorSearch {
+ public:
+  explicit ReflectorSearch(const Model& model);
+  // The first round, for the plan; none for a single loop.
+  std::vector<NecJob> first_jobs();
+  std::vector<NecJob> take(const NecRun& finished);
+  // The best factor on the table's reflector once the search is over, unrounded.
+  std::optional<double> best_factor() const;
+  bool over() const { return over_; }
+
+ private:
+  std::vector<NecJob> ask(const SampleRound& round);
+  const Model& model_;
+  PeakSearch search_;
+  std::vector<std::pair<std::string, double>> asked_;  // job name, factor
+  Curve round_;                                        // of the round in progress
+  std::size_t waiting_ = 0;
+  bool over_ = false;
+};
+
+// A length as it is cut: to the nearest multiple of the resolution (1 or 0.1 cm).
+double cut_length_cm(double cm, double resolution_cm);
+
+// The first trial within the search's tolerance of resonance, in the order they were taken.
+std::optional<DriverTrial> resonant_driver(const std::vector<DriverTrial>& trials);
+
+// Every output of the check, by stage: each frequency with its feed impedance and the patterns
+// its job asked for, as the session returns them.
+struct CheckOutputs {
+  NecOutput sweep;
+  NecOutput search;
+  NecOutput pattern;
+  std::optional<NecOutput> azimuth;  // over ground
+  std::vector<DriverTrial> driver_trials;
+  std::vector<NecOutput> loops;  // each loop alone, reflector first
+  std::vector<NecOutput> peaks;  // the search refined around its peaks of front to back
+  double cut_resolution_cm = 1.0;
+  std::optional<DriverTrial> driver_cut;   // the advised driver, rounded
+  std::optional<double> reflector_factor;  // the advised reflector, unrounded
+  std::optional<NecOutput> advised;        // the quad with both, at the design frequency
+};
+
+// Runs jobs and the follow-ups they call for, and returns every run: what a session's run
+// does, or a recording in a test.
+using JobRunner = std::function<Outcome<std::vector<NecRun>>(std::vector<NecJob> jobs,
+                                                             const NecFollowUp& follow_up)>;
+
+// Runs the plan, with the azimuth cut and the driver search as follow-ups, and files each
+// output under its stage. A failure here is the model's, said without a prefix, or the
+// runner's own (nec2c's, with its status) as the runner gave it; an interruption passes through.
+Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_jobs);
+
+// The same in a nec2c session.
+Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model);
+
+// The figures of the outputs: nothing runs, so that they can be read from recorded outputs.
+// The nec2c version is left to the caller.
+CheckFigures check_figures(const Model& model, const CheckOutputs& outputs, double z0_ohms);
 
 }  // namespace quadcalc

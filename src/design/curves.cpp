@@ -81,8 +81,12 @@ CurvePoint peak(const Curve& curve) {
   const auto best = static_cast<std::size_t>(
       std::max_element(curve.begin(), curve.end(), [](auto& a, auto& b) { return a.y < b.y; }) -
       curve.begin());
-  if (best == 0 || best + 1 == curve.size()) return curve[best];
-  const CurvePoint a = curve[best - 1], b = curve[best], c = curve[best + 1];
+  return vertex_at(curve, best);
+}
+
+CurvePoint vertex_at(const Curve& curve, std::size_t index) {
+  if (index == 0 || index + 1 >= curve.size()) return curve[index];
+  const CurvePoint a = curve[index - 1], b = curve[index], c = curve[index + 1];
   // The vertex of the parabola through three points.
   const double denominator = (a.x - b.x) * (a.x - c.x) * (b.x - c.x);
   const double p = (c.x * (b.y - a.y) + b.x * (a.y - c.y) + a.x * (c.y - b.y)) / denominator;
@@ -94,6 +98,46 @@ CurvePoint peak(const Curve& curve) {
                     a.x * b.x * (a.x - b.x) * c.y) /
                    denominator;
   return {x, p * x * x + q * x + r};
+}
+
+std::vector<std::size_t> local_maxima(const Curve& curve) {
+  std::vector<std::size_t> maxima;
+  const std::size_t n = curve.size();
+  if (n == 1) maxima.push_back(0);
+  for (std::size_t i = 0; n > 1 && i < n; ++i) {
+    const bool above_left = i == 0 || curve[i].y > curve[i - 1].y;
+    const bool not_below_right = i + 1 == n || curve[i].y >= curve[i + 1].y;
+    // The first of a flat top: equal to the right, and the flat then falls or ends.
+    if (!above_left || !not_below_right) continue;
+    std::size_t end = i;
+    while (end + 1 < n && curve[end + 1].y == curve[i].y) ++end;
+    if (end + 1 == n || curve[end + 1].y < curve[i].y) maxima.push_back(i);
+  }
+  return maxima;
+}
+
+std::optional<SampleRound> peak_round(const PeakSearch& search) {
+  if (search.samples.empty()) return search.first_round;
+  const Curve& samples = search.samples;
+  const auto best = static_cast<std::size_t>(
+      std::max_element(samples.begin(), samples.end(), [](auto& a, auto& b) { return a.y < b.y; }) -
+      samples.begin());
+  const double low = samples[best > 0 ? best - 1 : best].x;
+  const double high = samples[best + 1 < samples.size() ? best + 1 : best].x;
+  const double gap = std::max(samples[best].x - low, high - samples[best].x);
+  if (!(gap > search.resolution) || search.points < 1) return std::nullopt;
+  const double step = (high - low) / (search.points + 1);
+  return SampleRound{low + step, step, search.points};
+}
+
+void peak_take(PeakSearch& search, const Curve& samples) {
+  search.samples.insert(search.samples.end(), samples.begin(), samples.end());
+  std::stable_sort(search.samples.begin(), search.samples.end(),
+                   [](auto& a, auto& b) { return a.x < b.x; });
+}
+
+CurvePoint peak_found(const PeakSearch& search) {
+  return peak(search.samples);
 }
 
 std::optional<double> value_at(const Curve& curve, double x) {
@@ -161,6 +205,10 @@ std::optional<double> beamwidth(const Curve& cut) {
       if (!outer) break;
       if (outer->y <= level) {
         edges[side] = crossing(inner, *outer, level);
+        break;
+      }
+      if (outer->y > inner.y) {
+        edges[side] = inner.x;
         break;
       }
       inner = *outer;

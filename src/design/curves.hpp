@@ -5,8 +5,11 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <optional>
 #include <vector>
+
+#include "nec/cards.hpp"
 
 namespace quadcalc {
 
@@ -43,6 +46,43 @@ std::optional<double> zero_crossing(const Curve& curve, double near);
 // neighbours when it has both.
 CurvePoint peak(const Curve& curve);
 
+// The sample at index moved to the top of the parabola through it and its neighbours; the
+// sample itself at an end, or where the three do not bend downwards.
+CurvePoint vertex_at(const Curve& curve, std::size_t index);
+
+// The samples higher than their neighbours, an end higher than its one neighbour among them,
+// in the order of the curve. The first of a flat top counts.
+std::vector<std::size_t> local_maxima(const Curve& curve);
+
+// Evenly spaced samples, as one linear sweep asks for them (each at sample_at).
+struct SampleRound {
+  double first = 0.0;
+  double step = 0.0;
+  int count = 0;
+};
+
+// Finds the top of a curve around one of its highest samples, in rounds whose samples can all
+// be run at once: each round samples the stretch between the best sample's neighbours at
+// `points` evenly spaced places inside it, until both neighbours are within `resolution` of
+// the best. The top is then read from the parabola through the best and its neighbours. Give
+// it the first samples (the bracket and the sample inside it), or an empty curve with
+// `first_round` set to sample across a bracket, ends included.
+struct PeakSearch {
+  int points = 6;
+  double resolution = 0.0;
+  Curve samples;  // in the order of x
+  std::optional<SampleRound> first_round;
+};
+
+// The next round to sample, or none when the search is over.
+std::optional<SampleRound> peak_round(const PeakSearch& search);
+
+// Takes a round's samples.
+void peak_take(PeakSearch& search, const Curve& samples);
+
+// The top found so far.
+CurvePoint peak_found(const PeakSearch& search);
+
 // The curve's y at x, by straight lines between samples; empty outside the samples.
 std::optional<double> value_at(const Curve& curve, double x);
 
@@ -67,7 +107,9 @@ std::optional<double> secant_next(SecantSearch& search, CurvePoint sample);
 
 // The -3 dB width in degrees of the main lobe of a pattern cut (x: angle in degrees, y: gain
 // in dB), its edges interpolated. A full circle (the last angle is the first plus 360) is
-// read across its ends. Empty when the lobe does not fall by 3 dB on both sides.
+// read across its ends. The lobe ends where the cut rises again: a lobe beside the main one
+// within 3 dB is not part of it, and the width is then taken to the dip between them. Empty
+// when the lobe does not fall on both sides.
 std::optional<double> beamwidth(const Curve& cut);
 
 // How to feed a driver of impedance load on a line of z0: directly when the SWR is within

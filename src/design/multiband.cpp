@@ -10,7 +10,6 @@
 namespace quadcalc {
 namespace {
 
-constexpr double speed_of_light_m_mhz = 299.792458;
 constexpr double centimetres_per_metre = 100.0;
 constexpr double min_spacing_wavelengths = 0.10;
 constexpr double max_spacing_wavelengths = 0.25;
@@ -81,39 +80,16 @@ std::string main_cut_card(bool over_ground) {
   return over_ground ? "RP 0 91 2 1000 0 0 1 180" : "RP 0 1 73 1000 90 0 0 5";
 }
 
-struct GroundConstants {
-  double relative_permittivity;
-  double conductivity_s_m;
-};
-
-GroundConstants ground_constants(GroundKind kind) {
-  switch (kind) {
-    case GroundKind::poor:
-      return {5.0, 0.001};
-    case GroundKind::good:
-      return {20.0, 0.03};
-    case GroundKind::perfect:
-    case GroundKind::average:
-      break;
-  }
-  return {13.0, 0.005};
-}
-
-// Trailing zeros go, so that the cards stay short.
 std::string number(double value, int decimals) {
-  std::string text = fixed(value, decimals);
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-  }
-  if (text == "-0") text = "0";
-  return text;
+  return short_decimal(value, decimals);
 }
 
 std::string band_list(const NestedQuad& quad) {
   std::string text;
-  for (const NestedBand& band : quad.bands)
-    text += (text.empty() ? "" : ", ") + number(band.frequency_mhz, 6);
+  for (const NestedBand& band : quad.bands) {
+    if (!text.empty()) text += ", ";
+    text += number(band.frequency_mhz, 6);
+  }
   return text;
 }
 
@@ -133,8 +109,8 @@ NecJob job_at(std::string sweep, std::string name, std::string structure, double
 
 // The one place the multiband design meets the session: the jobs run at once, and each run
 // comes back with its job, by whose name the caller knows it.
-std::vector<NecRun> run_jobs(NecSession& session, std::vector<NecJob> jobs) {
-  return run_nec_jobs(session, std::move(jobs));
+Outcome<std::vector<NecRun>> run_jobs(NecSession& session, std::vector<NecJob> jobs) {
+  return session.run(std::move(jobs));
 }
 
 const NecRun& run_named(const std::vector<NecRun>& runs, const std::string& name) {
@@ -143,17 +119,20 @@ const NecRun& run_named(const std::vector<NecRun>& runs, const std::string& name
 }
 
 // The jobs that give one band's figures in a model: its sweep and its main cut.
-void add_figure_jobs(std::vector<NecJob>& jobs, const std::string& prefix, const NestedQuad& quad,
-                     const NestedModel& model, const NecOptions& options, std::size_t band,
-                     IdleFeed idle, double z0_ohms) {
+Checked add_figure_jobs(std::vector<NecJob>& jobs, const std::string& prefix,
+                        const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
+                        std::size_t band, IdleFeed idle, double z0_ohms) {
   const bool over_ground = options.height_m.has_value();
-  const std::string structure = nested_structure(quad, model, options, band, idle, z0_ohms);
+  const Outcome<std::string> structure =
+      nested_structure(quad, model, options, band, idle, z0_ohms);
+  if (!structure) return structure.failure();
   const double mhz = quad.bands[band].frequency_mhz;
-  jobs.push_back(job_at("sweep", prefix + "-sweep", structure, mhz, options.sweep_fraction,
+  jobs.push_back(job_at("sweep", prefix + "-sweep", *structure, mhz, options.sweep_fraction,
                         sweep_points, front_and_back_card(over_ground, true),
                         model.total_segments));
-  jobs.push_back(job_at("pattern", prefix + "-pattern", structure, mhz, 0.0, 1,
+  jobs.push_back(job_at("pattern", prefix + "-pattern", *structure, mhz, 0.0, 1,
                         main_cut_card(over_ground), model.total_segments));
+  return Done{};
 }
 
 BandFigures figures_of(const std::vector<NecRun>& runs, const std::string& prefix, double mhz,
@@ -258,15 +237,16 @@ struct Found {
 // within a budget of evaluations: one local search, since a second one from its optimum or
 // with longer first steps moved the goal by less than 0.1 on the benchmark designs, for a fifth
 // more runs.
-Found search_loops(const std::vector<double>& start, int budget, const BatchGoal& goal) {
+Outcome<Found> search_loops(const std::vector<double>& start, int budget, const BatchGoal& goal) {
   std::vector<SearchVariable> variables;
   for (const double x : start) variables.push_back({x, -1.0, 1.0, initial_step, tolerance});
   SearchLimits limits;
   limits.method = SearchMethod::bobyqa;
   limits.max_evaluations = budget;
   limits.step_scales = {1.0};
-  const SearchResult result = search_minimum(variables, goal, limits);
-  return {result.best, result.best_goal};
+  const Outcome<SearchResult> result = search_minimum(variables, goal, limits);
+  if (!result) return result.failure();
+  return Found{result->best, result->best_goal};
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -278,10 +258,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 std::optional<std::pair<double, double>> common_spacing_range(const std::vector<double>& mhz) {
   if (mhz.empty()) return std::nullopt;
   const auto [lowest, highest] = std::minmax_element(mhz.begin(), mhz.end());
-  const double low =
-      min_spacing_wavelengths * speed_of_light_m_mhz / *lowest * centimetres_per_metre;
-  const double high =
-      max_spacing_wavelengths * speed_of_light_m_mhz / *highest * centimetres_per_metre;
+  const double low = min_spacing_wavelengths * wavelength_m(*lowest) * centimetres_per_metre;
+  const double high = max_spacing_wavelengths * wavelength_m(*highest) * centimetres_per_metre;
   if (!(low < high)) return std::nullopt;
   return std::pair{low, high};
 }
@@ -311,67 +289,84 @@ double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_t
          gain_shortfall_weight * gain_shortfall * gain_shortfall;
 }
 
-std::string nested_structure(const NestedQuad& quad, const NestedModel& model,
-                             const NecOptions& options, std::size_t fed_band, IdleFeed idle,
-                             double z0_ohms) {
-  std::string cards;
-  const auto card = [&](const std::string& text) { cards += text + "\n"; };
+Outcome<std::string> nested_structure(const NestedQuad& quad, const NestedModel& model,
+                                      const NecOptions& options, std::size_t fed_band,
+                                      IdleFeed idle, double z0_ohms) {
+  std::vector<std::string> cards;
   const std::size_t elements = quad.spacing_cm.size() + 1;
-  card("CM quadcalc: " + std::to_string(elements) + "-element quad nested for " + band_list(quad) +
-       " MHz");
-  card(std::string("CM ") + (options.shape == LoopShape::diamond ? "Diamond" : "Square") +
-       " loops, corners on common spreaders, boom along +X, reflector at X = 0");
+  std::string text = "quadcalc: ";
+  text += std::to_string(elements);
+  text += "-element quad nested for ";
+  text += band_list(quad);
+  text += " MHz";
+  cards.push_back(comment_card(text));
+  text = options.shape == LoopShape::diamond ? "Diamond" : "Square";
+  text += " loops, corners on common spreaders, boom along +X, reflector at X = 0";
+  cards.push_back(comment_card(text));
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {
-    card("CM " + band_name(quad.bands[b]) + ": feed tag " + std::to_string(model.feeds[b].tag) +
-         " segment " + std::to_string(model.feeds[b].segment) +
-         (b == fed_band ? ", fed in this deck" : ""));
+    text = band_name(quad.bands[b]);
+    text += ": feed tag ";
+    text += std::to_string(model.feeds[b].tag);
+    text += " segment ";
+    text += std::to_string(model.feeds[b].segment);
+    if (b == fed_band) text += ", fed in this deck";
+    cards.push_back(comment_card(text));
   }
-  card(std::string("CM Idle drivers: ") +
-       (idle == IdleFeed::short_circuit ? "shorted (continuous wire)"
-        : idle == IdleFeed::open        ? "open (" + number(open_feed_ohms, 0) + " ohms)"
-                                        : "on " + number(z0_ohms, 3) + " ohms"));
-  card("CM Wire diameter " + number(options.wire_diameter_mm, 3) + " mm");
-  card("CE");
+  text = "Idle drivers: ";
+  if (idle == IdleFeed::short_circuit) {
+    text += "shorted (continuous wire)";
+  } else if (idle == IdleFeed::open) {
+    text += "open (";
+    text += number(open_feed_ohms, 0);
+    text += " ohms)";
+  } else {
+    text += "on ";
+    text += number(z0_ohms, 3);
+    text += " ohms";
+  }
+  cards.push_back(comment_card(text));
+  text = "Wire diameter ";
+  text += number(options.wire_diameter_mm, 3);
+  text += " mm";
+  cards.push_back(comment_card(text));
+  cards.push_back(comment_end_card());
   for (std::size_t k = 0; k < model.wires.size(); ++k) {
     const NestedWire& w = model.wires[k];
-    card("GW " + std::to_string(k + 1) + " " + std::to_string(w.segments) + " " + number(w.x, 6) +
-         " " + number(w.y1, 6) + " " + number(w.z1, 6) + " " + number(w.x, 6) + " " +
-         number(w.y2, 6) + " " + number(w.z2, 6) + " " + number(model.radius_m, 7));
+    cards.push_back(wire_card({static_cast<int>(k + 1),
+                               w.segments,
+                               {w.x, w.y1, w.z1},
+                               {w.x, w.y2, w.z2},
+                               model.radius_m}));
   }
-  if (options.height_m) {
-    card("GE 1");
-    if (options.ground == GroundKind::perfect) {
-      card("GN 1");
-    } else {
-      const GroundConstants ground = ground_constants(options.ground);
-      card(std::string("GN ") + (options.fast_ground ? "0" : "2") + " 0 0 0 " +
-           number(ground.relative_permittivity, 3) + " " + number(ground.conductivity_s_m, 6));
-    }
-  } else {
-    card("GE 0");
-  }
+  for (std::string& card : ground_cards(ground_of(options))) cards.push_back(std::move(card));
   if (idle != IdleFeed::short_circuit) {
     const double ohms = idle == IdleFeed::open ? open_feed_ohms : z0_ohms;
     for (std::size_t b = 0; b < quad.bands.size(); ++b) {
       if (b == fed_band) continue;
       const NestedFeed& feed = model.feeds[b];
-      card("LD 4 " + std::to_string(feed.tag) + " " + std::to_string(feed.segment) + " " +
-           std::to_string(feed.segment) + " " + number(ohms, 3) + " 0");
+      cards.push_back(
+          load_card({LoadKind::impedance, {feed.tag, feed.segment}, feed.segment, ohms, 0.0, 0.0}));
     }
   }
   const NestedFeed& feed = model.feeds[fed_band];
-  card("EX 0 " + std::to_string(feed.tag) + " " + std::to_string(feed.segment) + " 0 1 0");
-  return cards;
+  cards.push_back(voltage_source_card({feed.tag, feed.segment}));
+  return deck_text(cards);
 }
 
-std::string nested_deck(const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
-                        std::size_t fed_band, IdleFeed idle, double z0_ohms) {
+Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,
+                                 const NecOptions& options, std::size_t fed_band, IdleFeed idle,
+                                 double z0_ohms) {
   const double mhz = quad.bands[fed_band].frequency_mhz;
   const double first = mhz * (1.0 - options.sweep_fraction);
   const double step = 2.0 * mhz * options.sweep_fraction / (sweep_points - 1);
-  return nested_structure(quad, model, options, fed_band, idle, z0_ohms) + "FR 0 " +
-         std::to_string(sweep_points) + " 0 0 " + number(first, 6) + " " + number(step, 9) + "\n" +
-         main_cut_card(options.height_m.has_value()) + "\nEN\n";
+  Outcome<std::string> deck = nested_structure(quad, model, options, fed_band, idle, z0_ohms);
+  if (!deck) return deck;
+  const Outcome<std::string> run =
+      deck_text({frequency_card(sweep_points, first, step),
+                 main_cut_card(options.height_m.has_value()), end_card()});
+  if (!run) return run;
+  *deck += *run;
+  return deck;
 }
 
 Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSetup& setup,
@@ -391,15 +386,17 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   // The floor: one plain run of the whole model, alone on the machine; the best of a few, as
   // the machine's other work comes and goes.
   constexpr int plain_runs = 3;
+  const Outcome<std::string> plain_structure =
+      nested_structure(setup.start, *first_model, setup.options, 0, setup.idle, setup.z0_ohms);
+  if (!plain_structure) return plain_structure.failure();
   design.search.plain_run_seconds = HUGE_VAL;
   for (int run = 0; run < plain_runs; ++run) {
     const auto plain_start = std::chrono::steady_clock::now();
-    run_jobs(session,
-             {job_at("plain", "plain",
-                     nested_structure(setup.start, *first_model, setup.options, 0, setup.idle,
-                                      setup.z0_ohms),
-                     setup.start.bands.front().frequency_mhz, 0.0, 1,
-                     front_and_back_card(over_ground, false), first_model->total_segments)});
+    const Outcome<std::vector<NecRun>> plain = run_jobs(
+        session,
+        {job_at("plain", "plain", *plain_structure, setup.start.bands.front().frequency_mhz, 0.0, 1,
+                front_and_back_card(over_ground, false), first_model->total_segments)});
+    if (!plain) return plain.failure();
     design.search.plain_run_seconds =
         std::min(design.search.plain_run_seconds, seconds_since(plain_start));
   }
@@ -419,14 +416,18 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
       const Outcome<NestedModel> model = nested_model(quad, setup.options, segment_m);
       quads.push_back(model ? std::optional(quad) : std::nullopt);
       if (!model) continue;
-      for (std::size_t b = 0; b < bands; ++b)
-        jobs.push_back(
-            job_at("tuning", prefix_of("point", p) + prefix_of("-band", b),
-                   nested_structure(quad, *model, setup.options, b, setup.idle, setup.z0_ohms),
-                   quad.bands[b].frequency_mhz, 0.0, 1, front_and_back_card(over_ground, false),
-                   model->total_segments));
+      for (std::size_t b = 0; b < bands; ++b) {
+        const Outcome<std::string> structure =
+            nested_structure(quad, *model, setup.options, b, setup.idle, setup.z0_ohms);
+        if (!structure) return Outcome<std::vector<double>>(structure.failure());
+        jobs.push_back(job_at("tuning", prefix_of("point", p) + prefix_of("-band", b), *structure,
+                              quad.bands[b].frequency_mhz, 0.0, 1,
+                              front_and_back_card(over_ground, false), model->total_segments));
+      }
     }
-    const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
+    const Outcome<std::vector<NecRun>> ran = run_jobs(session, std::move(jobs));
+    if (!ran) return Outcome<std::vector<double>>(ran.failure());
+    const std::vector<NecRun>& runs = *ran;
     std::vector<double> values;
     for (std::size_t p = 0; p < points.size(); ++p) {
       ++evaluations;
@@ -453,14 +454,15 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
       best_goal = std::min(best_goal, goal);
     }
     if (progress) progress(evaluations, best_goal, seconds_since(started));
-    return values;
+    return Outcome<std::vector<double>>(std::move(values));
   };
   const int budget = evaluations_per_variable * static_cast<int>(space.size()) + extra_evaluations;
-  const Found found = search_loops(space.start(), budget, goals_at);
-  const std::vector<double>& x = found.best;
+  const Outcome<Found> found = search_loops(space.start(), budget, goals_at);
+  if (!found) return found.failure();
+  const std::vector<double>& x = found->best;
   design.search.method = std::string("NLopt ") + search_method_name(SearchMethod::bobyqa);
   design.search.evaluations = evaluations;
-  design.search.goal = found.goal;
+  design.search.goal = found->goal;
 
   design.tuned = rounded(space.quad_at(x), setup.loop_step_cm);
   Outcome<NestedModel> model = nested_model(design.tuned, setup.options, segment_m);
@@ -469,15 +471,21 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   std::vector<NecJob> jobs;
   std::vector<NestedModel> alone_models;
   for (std::size_t b = 0; b < bands; ++b) {
-    add_figure_jobs(jobs, prefix_of("nested", b), design.tuned, design.model, setup.options, b,
-                    setup.idle, setup.z0_ohms);
+    if (Checked added = add_figure_jobs(jobs, prefix_of("nested", b), design.tuned, design.model,
+                                        setup.options, b, setup.idle, setup.z0_ohms);
+        !added)
+      return added.failure();
     const NestedQuad alone = alone_quad(design.tuned, b);
     Outcome<NestedModel> alone_model = nested_model(alone, setup.options, segment_m);
     if (!alone_model) return alone_model.failure();
-    add_figure_jobs(jobs, prefix_of("alone", b), alone, *alone_model, setup.options, 0, setup.idle,
-                    setup.z0_ohms);
+    if (Checked added = add_figure_jobs(jobs, prefix_of("alone", b), alone, *alone_model,
+                                        setup.options, 0, setup.idle, setup.z0_ohms);
+        !added)
+      return added.failure();
   }
-  const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
+  const Outcome<std::vector<NecRun>> ran = run_jobs(session, std::move(jobs));
+  if (!ran) return ran.failure();
+  const std::vector<NecRun>& runs = *ran;
   for (std::size_t b = 0; b < bands; ++b) {
     const double mhz = design.tuned.bands[b].frequency_mhz;
     design.nested.push_back(
@@ -498,9 +506,16 @@ Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
   Outcome<NestedModel> alone_model = nested_model(alone, options, model->segment_m);
   if (!alone_model) return alone_model.failure();
   std::vector<NecJob> jobs;
-  add_figure_jobs(jobs, "nested", quad, *model, options, band, idle, z0_ohms);
-  add_figure_jobs(jobs, "alone", alone, *alone_model, options, 0, idle, z0_ohms);
-  const std::vector<NecRun> runs = run_jobs(session, std::move(jobs));
+  if (Checked added = add_figure_jobs(jobs, "nested", quad, *model, options, band, idle, z0_ohms);
+      !added)
+    return added.failure();
+  if (Checked added =
+          add_figure_jobs(jobs, "alone", alone, *alone_model, options, 0, idle, z0_ohms);
+      !added)
+    return added.failure();
+  const Outcome<std::vector<NecRun>> ran = run_jobs(session, std::move(jobs));
+  if (!ran) return ran.failure();
+  const std::vector<NecRun>& runs = *ran;
   const double mhz = quad.bands[band].frequency_mhz;
   const bool over_ground = options.height_m.has_value();
   return BandCheck{*model, figures_of(runs, "nested", mhz, over_ground, z0_ohms),

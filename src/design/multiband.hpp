@@ -83,7 +83,7 @@ double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_t
                  double gain_floor_dbi);
 
 // Tunes every band in the session's nec2c runs and reports the rounded result. The model's
-// faults are failures; nec2c's failures and an interruption come as the session throws them.
+// faults and nec2c's are failures; an interruption comes as the session throws it.
 Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSetup& setup,
                                           const SearchProgress& progress);
 
@@ -100,13 +100,15 @@ Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
 
 // The cards of the structure, fed at one band's driver with the others terminated as idle
 // says: comments, wires, ground, loads, source (everything before the frequency card).
-std::string nested_structure(const NestedQuad& quad, const NestedModel& model,
-                             const NecOptions& options, std::size_t fed_band, IdleFeed idle,
-                             double z0_ohms);
+// A failure names the card too long for nec2c.
+Outcome<std::string> nested_structure(const NestedQuad& quad, const NestedModel& model,
+                                      const NecOptions& options, std::size_t fed_band,
+                                      IdleFeed idle, double z0_ohms);
 
 // A whole deck of the antenna fed on one band, sweeping it as the report does.
-std::string nested_deck(const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
-                        std::size_t fed_band, IdleFeed idle, double z0_ohms);
+Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,
+                                 const NecOptions& options, std::size_t fed_band, IdleFeed idle,
+                                 double z0_ohms);
 
 const char* idle_name(IdleFeed idle);  // "short", "open", "z0"
 

@@ -10,7 +10,6 @@
 namespace quadcalc {
 namespace {
 
-constexpr double speed_of_light_m_mhz = 299.792458;
 constexpr double centimetres_per_metre = 100.0;
 constexpr int sides_per_loop = 4;
 constexpr double segments_per_wavelength = 40.0;
@@ -176,15 +175,15 @@ Checked check_wires(const NestedQuad& quad, const NestedModel& model) {
   const auto failed = [](std::string message) {
     return Failure{status_failure, std::move(message)};
   };
-  const double wavelength_m = speed_of_light_m_mhz / model.top_mhz;
+  const double top_wavelength_m = wavelength_m(model.top_mhz);
   const std::string at_top = " at " + fixed(model.top_mhz, 3) + " MHz";
   for (std::size_t k = 0; k < model.wires.size(); ++k) {
     const NestedWire& wire = model.wires[k];
     const double segment = wire.length_m() / wire.segments;
-    if (segment > max_segment_wavelengths * wavelength_m)
+    if (segment > max_segment_wavelengths * top_wavelength_m)
       return failed(wire_name(quad, model, k) + ": segments of " + millimetres(segment) +
                     " are longer than NEC-2's tenth of a wavelength" + at_top + " (" +
-                    millimetres(max_segment_wavelengths * wavelength_m) + ")");
+                    millimetres(max_segment_wavelengths * top_wavelength_m) + ")");
     if (segment < min_segment_radii * model.radius_m)
       return failed(wire_name(quad, model, k) + ": segments of " + millimetres(segment) +
                     " are shorter than " + fixed(min_segment_radii, 0) +
@@ -259,7 +258,7 @@ Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& opti
   } else if (options.segments_per_side) {
     model.segment_m = smallest_side_m / *options.segments_per_side;
   } else {
-    model.segment_m = speed_of_light_m_mhz / model.top_mhz / segments_per_wavelength;
+    model.segment_m = wavelength_m(model.top_mhz) / segments_per_wavelength;
   }
   const int at_least = options.segments_per_side || segment_m ? 1 : min_automatic_segments;
   const bool diamond = options.shape == LoopShape::diamond;

@@ -145,8 +145,8 @@ const char* search_method_name(SearchMethod method) {
   return "BOBYQA";
 }
 
-SearchResult search_minimum(const std::vector<SearchVariable>& variables, const SearchGoal& goal,
-                            const SearchLimits& limits) {
+Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variables,
+                                     const SearchGoal& goal, const SearchLimits& limits) {
   const std::size_t count = limits.step_scales.size();
   Meeting meeting;
   meeting.seats.resize(count);
@@ -166,6 +166,7 @@ SearchResult search_minimum(const std::vector<SearchVariable>& variables, const 
     });
   }
   std::exception_ptr thrown;
+  std::optional<Failure> failure;
   {
     std::unique_lock lock(meeting.mutex);
     while (true) {
@@ -184,12 +185,16 @@ SearchResult search_minimum(const std::vector<SearchVariable>& variables, const 
       lock.unlock();
       std::vector<double> values;
       try {
-        values = goal(points);
+        Outcome<std::vector<double>> answered = goal(points);
+        if (answered)
+          values = std::move(*answered);
+        else
+          failure = answered.failure();
       } catch (...) {
         thrown = std::current_exception();
       }
       lock.lock();
-      if (thrown) {
+      if (thrown || failure) {
         meeting.abandoned = true;
         meeting.answered.notify_all();
         break;
@@ -203,8 +208,9 @@ SearchResult search_minimum(const std::vector<SearchVariable>& variables, const 
   }
   for (auto& thread : threads) thread.join();
   if (thrown) std::rethrow_exception(thrown);
-  for (const auto& failure : failed)
-    if (failure) std::rethrow_exception(failure);
+  if (failure) return *failure;
+  for (const auto& exception : failed)
+    if (exception) std::rethrow_exception(exception);
 
   SearchResult result;
   result.best_goal = std::numeric_limits<double>::infinity();
@@ -394,24 +400,24 @@ PointFigures point_figures(const FrequencyResult& result) {
 
 std::optional<NecJob> evaluation_job(const QuadDimensions& quad, const NecOptions& options,
                                      const EvaluationShape& shape, const std::string& name) {
-  const auto deck = make_nec_deck(quad, options);
-  if (!deck.deck) return std::nullopt;
+  const Outcome<NecDeck> deck = make_nec_deck(quad, options);
+  if (!deck) return std::nullopt;
   NecJob job;
   job.sweep = "optimize";
   job.name = name;
-  job.structure = structure_of(deck.deck->text);
+  job.structure = deck->structure;
   job.first_mhz = quad.frequency_mhz * (1.0 - shape.span_fraction);
   job.step_mhz = quad.frequency_mhz * shape.span_fraction;
   job.frequency_count = 3;
   job.pattern_cards = {pattern_card(options, shape)};
-  const double segments = deck.deck->total_segments;
+  const double segments = deck->total_segments;
   job.point_cost = segments * segments;
   return job;
 }
 
 }  // namespace
 
-std::vector<std::optional<EvaluationFigures>> evaluate_designs(
+Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
     NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
     const EvaluationShape& shape) {
   std::vector<std::optional<EvaluationFigures>> figures(quads.size());
@@ -419,7 +425,9 @@ std::vector<std::optional<EvaluationFigures>> evaluate_designs(
   for (std::size_t i = 0; i < quads.size(); ++i)
     if (auto job = evaluation_job(quads[i], options, shape, "candidate-" + std::to_string(i)))
       jobs.push_back(std::move(*job));
-  for (const NecRun& run : run_nec_jobs(session, std::move(jobs))) {
+  const Outcome<std::vector<NecRun>> runs = session.run(std::move(jobs));
+  if (!runs) return runs.failure();
+  for (const NecRun& run : *runs) {
     const auto index = std::stoul(run.job.name.substr(run.job.name.find('-') + 1));
     const auto& at = run.output.frequencies;
     figures[index] = {point_figures(at[0]), point_figures(at[1]), point_figures(at[2])};
@@ -427,11 +435,30 @@ std::vector<std::optional<EvaluationFigures>> evaluate_designs(
   return figures;
 }
 
-std::optional<EvaluationFigures> evaluate_design(NecSession& session, const QuadDimensions& quad,
-                                                 const NecOptions& options,
-                                                 const EvaluationShape& shape) {
-  return evaluate_designs(session, {quad}, options, shape).front();
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+                                                          const QuadDimensions& quad,
+                                                          const NecOptions& options,
+                                                          const EvaluationShape& shape) {
+  Outcome<std::vector<std::optional<EvaluationFigures>>> figures =
+      evaluate_designs(session, {quad}, options, shape);
+  if (!figures) return figures.failure();
+  return figures->front();
 }
+
+namespace {
+
+// The one design that must be modelled for the search to go on: the table's, the rounded one.
+Outcome<EvaluationFigures> evaluate_required(NecSession& session, const QuadDimensions& quad,
+                                             const NecOptions& options,
+                                             const EvaluationShape& shape, const char* which) {
+  const Outcome<std::optional<EvaluationFigures>> figures =
+      evaluate_design(session, quad, options, shape);
+  if (!figures) return figures.failure();
+  if (!*figures) return Failure{status_failure, std::string(which) + " cannot be modelled"};
+  return **figures;
+}
+
+}  // namespace
 
 namespace {
 
@@ -465,9 +492,9 @@ struct GridWalk {
 // On the cut grid: the rounded optimum (its boom shortened back within the limit where the
 // rounding lengthened it), then single steps of one length while one improves the goal, all
 // the neighbours of a point evaluated at once, on the model asked for.
-GridWalk walk_grid(NecSession& session, const OptimizeRequest& request,
-                   const QuadDimensions& optimum, double table_gain_dbi,
-                   const std::function<void(double)>& counted) {
+Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
+                            const QuadDimensions& optimum, double table_gain_dbi,
+                            const std::function<void(double)>& counted) {
   const GoalWeights weights = goal_weights(request.goal);
   const EvaluationShape shape{request.span_fraction, {}};
   const auto goal = [&](const EvaluationFigures& figures) {
@@ -479,15 +506,18 @@ GridWalk walk_grid(NecSession& session, const OptimizeRequest& request,
   while (!request.keep_spacing && boom_cm(walk.design) > limit + 1e-9)
     *std::max_element(walk.design.spacing_cm.begin(), walk.design.spacing_cm.end()) -=
         request.resolution_cm;
-  const auto start = evaluate_design(session, walk.design, request.options, shape);
-  if (!start) throw ModelError("the rounded design cannot be modelled");
+  const Outcome<EvaluationFigures> start =
+      evaluate_required(session, walk.design, request.options, shape, "the rounded design");
+  if (!start) return start.failure();
   walk.figures = *start;
   walk.evaluations = 1;
   double current_goal = goal(walk.figures);
   counted(current_goal);
   for (int pass = 0; pass < max_grid_passes; ++pass) {
     const auto neighbours = grid_neighbours(request, walk.design);
-    const auto figures = evaluate_designs(session, neighbours, request.options, shape);
+    const auto evaluated = evaluate_designs(session, neighbours, request.options, shape);
+    if (!evaluated) return evaluated.failure();
+    const auto& figures = *evaluated;
     walk.evaluations += static_cast<int>(neighbours.size());
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < neighbours.size(); ++i) {
@@ -509,13 +539,14 @@ GridWalk walk_grid(NecSession& session, const OptimizeRequest& request,
 
 }  // namespace
 
-OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& request,
-                               const OptimizeProgressShown& progress) {
+Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+                                        const OptimizeProgressShown& progress) {
   const GoalWeights weights = goal_weights(request.goal);
   OptimizeResult result;
   const EvaluationShape full_shape{request.span_fraction, {}};
-  const auto table = evaluate_design(session, request.table, request.options, full_shape);
-  if (!table) throw ModelError("the table's design cannot be modelled");
+  const Outcome<EvaluationFigures> table =
+      evaluate_required(session, request.table, request.options, full_shape, "the table's design");
+  if (!table) return table.failure();
   result.table_figures = *table;
   result.table_terms = goal_terms(*table, table->at.gain_dbi, request.z0_ohms, weights);
   OptimizeProgress shown{1, result.table_terms.total};
@@ -534,19 +565,23 @@ OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& reque
   if (request.options.height_m) {
     search_shape.theta_deg = table->at.theta_deg;
     search_options.fast_ground = true;
-    const auto seen = evaluate_design(session, request.table, search_options, search_shape);
-    if (!seen) throw ModelError("the table's design cannot be modelled");
+    const Outcome<EvaluationFigures> seen = evaluate_required(
+        session, request.table, search_options, search_shape, "the table's design");
+    if (!seen) return seen.failure();
     search_gain = seen->at.gain_dbi;
     counted(goal_terms(*seen, search_gain, request.z0_ohms, weights).total);
   }
-  const auto goal = [&](const std::vector<std::vector<double>>& points) {
+  const auto goal =
+      [&](const std::vector<std::vector<double>>& points) -> Outcome<std::vector<double>> {
     std::vector<DesignPoint> designs;
     std::vector<QuadDimensions> quads;
     for (const auto& point : points) {
       designs.push_back(design_at(request, point));
       quads.push_back(designs.back().quad);
     }
-    const auto figures = evaluate_designs(session, quads, search_options, search_shape);
+    const auto evaluated = evaluate_designs(session, quads, search_options, search_shape);
+    if (!evaluated) return evaluated.failure();
+    const auto& figures = *evaluated;
     std::vector<double> values;
     for (std::size_t i = 0; i < points.size(); ++i) {
       const double excess = designs[i].excess_fraction;
@@ -558,11 +593,16 @@ OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& reque
     }
     return values;
   };
-  const SearchResult search = search_minimum(design_variables(request), goal, request.limits);
-  result.search_evaluations = search.evaluations;
-  result.optimum = design_at(request, search.best).quad;
+  const Outcome<SearchResult> search =
+      search_minimum(design_variables(request), goal, request.limits);
+  if (!search) return search.failure();
+  result.search_evaluations = search->evaluations;
+  result.optimum = design_at(request, search->best).quad;
 
-  const GridWalk walk = walk_grid(session, request, result.optimum, table->at.gain_dbi, counted);
+  const Outcome<GridWalk> walked =
+      walk_grid(session, request, result.optimum, table->at.gain_dbi, counted);
+  if (!walked) return walked.failure();
+  const GridWalk& walk = *walked;
   result.grid_evaluations = walk.evaluations;
   result.rounded = walk.design;
   result.rounded_figures = walk.figures;

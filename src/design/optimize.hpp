@@ -17,6 +17,7 @@
 
 #include "design/curves.hpp"
 #include "design/quad_model.hpp"
+#include "nec/outcome.hpp"
 #include "nec/session.hpp"
 
 namespace quadcalc {
@@ -59,12 +60,14 @@ struct SearchResult {
 
 // The goal at several points at once, one value each in the same order. The local searches
 // ask together, so that the goal can evaluate their points side by side; what each one sees
-// depends only on the values, never on timing. An exception from it (an interruption, nec2c
-// failing) ends every search and comes out of search_minimum as it was thrown.
-using SearchGoal = std::function<std::vector<double>(const std::vector<std::vector<double>>&)>;
+// depends only on the values, never on timing. A failure from it (nec2c failing) ends every
+// search and is search_minimum's; so does an exception (an interruption), which comes out of
+// search_minimum as it was thrown.
+using SearchGoal =
+    std::function<Outcome<std::vector<double>>(const std::vector<std::vector<double>>&)>;
 
-SearchResult search_minimum(const std::vector<SearchVariable>& variables, const SearchGoal& goal,
-                            const SearchLimits& limits);
+Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variables,
+                                     const SearchGoal& goal, const SearchLimits& limits);
 
 // ---- The quad's goal ----
 
@@ -167,13 +170,14 @@ struct EvaluationShape {
 
 // The one place a candidate meets nec2c: its deck, its job, its output read back into
 // figures. Empty when the candidate cannot be modelled (wires that touch, a loop into the
-// ground).
-std::optional<EvaluationFigures> evaluate_design(NecSession& session, const QuadDimensions& quad,
-                                                 const NecOptions& options,
-                                                 const EvaluationShape& shape);
+// ground); a failure is the session's (nec2c's, with its status).
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+                                                          const QuadDimensions& quad,
+                                                          const NecOptions& options,
+                                                          const EvaluationShape& shape);
 
 // Several candidates at once, each in its own job, so that the cores share them.
-std::vector<std::optional<EvaluationFigures>> evaluate_designs(
+Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
     NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
     const EvaluationShape& shape);
 
@@ -195,8 +199,9 @@ struct OptimizeResult {
 };
 
 // Starts from the table, searches, rounds and steps on the cut grid while a step improves the
-// goal. Throws what the session throws (NecFailure, NecInterrupted).
-OptimizeResult optimize_design(NecSession& session, const OptimizeRequest& request,
-                               const OptimizeProgressShown& progress = {});
+// goal. A failure is nec2c's (with its status) or a design that cannot be modelled (1, said
+// without a prefix); an interruption (NecInterrupted) passes through.
+Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+                                        const OptimizeProgressShown& progress = {});
 
 }  // namespace quadcalc

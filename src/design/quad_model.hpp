@@ -1,4 +1,8 @@
-// The calculated quad as a NEC-2 input deck: one square loop per element across a boom on +X.
+// The quad as NEC-2 wires: loops across a boom along +X, and the deck of them.
+//
+// The geometry takes any loops at any places on the boom (lengths and spacings need not be
+// whole centimetres); the table's quad, reflector first at X = 0 and the driver fed, is one
+// case of it.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "nec/cards.hpp"
+#include "nec/outcome.hpp"
+
 namespace quadcalc {
+
+// Metre-megahertz: the free-space wavelength is this over the frequency.
+inline constexpr double speed_of_light_m_mhz = 299.792458;
+double wavelength_m(double frequency_mhz);
 
 // The name of a table row as the screen shows it: "Reflector", "Driver", "Director 1", ...
 std::string element_label(std::size_t index);
 
-// The numbers of the result table, in whole centimetres as printed, reflector first.
+// The numbers of the result table, in centimetres, reflector first.
 struct QuadDimensions {
   double frequency_mhz = 0.0;
   std::vector<double> loop_cm;     // reflector, driver, director 1, 2, ...
@@ -20,8 +31,23 @@ struct QuadDimensions {
 };
 
 enum class LoopShape { square, diamond };
+std::string_view loop_shape_name(LoopShape shape);  // "square", "diamond"
+std::optional<LoopShape> loop_shape_named(std::string_view name);
 
 enum class GroundKind { average, poor, good, perfect };
+std::string_view ground_name(GroundKind kind);  // "average", "poor", "good", "perfect"
+std::optional<GroundKind> ground_named(std::string_view name);
+
+// Segments per side are odd, so that a side's middle segment can be the feed; nec2c prints a
+// wire's segment numbers in five digits.
+inline constexpr int max_segments_per_side = 999;
+bool segments_per_side_valid(int count);
+
+// What NEC-2 computes well. Far above ground its ground is only a reflection, and the cut's
+// lobes at a thousand wavelengths are finer than its steps; coordinates are written to the
+// micrometre, so a thinner wire would be written as another.
+inline constexpr double max_height_wavelengths = 1000.0;
+inline constexpr double min_wire_diameter_mm = 1000.0 * coordinate_resolution_m;
 
 struct NecOptions {
   LoopShape shape = LoopShape::square;
@@ -34,25 +60,56 @@ struct NecOptions {
   int sweep_points = 41;
 };
 
-// Where the source is and which frequencies the deck sweeps, for whoever reads nec2c's output.
+// One loop of a quad: its length (the wire all round) and where it crosses the boom.
+struct QuadLoop {
+  std::string label;  // names it in errors and comments
+  double length_m = 0.0;
+  double x_m = 0.0;
+  bool fed = false;  // has a feed point: a diamond opens its bottom corner for it
+};
+
+// The table's driven loop: the driver, or a loop alone, which is its own driver.
+std::size_t driver_index(const QuadDimensions& quad);
+
+// The loops of the table's quad, reflector at X = 0, the driver fed.
+std::vector<QuadLoop> table_loops(const QuadDimensions& quad);
+
+// Where each loop's wires are among the geometry's, tags counted from 1.
+struct LoopWires {
+  int first_tag = 0;
+  int wire_count = 0;
+  int segments_per_side = 0;
+  std::optional<SegmentPlace> feed;  // of a fed loop
+};
+
+struct QuadGeometry {
+  std::vector<Wire> wires;
+  std::vector<LoopWires> loops;
+  int total_segments = 0;
+};
+
+// The loops as wires at the options' shape, wire, segments and height, each segment as long
+// as the top of the sweep needs. A failure says what cannot be modelled (segments shorter than
+// the wire is thick, a wire in the ground), without a prefix.
+Outcome<QuadGeometry> quad_geometry(const std::vector<QuadLoop>& loops, double frequency_mhz,
+                                    const NecOptions& options);
+
+// NEC-2's ground for the options: free space without a height.
+Ground ground_of(const NecOptions& options);
+
+// The deck, and what a reader of nec2c's output needs to know of it.
 struct NecDeck {
-  std::string text;  // every card on its own line, ending in a newline
+  std::string text;       // every card on its own line, ending in a newline
+  std::string structure;  // the cards before the frequency card: CM .. EX
   int feed_tag = 0;
   int feed_segment = 0;
   int segments_per_side = 0;  // as chosen for the driven element
   int total_segments = 0;
-  double first_mhz = 0.0;
-  double step_mhz = 0.0;
-  int frequency_count = 0;
 };
 
-struct NecDeckOutcome {
-  std::optional<NecDeck> deck;
-  std::string error;  // what is wrong with the model when there is no deck, without a prefix
-};
-
-// Checks the model (positive loops and spacings, wires apart, segment counts nec2c can take,
-// a ground under the lowest wire) and writes the deck.
-NecDeckOutcome make_nec_deck(const QuadDimensions& quad, const NecOptions& options);
+// Checks the model (positive loops and spacings, wires apart and thick enough to write, segment
+// counts nec2c can take, a height NEC-2 computes and a ground under the lowest wire) and writes
+// the deck. A failure is the model's (status 1), said without a prefix.
+Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& options);
 
 }  // namespace quadcalc

@@ -21,6 +21,7 @@
 #include "console/text_screen.hpp"
 #include "host/key_reader.hpp"
 #include "host/renderer.hpp"
+#include "host/signals.hpp"
 #include "host/terminal.hpp"
 #include "runtime/run_control.hpp"
 
@@ -31,27 +32,6 @@ namespace {
 constexpr int fallback_height = 24;
 constexpr int fallback_width = 80;
 
-// The signals whose default action ends the process, the faults among them; each one hands the
-// terminal back first. SIGKILL cannot be caught.
-constexpr std::array ending_signals = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
-#ifdef __linux__
-// Elsewhere SIGIO is ignored by default, and the other two do not exist.
-constexpr std::array linux_ending_signals = {SIGIO, SIGPWR, SIGSTKFLT};
-#endif
-
-template <typename Action>
-void for_each_ending_signal(Action action) {
-  for (const int number : ending_signals) action(number);
-#ifdef __linux__
-  for (const int number : linux_ending_signals) action(number);
-#endif
-#ifdef SIGRTMIN
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) action(number);
-#endif
-}
-
 struct TerminalHost {
   int input_fd = -1;  // in raw mode, or -1
   int display_fd = -1;
@@ -60,9 +40,8 @@ struct TerminalHost {
   Renderer renderer;
   bool display_failed = false;
   std::array<int, 2> wake_pipe = {-1, -1};
-  // By signal number: the actions that the host's handlers replaced, to put back at the end.
-  std::array<struct sigaction, NSIG> previous_actions{};
-  std::array<bool, NSIG> handled{};
+  // The actions that the host's handlers replaced, to put back at the end.
+  SignalTakeover signals;
 };
 
 TerminalHost host;
@@ -91,7 +70,8 @@ void prepare_handback() {
 
 void wake() {
   const char byte = 0;
-  if (host.wake_pipe[1] >= 0) static_cast<void>(write(host.wake_pipe[1], &byte, 1));
+  // A full pipe already holds a wake-up; the cast alone does not quiet a fortified build.
+  if (host.wake_pipe[1] >= 0 && write(host.wake_pipe[1], &byte, 1) < 0) return;
 }
 
 // Only async-signal-safe calls from here to the handlers' end.
@@ -128,49 +108,16 @@ void hand_back_from_signal() {
   errno = saved_errno;
 }
 
-void raise_with_default_action(int number) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
-  sigset_t unblocked;
-  sigemptyset(&unblocked);
-  sigaddset(&unblocked, number);
-  sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
-  raise(number);
-}
-
 void on_ending_signal(int number) {
   hand_back_from_signal();
   raise_with_default_action(number);
 }
 
-bool ignored_at_start(int number) {
-  struct sigaction current {};
-  sigaction(number, nullptr, &current);
-  return current.sa_handler == SIG_IGN;
-}
-
-// With block_others, no other signal interrupts the handler halfway through its hand-back.
-void install(int number, void (*handler)(int), struct sigaction* previous,
-             bool block_others = false) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  if (block_others)
-    sigfillset(&action.sa_mask);
-  else
-    sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(number, &action, previous);
-}
-
 // Installs the handler until give_back_terminal. A signal that the shell has set to be ignored
-// (nohup, a background job) stays ignored when ignoring_stays is set.
+// (nohup, a background job) stays ignored when ignoring_stays is set. With block_others, no
+// other signal interrupts the handler halfway through its hand-back.
 void take_over(int number, void (*handler)(int), bool ignoring_stays, bool block_others = false) {
-  if (ignoring_stays && ignored_at_start(number)) return;
-  const auto index = static_cast<std::size_t>(number);
-  install(number, handler, &host.previous_actions[index], block_others);
-  host.handled[index] = true;
+  host.signals.take_over(number, handler_action(handler, block_others), ignoring_stays);
 }
 
 void take_back_from_signal() {
@@ -186,7 +133,8 @@ void on_stop_signal(int number) {
   raise_with_default_action(number);
   // Stopped until continued. The system discards the stop in an orphaned process group, and
   // then no SIGCONT follows: the terminal is taken back here as well.
-  install(number, on_stop_signal, nullptr);
+  const struct sigaction again = handler_action(on_stop_signal);
+  sigaction(number, &again, nullptr);
   take_back_from_signal();
 }
 
@@ -255,11 +203,7 @@ void release_terminal() {
   raw_mode_active = 0;
   display_active = 0;
 
-  for (std::size_t number = 1; number < host.handled.size(); ++number) {
-    if (host.handled[number])
-      sigaction(static_cast<int>(number), &host.previous_actions[number], nullptr);
-    host.handled[number] = false;
-  }
+  host.signals.give_back();
 
   close_wake_pipe();
   host.input_fd = -1;

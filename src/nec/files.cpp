@@ -8,113 +8,284 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include "host/terminal_host.hpp"
 
 namespace quadcalc {
 
 namespace {
 
-// Writes all of the bytes: a short write goes on, an interrupted one is retried.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+constexpr std::size_t chunk_size = 65536;
+
+Failure cannot(const char* what, const std::string& path, int error) {
+  return {status_failure, std::string("cannot ") + what + " " + path + ": " + std::strerror(error)};
 }
 
-// The names in a directory, without "." and "..".
-std::vector<std::string> entries_of(const std::string& path) {
+Failure cannot(const char* what, const std::string& path, const char* reason) {
+  return {status_failure, std::string("cannot ") + what + " " + path + ": " + reason};
+}
+
+constexpr const char* not_regular = "not a regular file";
+
+// Opens a regular file to read: never through a link, and never waiting on a FIFO.
+Outcome<int> open_to_read(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ELOOP ? cannot("read", path, not_regular) : cannot("read", path, errno);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return cannot("read", path, not_regular);
+  }
+  return fd;
+}
+
+// A read that goes on after an interruption; the count, 0 at the end, or -1.
+ssize_t read_some(int fd, char* bytes, std::size_t size) {
+  while (true) {
+    const ssize_t count = read(fd, bytes, size);
+    if (count >= 0 || errno != EINTR) return count;
+  }
+}
+
+// What is at the path now: nothing, a regular file (with its permissions) or something else.
+struct Existing {
+  bool regular_or_none = true;
+  bool exists = false;
+  mode_t permissions = 0;
+  int error = 0;  // when the path cannot be looked at
+};
+
+Existing existing(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0)
+    return errno == ENOENT ? Existing{} : Existing{false, false, 0, errno};
+  return {S_ISREG(info.st_mode), true, info.st_mode & 07777, 0};
+}
+
+// A new file beside the path, under a name nothing else has: its descriptor and name, or -1
+// with errno saying why.
+std::pair<int, std::string> make_beside(const std::string& path) {
+  static unsigned made = 0;
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = folder + "." + name + "." + std::to_string(getpid()) + "." +
+                            std::to_string(++made) + ".new";
+    const int fd =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return {fd, std::move(temporary)};
+  }
+  return {-1, ""};
+}
+
+// Fills a new file beside the path through `fill` (which returns 0 or an error number),
+// flushes it and renames it into place.
+template <typename Fill>
+Checked replace_through(const std::string& path, Fill fill) {
+  const Existing before = existing(path);
+  if (before.error != 0) return cannot("write", path, before.error);
+  if (!before.regular_or_none) return cannot("write", path, not_regular);
+  const auto [fd, temporary] = make_beside(path);
+  if (fd < 0) return cannot("write", path, errno);
+  int error = fill(fd);
+  if (error == 0 && before.exists && fchmod(fd, before.permissions) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return cannot("write", path, error);
+  }
+  return Done{};
+}
+
+int write_text(int fd, std::string_view text) {
+  return write_all(fd, text.data(), text.size()) ? 0 : errno;
+}
+
+// The names in an open directory, without "." and ".."; or the error number.
+struct Entries {
   std::vector<std::string> names;
-  DIR* directory = opendir(path.c_str());
-  if (directory == nullptr) return names;
+  int error = 0;
+};
+
+Entries entries_of(int directory_fd) {
+  Entries entries;
+  const int listed = dup(directory_fd);
+  DIR* directory = listed < 0 ? nullptr : fdopendir(listed);
+  if (directory == nullptr) {
+    entries.error = errno;
+    if (listed >= 0) close(listed);
+    return entries;
+  }
   while (const dirent* entry = readdir(directory)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") entries.names.emplace_back(name);
   }
   closedir(directory);
-  return names;
+  return entries;
+}
+
+// Removes what is inside the open directory; 0 or the first error number.
+int remove_entries(int directory_fd) {
+  const auto entries = entries_of(directory_fd);
+  int first_error = entries.error;
+  for (const auto& name : entries.names) {
+    if (unlinkat(directory_fd, name.c_str(), 0) == 0) continue;
+    int error = errno;
+    if (error == EISDIR || error == EPERM) {
+      const int inner =
+          openat(directory_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner >= 0) {
+        error = remove_entries(inner);
+        close(inner);
+        if (error == 0) error = unlinkat(directory_fd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+      }
+    }
+    if (first_error == 0) first_error = error;
+  }
+  return first_error;
 }
 
 }  // namespace
 
-std::string file_text(const std::string& path) {
+Outcome<std::string> read_file(const std::string& path, std::size_t max_bytes) {
+  const auto opened = open_to_read(path);
+  if (!opened) return opened.failure();
   std::string text;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  std::array<char, 65536> bytes{};
-  while (true) {
-    const ssize_t count = read(fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
+  std::array<char, chunk_size> bytes{};
+  while (text.size() < max_bytes) {
+    const ssize_t count =
+        read_some(*opened, bytes.data(), std::min(bytes.size(), max_bytes - text.size()));
+    if (count < 0) {
+      const int error = errno;
+      close(*opened);
+      return cannot("read", path, error);
+    }
+    if (count == 0) break;
     text.append(bytes.data(), static_cast<std::size_t>(count));
   }
-  close(fd);
+  close(*opened);
   return text;
 }
 
-int write_file_text(const std::string& path, std::string_view text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int error = write_all(fd, text) ? 0 : errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  return error;
+Checked read_lines(const std::string& path, std::size_t max_line,
+                   const std::function<void(std::string_view line)>& line) {
+  const auto opened = open_to_read(path);
+  if (!opened) return opened.failure();
+  std::string current;
+  std::array<char, chunk_size> bytes{};
+  while (true) {
+    const ssize_t count = read_some(*opened, bytes.data(), bytes.size());
+    if (count < 0) {
+      const int error = errno;
+      close(*opened);
+      return cannot("read", path, error);
+    }
+    if (count == 0) break;
+    std::string_view chunk(bytes.data(), static_cast<std::size_t>(count));
+    while (!chunk.empty()) {
+      const auto end = chunk.find('\n');
+      // Past max_line, the rest of the line is dropped as it comes.
+      const auto piece = chunk.substr(0, end);
+      if (current.size() < max_line) current.append(piece.substr(0, max_line - current.size()));
+      if (end == std::string_view::npos) break;
+      line(current);
+      current.clear();
+      chunk.remove_prefix(end + 1);
+    }
+  }
+  close(*opened);
+  if (!current.empty()) line(current);
+  return Done{};
 }
 
-int make_directories(const std::string& path) {
+Checked write_new_file(const std::string& path, std::string_view text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return cannot("write", path, errno);
+  int error = write_text(fd, text);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return cannot("write", path, error);
+  return Done{};
+}
+
+Checked replace_file(const std::string& path, std::string_view text) {
+  return replace_through(path, [&](int fd) { return write_text(fd, text); });
+}
+
+Checked check_can_replace(const std::string& path) {
+  const Existing before = existing(path);
+  if (before.error != 0) return cannot("write", path, before.error);
+  if (!before.regular_or_none) return cannot("write", path, not_regular);
+  const auto [fd, temporary] = make_beside(path);
+  if (fd < 0) return cannot("write", path, errno);
+  close(fd);
+  unlink(temporary.c_str());
+  return Done{};
+}
+
+Checked check_can_write_in(const std::string& directory) {
+  const auto [fd, temporary] = make_beside(directory + "/.quadcalc");
+  if (fd < 0) return cannot("write in", directory, errno);
+  close(fd);
+  unlink(temporary.c_str());
+  return Done{};
+}
+
+Checked make_directories(const std::string& path) {
+  const auto failed = [](int error) {
+    return Failure{status_failure,
+                   std::string("cannot make the directory: ") + std::strerror(error)};
+  };
   // Each prefix that ends a name, from the top down; those that exist already are passed.
   for (std::size_t end = path.find_first_not_of('/'); end != std::string::npos;
        end = path.find_first_not_of('/', end)) {
     end = std::min(path.find('/', end), path.size());
-    if (mkdir(path.substr(0, end).c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (mkdir(path.substr(0, end).c_str(), 0777) != 0 && errno != EEXIST) return failed(errno);
   }
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return errno;
-  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+  if (stat(path.c_str(), &info) != 0) return failed(errno);
+  if (!S_ISDIR(info.st_mode)) return failed(ENOTDIR);
+  return Done{};
 }
 
-void copy_files(const std::string& from, const std::string& to) {
-  for (const auto& name : entries_of(from)) {
-    const int source = open((from + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) continue;
-    struct stat info {};
-    if (fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-      close(source);
-      continue;
-    }
-    const int target = open((to + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                            info.st_mode & 07777);
-    if (target >= 0) {
-      // An older file of the name takes the source's permissions too.
-      fchmod(target, info.st_mode & 07777);
-      std::array<char, 65536> bytes{};
+Checked copy_files(const std::string& from, const std::string& to) {
+  const int directory = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (directory < 0) return cannot("read the directory", from, errno);
+  auto entries = entries_of(directory);
+  close(directory);
+  if (entries.error != 0) return cannot("read the directory", from, entries.error);
+  std::sort(entries.names.begin(), entries.names.end());
+  for (const auto& name : entries.names) {
+    const auto source = open_to_read(from + "/" + name);
+    if (!source) continue;  // a directory or a link of the run's own is not a result
+    const auto copied = replace_through(to + "/" + name, [&](int target) {
+      std::array<char, chunk_size> bytes{};
       while (true) {
-        const ssize_t count = read(source, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0 ||
-            !write_all(target, std::string_view(bytes.data(), static_cast<std::size_t>(count))))
-          break;
+        const ssize_t count = read_some(*source, bytes.data(), bytes.size());
+        if (count < 0) return errno;
+        if (count == 0) return 0;
+        if (!write_all(target, bytes.data(), static_cast<std::size_t>(count))) return errno;
       }
-      close(target);
-    }
-    close(source);
+    });
+    close(*source);
+    if (!copied) return copied;
   }
+  return Done{};
 }
 
-void remove_tree(const std::string& path) {
-  for (const auto& name : entries_of(path)) {
-    const std::string entry = path + "/" + name;
-    struct stat info {};
-    // A link is removed, never followed.
-    if (lstat(entry.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      remove_tree(entry);
-    } else {
-      unlink(entry.c_str());
-    }
-  }
-  rmdir(path.c_str());
+Checked remove_tree(const std::string& path) {
+  const int directory = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (directory < 0) return errno == ENOENT ? Checked(Done{}) : cannot("remove", path, errno);
+  const int error = remove_entries(directory);
+  close(directory);
+  if (error != 0) return cannot("remove", path, error);
+  if (rmdir(path.c_str()) != 0) return cannot("remove", path, errno);
+  return Done{};
 }
 
 }  // namespace quadcalc

@@ -48,112 +48,120 @@ std::string_view section_label(std::string_view line) {
   return name;
 }
 
-enum class Section { other, frequency, input_parameters, pattern };
-
-}  // namespace
-
-NecOutput parse_nec_output(std::string_view text) {
-  NecOutput output;
-  Section section = Section::other;
-  bool pattern_rows_started = false;
+// Calls `line` with each line of the text, without its newline.
+template <typename Line>
+void for_each_line(std::string_view text, Line line) {
   for (std::size_t at = 0; at < text.size();) {
     auto end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
-    const auto line = text.substr(at, end - at);
+    line(text.substr(at, end - at));
     at = end + 1;
-    const auto label = section_label(line);
-    if (!label.empty()) {
-      section = Section::other;
-      if (label == "FREQUENCY") {
-        output.frequencies.emplace_back();
-        section = Section::frequency;
-      } else if (output.frequencies.empty()) {
-      } else if (label == "ANTENNA INPUT PARAMETERS") {
-        section = Section::input_parameters;
-      } else if (label == "RADIATION PATTERNS") {
-        output.frequencies.back().patterns.emplace_back();
-        section = Section::pattern;
-        pattern_rows_started = false;
-      }
-      continue;
+  }
+}
+
+// The line's fields, each after a space, onto the message while it is below the limit.
+void append_fields(std::string& message, std::string_view line, std::size_t limit) {
+  for (const auto field : fields_of(line)) {
+    if (message.size() >= limit) return;
+    if (!message.empty()) message += ' ';
+    message += field;
+  }
+}
+
+}  // namespace
+
+void NecOutputReader::read_line(std::string_view line) {
+  const auto label = section_label(line);
+  if (!label.empty()) {
+    section_ = Section::other;
+    if (label == "FREQUENCY") {
+      output_.frequencies.emplace_back();
+      section_ = Section::frequency;
+    } else if (output_.frequencies.empty()) {
+    } else if (label == "ANTENNA INPUT PARAMETERS") {
+      section_ = Section::input_parameters;
+    } else if (label == "RADIATION PATTERNS") {
+      output_.frequencies.back().patterns.emplace_back();
+      section_ = Section::pattern;
+      pattern_rows_started_ = false;
     }
-    const auto fields = fields_of(line);
-    switch (section) {
-      case Section::other:
-        break;
-      case Section::frequency:
-        // "FREQUENCY : 1.4200E+01 MHz"
-        if (fields.size() >= 3 && fields[0] == "FREQUENCY" && fields[1] == ":") {
-          if (const auto mhz = number_of(fields[2])) output.frequencies.back().frequency_mhz = *mhz;
-          section = Section::other;
-        }
-        break;
-      case Section::input_parameters: {
-        // TAG, SEG, voltage (2), current (2), impedance (2), admittance (2), power.
-        if (fields.size() < 8 || !number_of(fields[0]) || !number_of(fields[1])) break;
-        const auto resistance = number_of(fields[6]);
-        const auto reactance = number_of(fields[7]);
-        if (resistance && reactance)
-          output.frequencies.back().feed_impedance = std::complex<double>(*resistance, *reactance);
-        section = Section::other;
-        break;
+    return;
+  }
+  // Most lines are in no section the reader wants, and are not split at all.
+  if (section_ == Section::other) return;
+  const auto fields = fields_of(line);
+  switch (section_) {
+    case Section::other:
+      break;
+    case Section::frequency:
+      // "FREQUENCY : 1.4200E+01 MHz"
+      if (fields.size() >= 3 && fields[0] == "FREQUENCY" && fields[1] == ":") {
+        if (const auto mhz = number_of(fields[2])) output_.frequencies.back().frequency_mhz = *mhz;
+        section_ = Section::other;
       }
-      case Section::pattern: {
-        // THETA, PHI, then the vertical, horizontal and total gains.
-        std::optional<double> theta, phi, total;
-        if (fields.size() >= 5) {
-          theta = number_of(fields[0]);
-          phi = number_of(fields[1]);
-          total = number_of(fields[4]);
-        }
-        if (theta && phi && total) {
-          output.frequencies.back().patterns.back().push_back({*theta, *phi, *total});
-          pattern_rows_started = true;
-        } else if (pattern_rows_started) {
-          section = Section::other;
-        }
-        break;
+      break;
+    case Section::input_parameters: {
+      // TAG, SEG, voltage (2), current (2), impedance (2), admittance (2), power.
+      if (fields.size() < 8 || !number_of(fields[0]) || !number_of(fields[1])) break;
+      const auto resistance = number_of(fields[6]);
+      const auto reactance = number_of(fields[7]);
+      if (resistance && reactance)
+        output_.frequencies.back().feed_impedance = std::complex<double>(*resistance, *reactance);
+      section_ = Section::other;
+      break;
+    }
+    case Section::pattern: {
+      // THETA, PHI, then the vertical, horizontal and total gains.
+      std::optional<double> theta, phi, total;
+      if (fields.size() >= 5) {
+        theta = number_of(fields[0]);
+        phi = number_of(fields[1]);
+        total = number_of(fields[4]);
       }
+      if (theta && phi && total) {
+        output_.frequencies.back().patterns.back().push_back({*theta, *phi, *total});
+        pattern_rows_started_ = true;
+      } else if (pattern_rows_started_) {
+        section_ = Section::other;
+      }
+      break;
     }
   }
-  return output;
+}
+
+NecOutput parse_nec_output(std::string_view text) {
+  NecOutputReader reader;
+  for_each_line(text, [&](std::string_view line) { reader.read_line(line); });
+  return std::move(reader.output());
+}
+
+void NecErrorReader::read_line(std::string_view line) {
+  const auto text = trimmed(line);
+  if (text.empty()) {
+    paragraph_ended_ = true;
+    return;
+  }
+  finished_ = text.starts_with("TOTAL RUN TIME");
+  if (paragraph_ended_) {
+    paragraph_.clear();
+    paragraph_ended_ = false;
+  }
+  if (text.find("ERROR") != std::string_view::npos) since_error_.emplace();
+  // nec2c echoes every card it has read; the echoes say nothing about what went wrong.
+  if (text.starts_with("DATA CARD No:")) return;
+  append_fields(paragraph_, text, message_limit);
+  if (since_error_) append_fields(*since_error_, text, message_limit);
+}
+
+std::string NecErrorReader::message() const {
+  if (finished_) return {};
+  return since_error_ ? *since_error_ : paragraph_;
 }
 
 std::string nec_error_message(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    auto end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(trimmed(text.substr(at, end - at)));
-    at = end + 1;
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  if (lines.empty() || lines.back().starts_with("TOTAL RUN TIME")) return {};
-
-  // The complaint starts at the last line that names an ERROR, or else after the last blank.
-  std::size_t first = lines.size() - 1;
-  std::size_t error_line = lines.size();
-  for (std::size_t i = lines.size(); i-- > 0;)
-    if (lines[i].find("ERROR") != std::string_view::npos) {
-      error_line = i;
-      break;
-    }
-  if (error_line < lines.size()) {
-    first = error_line;
-  } else {
-    while (first > 0 && !lines[first - 1].empty()) --first;
-  }
-  std::string message;
-  for (std::size_t i = first; i < lines.size(); ++i) {
-    // nec2c echoes every card it has read; the echoes say nothing about what went wrong.
-    if (lines[i].empty() || lines[i].starts_with("DATA CARD No:")) continue;
-    for (const auto field : fields_of(lines[i])) {
-      if (!message.empty()) message += ' ';
-      message += field;
-    }
-  }
-  return message;
+  NecErrorReader reader;
+  for_each_line(text, [&](std::string_view line) { reader.read_line(line); });
+  return reader.message();
 }
 
 }  // namespace quadcalc

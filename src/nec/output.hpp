@@ -35,13 +35,44 @@ struct NecOutput {
   std::vector<FrequencyResult> frequencies;
 };
 
-// Reads a whole output file. A frequency without input parameters keeps feed_impedance empty;
-// a pattern row that does not read as numbers ends its pattern.
+// Reads an output file a line at a time, so that no file is held whole. A frequency without
+// input parameters keeps feed_impedance empty; a pattern row that does not read as numbers
+// ends its pattern.
+class NecOutputReader {
+ public:
+  // One line, without its newline.
+  void read_line(std::string_view line);
+  // What the lines read so far hold.
+  NecOutput& output() { return output_; }
+
+ private:
+  enum class Section { other, frequency, input_parameters, pattern };
+  NecOutput output_;
+  Section section_ = Section::other;
+  bool pattern_rows_started_ = false;
+};
+
+// The whole text through a reader.
 NecOutput parse_nec_output(std::string_view text);
 
 // nec2c stops on a bad card with its complaint as the last lines of the output file, not on
-// stderr. This is that complaint on one line (the lines that follow the last one naming an
-// ERROR, or the output's last paragraph), or empty when the file ends as a finished run does.
+// stderr. This reader finds that complaint on one line (the lines that follow the last one
+// naming an ERROR, or the output's last paragraph), or none when the file ends as a finished
+// run does. It keeps only the complaint, and of that at most message_limit bytes.
+class NecErrorReader {
+ public:
+  static constexpr std::size_t message_limit = 2000;
+  void read_line(std::string_view line);
+  std::string message() const;
+
+ private:
+  std::optional<std::string> since_error_;  // from the last line naming an ERROR
+  std::string paragraph_;                   // the last paragraph
+  bool paragraph_ended_ = false;            // a blank line came after it
+  bool finished_ = false;                   // the last line that is not blank is the run's time
+};
+
+// The whole text through a reader.
 std::string nec_error_message(std::string_view text);
 
 }  // namespace quadcalc

@@ -3,143 +3,125 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <string_view>
+#include <limits>
 #include <utility>
 
+#include "nec/cards.hpp"
 #include "nec/files.hpp"
-
-extern char** environ;
 
 namespace quadcalc {
 
 namespace {
 
-// The signal handlers only note the signal and wake the wait through this pipe.
-std::array<int, 2> wake_pipe = {-1, -1};
+// What the signal handlers share with the one open session: the handlers only note the
+// signal and wake its wait through the pipe.
 volatile std::sig_atomic_t caught_signal = 0;
+volatile std::sig_atomic_t wake_fd = -1;
 
-constexpr std::array<int, 4> ending_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-std::array<struct sigaction, ending_signals.size()> previous_ending_actions{};
-std::array<bool, ending_signals.size()> ending_handled{};
-struct sigaction previous_child_action {};
-
-void on_signal(int signal_number) {
-  const int saved_errno = errno;
-  if (signal_number != SIGCHLD && caught_signal == 0) caught_signal = signal_number;
+void wake() {
   const char byte = 0;
-  static_cast<void>(!write(wake_pipe[1], &byte, 1));
+  if (wake_fd >= 0) static_cast<void>(!write(wake_fd, &byte, 1));
+}
+
+// A fault that the processor raised (not one sent by kill) cannot be returned from: the
+// instruction would fault again. The process ends at once, and the children with it by their
+// parent-death signal; only the temporary directory stays behind.
+bool is_raised_fault(int number, const siginfo_t* info) {
+  const bool fault = number == SIGSEGV || number == SIGBUS || number == SIGILL ||
+                     number == SIGFPE || number == SIGTRAP || number == SIGSYS;
+  return fault && info != nullptr && info->si_code > 0;
+}
+
+void on_ending_signal(int number, siginfo_t* info, void*) {
+  if (is_raised_fault(number, info)) raise_with_default_action(number);
+  const int saved_errno = errno;
+  if (caught_signal == 0) caught_signal = number;
+  wake();
   errno = saved_errno;
 }
 
-void install_handlers() {
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-    // A signal the user's shell ignores (nohup) stays ignored.
-    sigaction(ending_signals[i], nullptr, &previous_ending_actions[i]);
-    ending_handled[i] = previous_ending_actions[i].sa_handler != SIG_IGN;
-    if (ending_handled[i]) sigaction(ending_signals[i], &action, nullptr);
-  }
-  action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-  sigaction(SIGCHLD, &action, &previous_child_action);
+// The children's process groups, for the stop handler, which cannot look into the session: a
+// group is here from its start to its end. Beyond the table's size a group is not stopped.
+constexpr std::size_t group_capacity = 1024;
+std::array<volatile std::sig_atomic_t, group_capacity> child_groups{};
+
+void note_group(pid_t group) {
+  for (auto& slot : child_groups)
+    if (slot == 0) {
+      slot = group;
+      return;
+    }
 }
 
-void restore_handlers() {
-  for (std::size_t i = 0; i < ending_signals.size(); ++i)
-    if (ending_handled[i]) sigaction(ending_signals[i], &previous_ending_actions[i], nullptr);
-  sigaction(SIGCHLD, &previous_child_action, nullptr);
+void forget_group(pid_t group) {
+  for (auto& slot : child_groups)
+    if (slot == group) slot = 0;
 }
 
-void drain_wake_pipe() {
+void signal_groups(int number) {
+  for (const auto& slot : child_groups)
+    if (slot != 0) kill(-static_cast<pid_t>(slot), number);
+}
+
+// Ctrl+Z stops quadcalc's process group, which the children have left: they are stopped with
+// it, and continued with it.
+void on_stop(int number) {
+  const int saved_errno = errno;
+  signal_groups(SIGSTOP);
+  raise_with_default_action(number);
+  const struct sigaction again = handler_action(on_stop);
+  sigaction(number, &again, nullptr);
+  signal_groups(SIGCONT);
+  errno = saved_errno;
+}
+
+void on_child(int) {
+  const int saved_errno = errno;
+  wake();
+  errno = saved_errno;
+}
+
+void drain(int fd) {
   std::array<char, 64> bytes{};
-  while (read(wake_pipe[0], bytes.data(), bytes.size()) > 0) {
+  while (read(fd, bytes.data(), bytes.size()) > 0) {
   }
+}
+
+std::string format_number(const char* format, double value) {
+  std::array<char, 64> text{};
+  const int size = std::snprintf(text.data(), text.size(), format, value);
+  return std::string(text.data(), static_cast<std::size_t>(std::clamp(size, 0, 63)));
 }
 
 std::string format_mhz(double mhz) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.9g", mhz);
-  return text.data();
+  return format_number("%.9g", mhz);
 }
 
-void write_file(const std::string& path, const std::string& text) {
-  if (write_file_text(path, text) != 0)
-    throw NecFailure(NecFailureKind::failed, "cannot write " + path);
-}
+// The longest bound that a clock reading can hold; a longer one is no bound.
+constexpr double longest_bound_s = 1e9;
 
-// One nec2c process: a run of some of a job's frequencies, or the version query.
-struct Part {
-  std::size_t job = 0;
-  int first_index = 0;  // of the job's frequencies
-  int frequency_count = 0;
-  double cost = 0.0;
-  std::vector<std::string> arguments;  // after the program's name
-  std::string output;                  // nec2c's output file
-  std::string log;                     // its stdout and stderr
-  pid_t pid = -1;
-  int status = 0;
-  bool finished = false;
-  // How far its output has been read for the progress line, and the frequencies seen so far.
-  int output_fd = -1;
-  int frequencies_seen = 0;
-  std::string unread_tail;
-};
-
-constexpr std::string_view frequency_mark = "FREQUENCY :";
-
-void count_frequencies_written(Part& part) {
-  if (part.output_fd < 0) {
-    part.output_fd = open(part.output.c_str(), O_RDONLY | O_CLOEXEC);
-    if (part.output_fd < 0) return;
-  }
-  std::array<char, 65536> bytes{};
-  while (true) {
-    const auto count = read(part.output_fd, bytes.data(), bytes.size());
-    if (count <= 0) break;
-    std::string text =
-        part.unread_tail + std::string(bytes.data(), static_cast<std::size_t>(count));
-    for (auto at = text.find(frequency_mark); at != std::string::npos;
-         at = text.find(frequency_mark, at + frequency_mark.size()))
-      ++part.frequencies_seen;
-    // A mark may straddle two reads: keep what could be its start.
-    const auto keep = std::min(text.size(), frequency_mark.size() - 1);
-    part.unread_tail = text.substr(text.size() - keep);
-  }
-}
-
-void close_output(Part& part) {
-  if (part.output_fd >= 0) close(part.output_fd);
-  part.output_fd = -1;
-}
-
-void end_children(NecSession& session) {
-  for (const pid_t pid : session.running) kill(pid, SIGKILL);
-  for (const pid_t pid : session.running) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  session.running.clear();
-}
+// nec2c's lines are at most a few hundred bytes; a longer one is cut there.
+constexpr std::size_t output_line_limit = 4096;
+// What of nec2c's stdout and stderr is told, and of its version.
+constexpr std::size_t log_limit = 4096;
+constexpr std::size_t version_limit = 100;
 
 // The program to start, looked up in PATH as a shell would when it is a bare name, or the
 // error number of why it cannot be run. It is found before the start because a failed exec
-// shows only as the child's status 127 where the spawn cannot report it (under an emulator).
+// shows only as the child's status 127 where the start cannot report it (under an emulator).
 std::pair<std::string, int> program_path(const std::string& program) {
   const auto runnable = [](const std::string& path) {
     struct stat info {};
@@ -164,190 +146,89 @@ std::pair<std::string, int> program_path(const std::string& program) {
   return {program, error};
 }
 
-void start_part(NecSession& session, Part& part) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, part.log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  auto [path, error] = program_path(session.settings.program);
-  std::vector<char*> argv;
-  argv.push_back(session.settings.program.data());
-  for (auto& argument : part.arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+// The machine's MemAvailable in bytes, or no limit where /proc does not say.
+double available_memory() {
+  const auto text = read_file("/proc/meminfo", 16384);
+  if (!text) return std::numeric_limits<double>::infinity();
+  const auto at = text->find("MemAvailable:");
+  if (at == std::string::npos) return std::numeric_limits<double>::infinity();
+  return std::strtod(text->c_str() + at + 13, nullptr) * 1024.0;
+}
+
+std::string megabytes(double bytes) {
+  return format_number("%.0f", std::ceil(bytes / (1024.0 * 1024.0))) + " MB";
+}
+
+// The words of a card, split at spaces and commas as nec2c reads them.
+std::vector<std::string_view> card_fields(std::string_view card) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while ((at = card.find_first_not_of(" ,\t\r", at)) != std::string_view::npos) {
+    const auto end = std::min(card.find_first_of(" ,\t\r", at), card.size());
+    fields.push_back(card.substr(at, end - at));
+    at = end;
+  }
+  return fields;
+}
+
+double card_number(const std::vector<std::string_view>& fields, std::size_t index) {
+  if (index >= fields.size()) return 0.0;
+  const std::string field(fields[index]);
+  const double value = std::strtod(field.c_str(), nullptr);
+  return std::isfinite(value) ? std::max(0.0, value) : 0.0;
+}
+
+}  // namespace
+
+// One nec2c process: a run of some of a job's frequencies, or the version query. Its files
+// are named relative to the session's directory, in which it runs.
+struct NecSession::Part {
+  std::size_t job = 0;
+  int first_index = 0;  // of the job's frequencies
+  int frequency_count = 0;
+  double cost = 0.0;
+  double memory = 0.0;                 // bytes, as nec2c_memory_bytes estimates them
+  std::vector<std::string> arguments;  // after the program's name
+  std::string output;                  // nec2c's output file
+  std::string log;                     // its stdout and stderr
   pid_t pid = -1;
-  if (error == 0) error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error == ENOENT && session.settings.program == "nec2c")
-    throw NecFailure(NecFailureKind::not_installed,
-                     "nec2c is not installed (apt-get install nec2c), or give --nec2c PATH");
-  if (error != 0)
-    throw NecFailure(NecFailureKind::not_installed,
-                     "cannot run " + session.settings.program + ": " + std::strerror(error));
-  part.pid = pid;
-  session.running.push_back(pid);
-}
+  int status = 0;
+  bool finished = false;
+  // How far its output has been read for the progress line, and the frequencies seen so far.
+  int output_fd = -1;
+  int frequencies_seen = 0;
+  std::string unread_tail;
+};
 
-// Reaps the children that have ended and returns their parts.
-std::vector<std::size_t> reap_parts(NecSession& session, std::vector<Part>& parts) {
-  std::vector<std::size_t> ended;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    auto& part = parts[i];
-    if (part.pid < 0 || part.finished) continue;
-    int status = 0;
-    const pid_t done = waitpid(part.pid, &status, WNOHANG);
-    if (done != part.pid) continue;
-    part.finished = true;
-    part.status = status;
-    std::erase(session.running, part.pid);
-    ended.push_back(i);
+namespace {
+
+using Part = NecSession::Part;
+
+constexpr std::string_view frequency_mark = "FREQUENCY :";
+
+void count_frequencies_written(const std::string& path, Part& part) {
+  if (part.output_fd < 0) {
+    part.output_fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (part.output_fd < 0) return;
   }
-  return ended;
-}
-
-std::string describe_failure(const NecSession& session, const Part& part) {
-  std::string how;
-  if (WIFEXITED(part.status)) {
-    how = "exit status " + std::to_string(WEXITSTATUS(part.status));
-  } else if (WIFSIGNALED(part.status)) {
-    how = std::string("killed by ") + strsignal(WTERMSIG(part.status));
+  std::array<char, 65536> bytes{};
+  while (true) {
+    const auto count = read(part.output_fd, bytes.data(), bytes.size());
+    if (count <= 0) break;
+    std::string text =
+        part.unread_tail + std::string(bytes.data(), static_cast<std::size_t>(count));
+    for (auto at = text.find(frequency_mark); at != std::string::npos;
+         at = text.find(frequency_mark, at + frequency_mark.size()))
+      ++part.frequencies_seen;
+    // A mark may straddle two reads: keep what could be its start.
+    const auto keep = std::min(text.size(), frequency_mark.size() - 1);
+    part.unread_tail = text.substr(text.size() - keep);
   }
-  std::string said = nec_error_message(file_text(part.output));
-  std::string log = file_text(part.log);
-  while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
-  std::replace(log.begin(), log.end(), '\n', ' ');
-  if (!log.empty()) said += (said.empty() ? "" : "; ") + log;
-  std::string message = session.settings.program + " failed (" + how + ")";
-  if (!said.empty()) message += ": " + said;
-  return message;
 }
 
-void show_progress(NecSession& session, const std::vector<NecJob>& jobs, std::vector<Part>& parts) {
-  // The sweeps in the order the jobs name them; jobs of one sweep count together.
-  std::vector<std::pair<std::string, std::pair<int, int>>> sweeps;
-  for (auto& part : parts) {
-    if (part.arguments.size() < 2) continue;
-    if (!part.finished && part.pid >= 0) count_frequencies_written(part);
-    const int done = part.finished ? part.frequency_count
-                                   : std::min(part.frequencies_seen, part.frequency_count);
-    const auto& sweep = jobs[part.job].sweep;
-    auto found = std::find_if(sweeps.begin(), sweeps.end(),
-                              [&](const auto& entry) { return entry.first == sweep; });
-    if (found == sweeps.end()) found = sweeps.insert(sweeps.end(), {sweep, {0, 0}});
-    found->second.first += done;
-    found->second.second += part.frequency_count;
-  }
-  std::string line = "\rquadcalc: nec2c:";
-  for (const auto& [sweep, counts] : sweeps)
-    line += " " + sweep + " " + std::to_string(counts.first) + "/" + std::to_string(counts.second) +
-            ",";
-  line.pop_back();
-  line += " points\033[K";
-  static_cast<void>(!write(STDERR_FILENO, line.data(), line.size()));
-  session.progress_shown = true;
-}
-
-void erase_progress(NecSession& session) {
-  if (!session.progress_shown) return;
-  constexpr std::string_view erase = "\r\033[K";
-  static_cast<void>(!write(STDERR_FILENO, erase.data(), erase.size()));
-  session.progress_shown = false;
-}
-
-// Called as a part ends well; it may add parts to run.
-using PartEnded = std::function<void(std::size_t part)>;
-
-// Runs the parts, at most settings.parallel at a time, costliest first, until all have ended,
-// with the ones that `ended` adds on the way.
-void run_parts(NecSession& session, const std::vector<NecJob>& jobs, std::vector<Part>& parts,
-               const PartEnded& ended) {
-  std::size_t queued = 0;  // parts[queued..] have not been seen yet
-  std::vector<std::size_t> pending;
-  const auto slots = static_cast<std::size_t>(std::max(1, session.settings.parallel));
-  const bool bounded = session.settings.timeout_s.has_value();
-  const auto deadline =
-      bounded ? session.started + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::duration<double>(*session.settings.timeout_s))
-              : std::chrono::steady_clock::time_point::max();
-  constexpr auto progress_delay = std::chrono::milliseconds(500);
-  constexpr auto progress_interval = std::chrono::milliseconds(100);
-
-  const auto stop = [&] {
-    end_children(session);
-    erase_progress(session);
-    for (auto& part : parts) close_output(part);
-  };
-  try {
-    while (true) {
-      if (caught_signal != 0) throw NecInterrupted{caught_signal};
-      for (; queued < parts.size(); ++queued) pending.push_back(queued);
-      while (!pending.empty() && session.running.size() < slots) {
-        const auto costliest = std::max_element(
-            pending.begin(), pending.end(),
-            [&](std::size_t a, std::size_t b) { return parts[a].cost < parts[b].cost; });
-        const std::size_t chosen = *costliest;
-        pending.erase(costliest);
-        start_part(session, parts[chosen]);
-      }
-      const auto done = reap_parts(session, parts);
-      for (const std::size_t i : done) {
-        if (parts[i].status == 0) continue;
-        // Ctrl+C reaches nec2c as well as quadcalc, in either order: a child that died of it
-        // was interrupted, not failed.
-        const int status = parts[i].status;
-        if (caught_signal != 0) throw NecInterrupted{caught_signal};
-        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
-          throw NecInterrupted{WTERMSIG(status)};
-        throw NecFailure(NecFailureKind::failed, describe_failure(session, parts[i]));
-      }
-      for (const std::size_t i : done) {
-        close_output(parts[i]);
-        if (ended) ended(i);
-      }
-      if (!done.empty()) continue;
-      if (pending.empty() && queued == parts.size() && session.running.empty()) break;
-      if (session.running.size() == slots || pending.empty()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (bounded && now >= deadline) {
-          std::array<char, 32> seconds{};
-          std::snprintf(seconds.data(), seconds.size(), "%g", *session.settings.timeout_s);
-          throw NecFailure(NecFailureKind::timed_out, session.settings.program +
-                                                          " did not finish within " +
-                                                          seconds.data() + " s (--timeout)");
-        }
-        auto wait = std::chrono::milliseconds(1000);
-        if (session.settings.show_progress) {
-          if (now - session.started >= progress_delay) {
-            show_progress(session, jobs, parts);
-            wait = progress_interval;
-          } else {
-            wait = std::chrono::duration_cast<std::chrono::milliseconds>(progress_delay -
-                                                                         (now - session.started)) +
-                   std::chrono::milliseconds(1);
-          }
-        }
-        if (bounded)
-          wait =
-              std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                                 std::chrono::milliseconds(1));
-        pollfd wake{wake_pipe[0], POLLIN, 0};
-        poll(&wake, 1, static_cast<int>(wait.count()));
-        drain_wake_pipe();
-      }
-    }
-  } catch (...) {
-    stop();
-    throw;
-  }
-  erase_progress(session);
-  for (auto& part : parts) close_output(part);
-}
-
-std::string next_file_stem(NecSession& session, const std::string& name) {
-  std::array<char, 16> number{};
-  std::snprintf(number.data(), number.size(), "%02d-", ++session.files_written);
-  return number.data() + name;
+void close_output(Part& part) {
+  if (part.output_fd >= 0) close(part.output_fd);
+  part.output_fd = -1;
 }
 
 // How many parts each job is cut into. A core's fair share of the work is the total over the
@@ -385,38 +266,348 @@ std::vector<int> share_out(const std::vector<NecJob>& jobs, int cores) {
   return parts;
 }
 
+// What the child does between fork and exec, with only calls that are safe there: its own
+// process group, which the session ends as a whole; death with the session, even a killed
+// one; its files in the session's directory; and the errno of a failed exec on `report`.
+[[noreturn]] void become_part(pid_t parent, const char* directory, const char* log,
+                              const char* path, char* const* argv, int report) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The session may have ended before the signal was asked for.
+  if (getppid() != parent) _exit(127);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = 0;
+  if (chdir(directory) != 0) error = errno;
+  const int input = error == 0 ? open("/dev/null", O_RDONLY) : -1;
+  const int output = error == 0 ? open(log, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644) : -1;
+  if (error == 0 && (input < 0 || output < 0)) error = errno;
+  if (error == 0 && (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+                     dup2(output, STDERR_FILENO) < 0))
+    error = errno;
+  if (error == 0) {
+    execv(path, argv);
+    error = errno;
+  }
+  static_cast<void>(!write(report, &error, sizeof error));
+  _exit(127);
+}
+
 }  // namespace
 
 NecSession::NecSession(NecSettings chosen)
-    : settings(std::move(chosen)), started(std::chrono::steady_clock::now()) {
+    : settings_(std::move(chosen)), started_(std::chrono::steady_clock::now()) {
+  deadline_ = settings_.timeout_s < longest_bound_s
+                  ? started_ + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::duration<double>(settings_.timeout_s))
+                  : std::chrono::steady_clock::time_point::max();
+}
+
+Outcome<std::unique_ptr<NecSession>> NecSession::open(NecSettings settings) {
+  std::unique_ptr<NecSession> session(new NecSession(std::move(settings)));
   const char* tmpdir = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/quadcalc-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw NecFailure(NecFailureKind::failed,
-                     "cannot make a temporary directory " + pattern + ": " + std::strerror(errno));
-  directory = pattern;
-  if (pipe2(wake_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-    remove_tree(directory);
-    throw NecFailure(NecFailureKind::failed,
-                     std::string("cannot make a pipe: ") + std::strerror(errno));
+  const std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  std::string pattern = base + "/quadcalc-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    session->ended_ = true;
+    return Failure{status_failure,
+                   "cannot make a temporary directory in " + base + ": " + std::strerror(errno)};
+  }
+  session->directory_ = pattern;
+  if (pipe2(session->wake_pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+    return Failure{status_failure, std::string("cannot make a pipe: ") + std::strerror(errno)};
+  if (const auto& kept = session->settings_.keep_directory) {
+    // Tried before any run, so that a directory that takes no files costs no nec2c time.
+    if (auto writable = check_can_write_in(*kept); !writable) return writable.failure();
   }
   caught_signal = 0;
-  install_handlers();
+  wake_fd = session->wake_pipe_[1];
+  struct sigaction action {};
+  action.sa_sigaction = on_ending_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  // A signal that the user's shell ignores (nohup, a background job) stays ignored.
+  for_each_ending_signal([&](int number) { session->signals_.take_over(number, action, true); });
+  struct sigaction child = handler_action(on_child);
+  child.sa_flags |= SA_NOCLDSTOP;
+  session->signals_.take_over(SIGCHLD, child, false);
+  session->signals_.take_over(SIGTSTP, handler_action(on_stop), true);
+  return session;
 }
 
 NecSession::~NecSession() {
-  end_children(*this);
-  erase_progress(*this);
-  if (settings.keep_directory) {
-    make_directories(*settings.keep_directory);
-    copy_files(directory, *settings.keep_directory);
+  static_cast<void>(end());
+}
+
+// The one way a session ends, whichever way out it takes.
+Checked NecSession::end() {
+  if (ended_) return Done{};
+  ended_ = true;
+  end_children();
+  erase_progress();
+  Checked kept = Done{};
+  if (settings_.keep_directory && !directory_.empty())
+    kept = copy_files(directory_, *settings_.keep_directory);
+  Checked removed = directory_.empty() ? Checked(Done{}) : remove_tree(directory_);
+  signals_.give_back();
+  wake_fd = -1;
+  for (int& fd : wake_pipe_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
   }
-  remove_tree(directory);
-  restore_handlers();
-  close(wake_pipe[0]);
-  close(wake_pipe[1]);
-  wake_pipe = {-1, -1};
+  return !kept ? kept : removed;
+}
+
+Checked NecSession::close() {
+  auto ended = end();
+  // The handlers are gone: a signal from here on ends the process at once.
+  if (caught_signal != 0) throw NecInterrupted{caught_signal};
+  return ended;
+}
+
+Checked NecSession::keep_file(const std::string& name, std::string_view text) {
+  if (!settings_.keep_directory) return Done{};
+  return write_new_file(in_directory(name), text);
+}
+
+void NecSession::end_children() {
+  for (const pid_t pid : running_) kill(-pid, SIGKILL);
+  for (const pid_t pid : running_) {
+    forget_group(pid);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  running_.clear();
+  memory_in_use_ = 0.0;
+}
+
+std::optional<Failure> NecSession::start(Part& part) {
+  auto [path, error] = program_path(settings_.program);
+  if (error == ENOENT && settings_.program == "nec2c")
+    return Failure{status_nec2c_missing,
+                   "nec2c is not installed (apt-get install nec2c), or give --nec2c PATH"};
+  const auto cannot_run = [&](int why) {
+    return Failure{status_nec2c_missing,
+                   "cannot run " + settings_.program + ": " + std::strerror(why)};
+  };
+  if (error != 0) return cannot_run(error);
+  std::vector<char*> argv;
+  argv.push_back(settings_.program.data());
+  for (auto& argument : part.arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::array<int, 2> report{};
+  if (pipe2(report.data(), O_CLOEXEC) != 0) return cannot_run(errno);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0)
+    become_part(parent, directory_.c_str(), part.log.c_str(), path.c_str(), argv.data(), report[1]);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return cannot_run(errno);
+  }
+  // Here too, so that the group exists before the session may end it.
+  setpgid(pid, pid);
+  running_.push_back(pid);
+  note_group(pid);
+  memory_in_use_ += part.memory;
+  part.pid = pid;
+  // Closed by a successful exec; the error number of a failed one.
+  int exec_error = 0;
+  ssize_t count = 0;
+  while ((count = read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (count == static_cast<ssize_t>(sizeof exec_error)) return cannot_run(exec_error);
+  return std::nullopt;
+}
+
+// Reaps the children that have ended and returns their parts. What a child left running in
+// its group is ended before the child is reaped, while the group's number is still its own.
+std::vector<std::size_t> NecSession::reap(std::vector<Part>& parts) {
+  std::vector<std::size_t> ended;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    auto& part = parts[i];
+    if (part.pid < 0 || part.finished) continue;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(part.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != part.pid)
+      continue;
+    kill(-part.pid, SIGKILL);
+    forget_group(part.pid);
+    int status = 0;
+    while (waitpid(part.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    part.finished = true;
+    part.status = status;
+    std::erase(running_, part.pid);
+    memory_in_use_ = std::max(0.0, memory_in_use_ - part.memory);
+    ended.push_back(i);
+  }
+  return ended;
+}
+
+Failure NecSession::describe_failure(const Part& part) const {
+  std::string how;
+  if (WIFEXITED(part.status)) {
+    how = "exit status " + std::to_string(WEXITSTATUS(part.status));
+  } else if (WIFSIGNALED(part.status)) {
+    how = std::string("killed by ") + strsignal(WTERMSIG(part.status));
+  }
+  NecErrorReader complaint;
+  static_cast<void>(read_lines(in_directory(part.output), output_line_limit,
+                               [&](std::string_view line) { complaint.read_line(line); }));
+  std::string said = complaint.message();
+  const auto logged = read_file(in_directory(part.log), log_limit);
+  std::string log = logged ? *logged : std::string();
+  while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
+  std::replace(log.begin(), log.end(), '\n', ' ');
+  if (!log.empty()) said += (said.empty() ? "" : "; ") + log;
+  std::string message = settings_.program + " failed (" + how + ")";
+  if (!said.empty()) message += ": " + said;
+  return {status_nec2c_failed, message};
+}
+
+void NecSession::show_progress(const std::vector<NecJob>& jobs, std::vector<Part>& parts) {
+  // The sweeps in the order the jobs name them; jobs of one sweep count together.
+  std::vector<SweepProgress> sweeps;
+  for (auto& part : parts) {
+    if (part.arguments.size() < 2) continue;
+    if (!part.finished && part.pid >= 0) count_frequencies_written(in_directory(part.output), part);
+    const int done = part.finished ? part.frequency_count
+                                   : std::min(part.frequencies_seen, part.frequency_count);
+    const auto& sweep = jobs[part.job].sweep;
+    auto found = std::find_if(sweeps.begin(), sweeps.end(),
+                              [&](const auto& entry) { return entry.sweep == sweep; });
+    if (found == sweeps.end()) found = sweeps.insert(sweeps.end(), {sweep, 0, 0});
+    found->done += done;
+    found->total += part.frequency_count;
+  }
+  winsize size{};
+  const int columns =
+      ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  const std::string line = progress_line(sweeps, columns);
+  static_cast<void>(!write(STDERR_FILENO, line.data(), line.size()));
+  progress_shown_ = true;
+}
+
+void NecSession::erase_progress() {
+  if (!progress_shown_) return;
+  constexpr std::string_view erase = "\r\033[K";
+  static_cast<void>(!write(STDERR_FILENO, erase.data(), erase.size()));
+  progress_shown_ = false;
+}
+
+// Starts pending parts, costliest first, while a core is free and the memory holds them.
+std::optional<Failure> NecSession::start_pending(std::vector<std::size_t>& pending,
+                                                 std::vector<Part>& parts) {
+  const auto slots = static_cast<std::size_t>(std::max(1, settings_.parallel));
+  while (!pending.empty() && running_.size() < slots) {
+    const auto costliest = std::max_element(
+        pending.begin(), pending.end(),
+        [&](std::size_t a, std::size_t b) { return parts[a].cost < parts[b].cost; });
+    if (!running_.empty() && memory_in_use_ + parts[*costliest].memory > memory_limit_) break;
+    const std::size_t chosen = *costliest;
+    pending.erase(costliest);
+    if (auto failed = start(parts[chosen])) return failed;
+  }
+  return std::nullopt;
+}
+
+// The failure of the first part that did not end well, if any.
+std::optional<Failure> NecSession::failure_among(const std::vector<Part>& parts,
+                                                 const std::vector<std::size_t>& done) const {
+  for (const std::size_t i : done) {
+    const int status = parts[i].status;
+    if (status == 0) continue;
+    // A child that died of Ctrl+C (sent to it alone, or before quadcalc saw its own) was
+    // interrupted, not failed.
+    if (caught_signal != 0) throw NecInterrupted{caught_signal};
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
+      throw NecInterrupted{WTERMSIG(status)};
+    return describe_failure(parts[i]);
+  }
+  return std::nullopt;
+}
+
+// Waits until a child ends, a signal comes, the progress line is due or the deadline passes;
+// fails once it has passed.
+std::optional<Failure> NecSession::wait_for_children(const std::vector<NecJob>& jobs,
+                                                     std::vector<Part>& parts) {
+  constexpr auto progress_delay = std::chrono::milliseconds(500);
+  constexpr auto progress_interval = std::chrono::milliseconds(100);
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= deadline_)
+    return Failure{status_timed_out, settings_.program + " did not finish within " +
+                                         format_number("%g", settings_.timeout_s) +
+                                         " s (--timeout)"};
+  auto wait = std::chrono::milliseconds(1000);
+  if (settings_.show_progress) {
+    if (now - started_ >= progress_delay) {
+      show_progress(jobs, parts);
+      wait = progress_interval;
+    } else {
+      wait =
+          std::chrono::duration_cast<std::chrono::milliseconds>(progress_delay - (now - started_)) +
+          std::chrono::milliseconds(1);
+    }
+  }
+  wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now) +
+                            std::chrono::milliseconds(1));
+  pollfd wakened{wake_pipe_[0], POLLIN, 0};
+  poll(&wakened, 1, static_cast<int>(wait.count()));
+  drain(wake_pipe_[0]);
+  return std::nullopt;
+}
+
+// Runs the parts until all have ended, with the ones that `ended` adds on the way.
+std::optional<Failure> NecSession::drive_parts(const std::vector<NecJob>& jobs,
+                                               std::vector<Part>& parts, const PartEnded& ended) {
+  std::size_t queued = 0;  // parts[queued..] have not been seen yet
+  std::vector<std::size_t> pending;
+  while (true) {
+    if (caught_signal != 0) throw NecInterrupted{caught_signal};
+    for (; queued < parts.size(); ++queued) pending.push_back(queued);
+    if (auto failed = start_pending(pending, parts)) return failed;
+    const auto done = reap(parts);
+    if (auto failed = failure_among(parts, done)) return failed;
+    for (const std::size_t i : done) {
+      close_output(parts[i]);
+      if (!ended) continue;
+      if (auto failed = ended(i)) return failed;
+    }
+    if (!done.empty()) continue;
+    if (pending.empty() && queued == parts.size() && running_.empty()) return std::nullopt;
+    if (auto failed = wait_for_children(jobs, parts)) return failed;
+  }
+}
+
+// Runs the parts, at most settings.parallel at a time and no more than fit in memory, and
+// ends what is left of them on every way out.
+std::optional<Failure> NecSession::run_parts(const std::vector<NecJob>& jobs,
+                                             std::vector<Part>& parts, const PartEnded& ended) {
+  const auto stop = [&] {
+    end_children();
+    erase_progress();
+    for (auto& part : parts) close_output(part);
+  };
+  std::optional<Failure> failed;
+  try {
+    failed = drive_parts(jobs, parts, ended);
+  } catch (...) {
+    stop();
+    throw;
+  }
+  stop();
+  return failed;
+}
+
+std::string NecSession::next_file_stem(const std::string& name) {
+  std::array<char, 16> number{};
+  std::snprintf(number.data(), number.size(), "%02d-", ++files_written_);
+  return number.data() + name;
 }
 
 std::string job_deck(const NecJob& job, double first_mhz, int frequency_count) {
@@ -432,114 +623,211 @@ std::string job_deck(const NecJob& job, double first_mhz, int frequency_count) {
   return deck;
 }
 
-std::string nec2c_version(NecSession& session) {
+Outcome<std::string> NecSession::version() {
   std::vector<Part> parts(1);
-  const auto stem = next_file_stem(session, "version");
+  const auto stem = next_file_stem("version");
   parts[0].arguments = {"-v"};
-  parts[0].log = session.directory + "/" + stem + ".log";
+  parts[0].log = stem + ".log";
   parts[0].output = parts[0].log;
-  run_parts(session, {}, parts, {});
-  std::string text = file_text(parts[0].log);
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  memory_limit_ = std::numeric_limits<double>::infinity();
+  if (auto failed = run_parts({}, parts, {})) return *failed;
+  // Its first line, in printable characters, as long as a name and a version can be.
+  const auto said = read_file(in_directory(parts[0].log), log_limit);
+  if (!said) return Failure{status_nec2c_failed, said.failure().message};
+  std::string text;
+  for (const char c : said->substr(0, said->find('\n')))
+    if (static_cast<unsigned char>(c) >= ' ' && c != '\x7f' && text.size() < version_limit)
+      text += c;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
-namespace {
-
 // Reads the outputs of a job's parts, which are parts[first ..] in order.
-NecOutput read_job_output(const NecJob& job, const std::vector<Part>& parts, std::size_t first,
-                          std::size_t count) {
+Outcome<NecOutput> NecSession::read_job_output(const NecJob& job, const std::vector<Part>& parts,
+                                               std::size_t first, std::size_t count) const {
   NecOutput merged;
   for (std::size_t p = first; p < first + count; ++p) {
     const auto& part = parts[p];
-    auto read = parse_nec_output(file_text(part.output));
     const auto unreadable = [&](const std::string& what) {
-      return NecFailure(
-          NecFailureKind::failed,
-          "cannot read " + part.output.substr(part.output.rfind('/') + 1) + ": " + what);
+      return Failure{status_nec2c_failed, "cannot read " + part.output + ": " + what};
     };
-    if (static_cast<int>(read.frequencies.size()) != part.frequency_count)
-      throw unreadable(std::to_string(read.frequencies.size()) + " frequencies, not " +
-                       std::to_string(part.frequency_count));
+    NecOutputReader reader;
+    const auto read = read_lines(in_directory(part.output), output_line_limit,
+                                 [&](std::string_view line) { reader.read_line(line); });
+    if (!read) {
+      struct stat info {};
+      if (lstat(in_directory(part.output).c_str(), &info) != 0)
+        return unreadable("nec2c wrote no such file");
+      return unreadable(read.failure().message);
+    }
+    auto& frequencies = reader.output().frequencies;
+    if (static_cast<int>(frequencies.size()) != part.frequency_count)
+      return unreadable(std::to_string(frequencies.size()) + " frequencies, not " +
+                        std::to_string(part.frequency_count));
     for (int i = 0; i < part.frequency_count; ++i) {
-      auto& result = read.frequencies[static_cast<std::size_t>(i)];
+      auto& result = frequencies[static_cast<std::size_t>(i)];
       // The output prints five digits; the deck's own frequency is the exact one.
-      const double asked = job.first_mhz + (part.first_index + i) * job.step_mhz;
+      const double asked = sample_at(job.first_mhz, job.step_mhz, part.first_index + i);
       if (std::abs(result.frequency_mhz - asked) > 1e-4 * asked)
-        throw unreadable("frequency " + format_mhz(result.frequency_mhz) + " MHz, not " +
-                         format_mhz(asked));
+        return unreadable("frequency " + format_mhz(result.frequency_mhz) + " MHz, not " +
+                          format_mhz(asked));
       result.frequency_mhz = asked;
-      if (!result.feed_impedance) throw unreadable("no input impedance at " + format_mhz(asked));
+      if (!result.feed_impedance) return unreadable("no input impedance at " + format_mhz(asked));
       const bool last = part.first_index + i + 1 == job.frequency_count;
       const std::size_t patterns = job.pattern_cards.empty() ? 0
                                    : last                    ? job.pattern_cards.size()
                                                              : 1;
       if (result.patterns.size() != patterns)
-        throw unreadable(std::to_string(result.patterns.size()) + " patterns at " +
-                         format_mhz(asked) + " MHz, not " + std::to_string(patterns));
+        return unreadable(std::to_string(result.patterns.size()) + " patterns at " +
+                          format_mhz(asked) + " MHz, not " + std::to_string(patterns));
       merged.frequencies.push_back(std::move(result));
     }
   }
   return merged;
 }
 
-}  // namespace
-
-std::vector<NecRun> run_nec_jobs(NecSession& session, std::vector<NecJob> jobs,
-                                 const NecFollowUp& follow_up) {
+// The jobs of one run and their parts: where each job's parts start, how many it has and how
+// many are still to end, and its output once they all have.
+struct NecSession::Batch {
+  std::vector<NecJob> jobs;
   std::vector<Part> parts;
   std::vector<std::size_t> first_part, part_count, parts_left;
   std::vector<NecOutput> outputs;
-  const auto add_jobs = [&](std::size_t from) {
-    std::vector<NecJob> added(jobs.begin() + static_cast<long>(from), jobs.end());
-    const auto shares = share_out(added, std::max(1, session.settings.parallel));
-    for (std::size_t j = from; j < jobs.size(); ++j) {
-      const auto& job = jobs[j];
-      const auto stem = next_file_stem(session, job.name);
-      // The whole deck as one run would have it, for the builder to open and run again.
-      if (session.settings.keep_directory)
-        write_file(session.directory + "/" + stem + ".nec",
-                   job_deck(job, job.first_mhz, job.frequency_count));
-      const int count = shares[j - from];
-      first_part.push_back(parts.size());
-      part_count.push_back(static_cast<std::size_t>(count));
-      parts_left.push_back(static_cast<std::size_t>(count));
-      outputs.emplace_back();
-      int first = 0;
-      for (int p = 0; p < count; ++p) {
-        Part part;
-        part.job = j;
-        part.first_index = first;
-        part.frequency_count = job.frequency_count / count + (p < job.frequency_count % count);
-        part.cost = part.frequency_count * job.point_cost;
-        first += part.frequency_count;
-        const auto part_stem = count == 1 ? stem : stem + "." + std::to_string(p + 1);
-        const auto deck_path = session.directory + "/" + part_stem + ".in.nec";
-        part.output = session.directory + "/" + part_stem + ".out";
-        part.log = session.directory + "/" + part_stem + ".log";
-        write_file(deck_path, job_deck(job, job.first_mhz + part.first_index * job.step_mhz,
-                                       part.frequency_count));
-        part.arguments = {"-i" + deck_path, "-o" + part.output};
-        parts.push_back(std::move(part));
-      }
-    }
+};
+
+// Cuts a job into parts and writes their decks (and the whole deck, to be kept).
+std::optional<Failure> NecSession::add_job(Batch& batch, std::size_t j, int count) {
+  const auto& job = batch.jobs[j];
+  const auto stem = next_file_stem(job.name);
+  // The whole deck as one run would have it, for the builder to open and run again.
+  if (auto kept = keep_file(stem + ".nec", job_deck(job, job.first_mhz, job.frequency_count));
+      !kept)
+    return kept.failure();
+  batch.first_part.push_back(batch.parts.size());
+  batch.part_count.push_back(static_cast<std::size_t>(count));
+  batch.parts_left.push_back(static_cast<std::size_t>(count));
+  batch.outputs.emplace_back();
+  int first = 0;
+  for (int p = 0; p < count; ++p) {
+    Part part;
+    part.job = j;
+    part.first_index = first;
+    part.frequency_count = job.frequency_count / count + (p < job.frequency_count % count);
+    part.cost = part.frequency_count * job.point_cost;
+    part.memory = nec2c_memory_bytes(structure_segments(job.structure));
+    first += part.frequency_count;
+    const auto part_stem = count == 1 ? stem : stem + "." + std::to_string(p + 1);
+    const auto deck = part_stem + ".in.nec";
+    part.output = part_stem + ".out";
+    part.log = part_stem + ".log";
+    if (auto written =
+            write_new_file(in_directory(deck),
+                           job_deck(job, sample_at(job.first_mhz, job.step_mhz, part.first_index),
+                                    part.frequency_count));
+        !written)
+      return written.failure();
+    // Short names inside the directory: nec2c refuses long file names.
+    part.arguments = {"-i" + deck, "-o" + part.output};
+    batch.parts.push_back(std::move(part));
+  }
+  return std::nullopt;
+}
+
+// Adds the jobs from `from` on, shared out over the cores, once each is known to fit in memory.
+std::optional<Failure> NecSession::add_jobs(Batch& batch, std::size_t from) {
+  for (std::size_t j = from; j < batch.jobs.size(); ++j) {
+    const long segments = structure_segments(batch.jobs[j].structure);
+    const double memory = nec2c_memory_bytes(segments);
+    if (memory > memory_limit_)
+      return Failure{status_failure, "the model needs about " + megabytes(memory) +
+                                         " of memory in " + settings_.program + " (" +
+                                         std::to_string(segments) + " segments), more than the " +
+                                         megabytes(memory_limit_) + " available"};
+  }
+  std::vector<NecJob> added(batch.jobs.begin() + static_cast<long>(from), batch.jobs.end());
+  const auto shares = share_out(added, std::max(1, settings_.parallel));
+  for (std::size_t j = from; j < batch.jobs.size(); ++j)
+    if (auto failed = add_job(batch, j, shares[j - from])) return failed;
+  return std::nullopt;
+}
+
+Outcome<std::vector<NecRun>> NecSession::run(std::vector<NecJob> jobs,
+                                             const NecFollowUp& follow_up) {
+  memory_limit_ = settings_.memory_bytes ? *settings_.memory_bytes : available_memory();
+  Batch batch;
+  batch.jobs = std::move(jobs);
+  if (auto failed = add_jobs(batch, 0)) return *failed;
+  const auto ended = [&](std::size_t p) -> std::optional<Failure> {
+    const std::size_t j = batch.parts[p].job;
+    if (--batch.parts_left[j] != 0) return std::nullopt;
+    auto read =
+        read_job_output(batch.jobs[j], batch.parts, batch.first_part[j], batch.part_count[j]);
+    if (!read) return read.failure();
+    batch.outputs[j] = std::move(*read);
+    if (!follow_up) return std::nullopt;
+    auto next = follow_up({batch.jobs[j], batch.outputs[j]});
+    const std::size_t from = batch.jobs.size();
+    for (auto& job : next) batch.jobs.push_back(std::move(job));
+    return add_jobs(batch, from);
   };
-  add_jobs(0);
-  const auto ended = [&](std::size_t p) {
-    const std::size_t j = parts[p].job;
-    if (--parts_left[j] != 0) return;
-    outputs[j] = read_job_output(jobs[j], parts, first_part[j], part_count[j]);
-    if (!follow_up) return;
-    auto next = follow_up({jobs[j], outputs[j]});
-    if (next.empty()) return;
-    const std::size_t from = jobs.size();
-    for (auto& job : next) jobs.push_back(std::move(job));
-    add_jobs(from);
-  };
-  run_parts(session, jobs, parts, ended);
+  if (const auto ran = run_parts(batch.jobs, batch.parts, ended)) return *ran;
   std::vector<NecRun> runs;
-  for (std::size_t j = 0; j < jobs.size(); ++j) runs.push_back({jobs[j], std::move(outputs[j])});
+  for (std::size_t j = 0; j < batch.jobs.size(); ++j)
+    runs.push_back({batch.jobs[j], std::move(batch.outputs[j])});
   return runs;
+}
+
+double nec2c_memory_bytes(long segments) {
+  // Measured with nec2c 1.3: 3 MB at 200 segments, 43 MB at 1600, 163 MB at 3200, over
+  // Sommerfeld ground as in free space.
+  const auto n = static_cast<double>(segments);
+  return 16.0 * n * n + 4.0 * 1024 * 1024;
+}
+
+long structure_segments(std::string_view structure) {
+  double segments = 0.0;
+  for (std::size_t at = 0; at < structure.size();) {
+    auto end = structure.find('\n', at);
+    if (end == std::string_view::npos) end = structure.size();
+    const auto fields = card_fields(structure.substr(at, end - at));
+    at = end + 1;
+    if (fields.empty()) continue;
+    const auto card = fields[0];
+    if (card == "GW" || card == "GA" || card == "GH") {
+      segments += card_number(fields, 2);
+    } else if (card == "GR") {
+      segments *= std::max(1.0, card_number(fields, 2));
+    } else if (card == "GM") {
+      segments *= 1.0 + card_number(fields, 2);
+    } else if (card == "GX") {
+      // Each 1 of the reflection flags doubles the structure.
+      const auto flags = fields.size() > 2 ? fields[2] : std::string_view{};
+      segments *= std::pow(2.0, static_cast<double>(std::count(flags.begin(), flags.end(), '1')));
+    }
+  }
+  return static_cast<long>(std::min(segments, 1e12));
+}
+
+std::string progress_line(const std::vector<SweepProgress>& sweeps, int columns) {
+  std::string each;
+  int done = 0, total = 0;
+  for (const auto& sweep : sweeps) {
+    if (!each.empty()) each += ", ";
+    each += sweep.sweep + " " + std::to_string(sweep.done) + "/" + std::to_string(sweep.total);
+    done += sweep.done;
+    total += sweep.total;
+  }
+  const std::string all = std::to_string(done) + "/" + std::to_string(total);
+  const std::string forms[] = {"quadcalc: nec2c: " + each + " points", "nec2c: " + each,
+                               "nec2c: " + all + " points", "nec2c " + all};
+  const auto room = static_cast<std::size_t>(std::max(0, columns - 1));
+  std::string text = forms[std::size(forms) - 1].substr(0, room);
+  for (const auto& form : forms)
+    if (form.size() <= room) {
+      text = form;
+      break;
+    }
+  return "\r" + text + "\033[K";
 }
 
 int available_cores() {

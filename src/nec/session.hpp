@@ -1,21 +1,26 @@
 // Running nec2c: decks written into a private temporary directory, the frequencies of each
 // sweep split over the processor's cores, and the parts' outputs merged back in order.
 //
-// nec2c is a program, not a library, so every run is a child process. A session owns the
-// temporary directory and the children: it removes the one and ends the others on every way
-// out, including Ctrl+C, and it bounds the whole session by one deadline.
+// nec2c is a program, not a library, so every run is a child process, in a process group of
+// its own that ends with the session. A session owns the temporary directory and the
+// children: it removes the one and ends the others on every way out, including any signal
+// that would end the process, and it bounds the whole session by one deadline.
 #pragma once
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
-#include <csignal>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/signals.hpp"
+#include "nec/outcome.hpp"
 #include "nec/output.hpp"
 
 namespace quadcalc {
@@ -36,51 +41,25 @@ struct NecJob {
   double point_cost = 1.0;
 };
 
+// The bound of a whole session unless the caller sets another: ten minutes, where the check
+// of a large quad over Sommerfeld ground takes well under one.
+inline constexpr double nec_default_timeout_s = 600.0;
+
 struct NecSettings {
   std::string program = "nec2c";  // a path, or a name looked up in PATH
-  std::optional<double> timeout_s;
+  double timeout_s = nec_default_timeout_s;
   std::optional<std::string> keep_directory;  // receives every deck and output
   bool show_progress = false;                 // on stderr, once a run takes 0.5 s
   int parallel = 1;                           // processes at once
+  // What the nec2c processes may take together; the machine's MemAvailable when unset.
+  std::optional<double> memory_bytes;
 };
 
-enum class NecFailureKind { not_installed, failed, timed_out };
-
-// What went wrong, said the way the user is told ("quadcalc: " and this).
-struct NecFailure : std::runtime_error {
-  NecFailure(NecFailureKind failure_kind, const std::string& message)
-      : std::runtime_error(message), kind(failure_kind) {}
-  NecFailureKind kind;
-};
-
-// A signal ended the session; its children are ended and its directory is gone by the time
-// this reaches the caller, who then dies of the same signal.
+// A signal that would end the process came during the session. Its children are ended and its
+// directory is gone by the time this reaches the caller, who then dies of the same signal.
 struct NecInterrupted {
   int signal_number;
 };
-
-// The temporary directory, the signal handlers (SIGINT, SIGTERM, SIGHUP, SIGQUIT, and SIGCHLD
-// to wake the wait) and the deadline of one check. Only one session exists at a time. Closing
-// it ends any children, copies the files into the kept directory when asked, removes the
-// temporary directory and puts the signal handlers back.
-class NecSession {
- public:
-  // Throws NecFailure when the directory cannot be made.
-  explicit NecSession(NecSettings settings);
-  ~NecSession();
-  NecSession(const NecSession&) = delete;
-  NecSession& operator=(const NecSession&) = delete;
-
-  NecSettings settings;
-  std::string directory;
-  std::chrono::steady_clock::time_point started;
-  int files_written = 0;       // numbers the decks, so that no two share a name
-  std::vector<pid_t> running;  // the children not yet reaped
-  bool progress_shown = false;
-};
-
-// nec2c's own name for its version ("nec2c 1.3"), which also shows that it can be run.
-std::string nec2c_version(NecSession& session);
 
 // A finished job: what was asked, with nec2c's output, one entry per frequency in order.
 struct NecRun {
@@ -93,11 +72,100 @@ struct NecRun {
 // are free. Lets a search that needs one run after another go on while the long sweeps run.
 using NecFollowUp = std::function<std::vector<NecJob>(const NecRun& finished)>;
 
-// Runs the jobs at once, each split over the cores by its frequencies, and returns every run,
-// the given jobs' then the follow-ups' in the order they were added. Throws NecFailure (nec2c
-// reported an error, died, or its output lacks a frequency) or NecInterrupted.
-std::vector<NecRun> run_nec_jobs(NecSession& session, std::vector<NecJob> jobs,
-                                 const NecFollowUp& follow_up = {});
+// The temporary directory, the children, the signal handlers and the deadline of one session.
+// Only one session is open at a time. From open to close, every signal whose default action
+// ends the process only ends the session (the children, the files) and is then reported by
+// throwing NecInterrupted from the call that sees it; a stop (Ctrl+Z) stops the children too.
+class NecSession {
+ public:
+  // Makes the temporary directory (in TMPDIR) and takes over the signals; checks that the
+  // kept directory, when there is one, takes files.
+  static Outcome<std::unique_ptr<NecSession>> open(NecSettings settings);
+  // Ends the session as close does, saying nothing: the caller is failing already.
+  ~NecSession();
+  NecSession(const NecSession&) = delete;
+  NecSession& operator=(const NecSession&) = delete;
+
+  // nec2c's own name for its version ("nec2c 1.3"), which also shows that it can be run.
+  Outcome<std::string> version();
+
+  // Runs the jobs at once, each split over the cores by its frequencies, and returns every run,
+  // the given jobs' then the follow-ups' in the order they were added. Fails when nec2c cannot
+  // be run (status 3), reports an error, dies, or leaves its output or a frequency out (4),
+  // when the deadline passes (5), or when a job would not fit in memory (1), which is known
+  // before that job starts.
+  Outcome<std::vector<NecRun>> run(std::vector<NecJob> jobs, const NecFollowUp& follow_up = {});
+
+  // A file of the caller's among the kept ones; nothing is written without a kept directory.
+  Checked keep_file(const std::string& name, std::string_view text);
+
+  // Ends the children, copies the files into the kept directory, removes the temporary one and
+  // puts the signals back. Fails when a kept file cannot be written; throws NecInterrupted
+  // when a signal came since the session opened.
+  Checked close();
+
+  // One nec2c process of a run, known only inside the session.
+  struct Part;
+
+ private:
+  // Called as a part ends well; it may add parts to run, or fail the run.
+  using PartEnded = std::function<std::optional<Failure>(std::size_t part)>;
+  explicit NecSession(NecSettings settings);
+  Checked end();
+  std::optional<Failure> start(Part& part);
+  std::vector<std::size_t> reap(std::vector<Part>& parts);
+  void end_children();
+  std::optional<Failure> run_parts(const std::vector<NecJob>& jobs, std::vector<Part>& parts,
+                                   const PartEnded& ended);
+  struct Batch;
+  std::optional<Failure> add_jobs(Batch& batch, std::size_t from);
+  std::optional<Failure> add_job(Batch& batch, std::size_t j, int count);
+  std::optional<Failure> drive_parts(const std::vector<NecJob>& jobs, std::vector<Part>& parts,
+                                     const PartEnded& ended);
+  std::optional<Failure> start_pending(std::vector<std::size_t>& pending, std::vector<Part>& parts);
+  std::optional<Failure> failure_among(const std::vector<Part>& parts,
+                                       const std::vector<std::size_t>& done) const;
+  std::optional<Failure> wait_for_children(const std::vector<NecJob>& jobs,
+                                           std::vector<Part>& parts);
+  Failure describe_failure(const Part& part) const;
+  Outcome<NecOutput> read_job_output(const NecJob& job, const std::vector<Part>& parts,
+                                     std::size_t first, std::size_t count) const;
+  void show_progress(const std::vector<NecJob>& jobs, std::vector<Part>& parts);
+  void erase_progress();
+  std::string next_file_stem(const std::string& name);
+  std::string in_directory(const std::string& name) const { return directory_ + "/" + name; }
+
+  NecSettings settings_;
+  std::string directory_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point deadline_;
+  SignalTakeover signals_;
+  std::array<int, 2> wake_pipe_ = {-1, -1};
+  int files_written_ = 0;       // numbers the decks, so that no two share a name
+  std::vector<pid_t> running_;  // the children not yet reaped, each its group's leader
+  double memory_in_use_ = 0.0;  // the running children's estimate, in bytes
+  double memory_limit_ = 0.0;   // what they may take together
+  bool progress_shown_ = false;
+  bool ended_ = false;
+};
+
+// How many bytes nec2c takes for a structure of this many segments: its interaction matrix of
+// complex doubles, which grows with the square of the segments, and a few megabytes besides.
+double nec2c_memory_bytes(long segments);
+
+// The segments of a structure's wires, arcs and helices, with its copies (GR, GM).
+long structure_segments(std::string_view structure);
+
+// One sweep's progress for the progress line: frequencies done, of all.
+struct SweepProgress {
+  std::string sweep;
+  int done = 0;
+  int total = 0;
+};
+
+// The progress line that fits a terminal this many columns wide, in the most words that fit
+// and never in the last column (which would wrap): "\r", the text and an erase to its end.
+std::string progress_line(const std::vector<SweepProgress>& sweeps, int columns);
 
 // The whole deck of a job as one file would hold it: structure, FR, patterns, EN.
 std::string job_deck(const NecJob& job, double first_mhz, int frequency_count);

@@ -4,10 +4,8 @@
 # that gets its terminal back with the last screen above its prompt.
 set -u
 binary="$(realpath "$1")"
-if ! command -v tmux >/dev/null; then
-  echo "tmux is not installed"
-  exit 1
-fi
+source "$(dirname "$0")/terminal_check.bash"
+require_terminal
 
 socket="quadcalc-terminal-e2e-$$"
 work="$(mktemp -d)"

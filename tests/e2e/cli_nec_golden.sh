@@ -1,17 +1,8 @@
 #!/usr/bin/env bash
 # quadcalc nec writes the committed decks byte for byte, and nec2c reads each of them without
 # an error and reports the feed's input impedance at every frequency of the sweep.
-set -u
-binary="$1"
+source "$(dirname "$0")/cli_common.bash"
 golden="$(dirname "$0")/../golden"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
 
 # check_deck FILE ARGUMENTS...: the deck the arguments make is FILE, and nec2c runs it.
 check_deck() {
@@ -23,9 +14,11 @@ check_deck() {
     fail "nec2c is not installed (scripts/setup installs it)"
     return
   fi
-  nec2c -i"$file" -o"$work/deck.out" >"$work/nec2c.log" 2>&1 || {
+  # By names relative to the deck's folder: nec2c 1.3 takes a file name of 75 characters at
+  # most and stops with status 255 on a longer one, as in a deep checkout.
+  (cd "$work" && nec2c -ideck.nec -odeck.out) >"$work/nec2c.log" 2>&1 || {
     fail "nec2c stopped on $file with status $?"
-    tail -5 "$work/deck.out" "$work/nec2c.log"
+    tail -n 5 "$work/deck.out" "$work/nec2c.log"
     return
   }
   grep -q "ERROR" "$work/deck.out" && fail "nec2c reports an error for $file"
@@ -44,5 +37,4 @@ check_deck() {
 check_deck quad_14.2_5.nec 14.2 5
 check_deck quad_14.2_5_diamond_15m_good.nec 14.2 5 --shape diamond --height 15 --ground good
 
-[[ $failures -eq 0 ]] && echo "golden decks written and read by nec2c"
-exit $((failures > 0))
+finish "golden decks written and read by nec2c"

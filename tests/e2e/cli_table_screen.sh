@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # quadcalc table against the interactive program's own screen: for each worked example the
 # numbers of the CSV table and of the screen dump, in the order they stand, are the same.
-set -u
-binary="$1"
-failures=0
+source "$(dirname "$0")/cli_common.bash"
 
 # The numbers of a screen dump's table, row by row: loop, corner, spacing (where there is one),
 # then the boom length.
@@ -26,9 +24,8 @@ check() {
   screen=$(printf 'x%s\r%s\rn' "$frequency" "$elements" | "$binary" | screen_numbers)
   table=$("$binary" table "$frequency" "$elements" --format csv | csv_numbers)
   if [[ -z "$screen" || "$screen" != "$table" ]]; then
-    echo "FAIL $frequency MHz, $elements elements: the screen and the table differ"
+    fail "$frequency MHz, $elements elements: the screen and the table differ"
     diff <(printf '%s\n' "$screen") <(printf '%s\n' "$table")
-    failures=$((failures + 1))
   fi
 }
 
@@ -40,5 +37,4 @@ check 2560 2
 check 28.5 13
 check -14.2 4
 
-[[ $failures -eq 0 ]] && echo "table and screen agree"
-exit $((failures > 0))
+finish "table and screen agree"

@@ -11,6 +11,7 @@ export TERM=${TERM:-xterm}
 unset COLORTERM
 
 t() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "${BASH_SOURCE[0]}")/terminal_check.bash"
 
 cleanup() {
   t kill-server 2>/dev/null || true
@@ -32,6 +33,7 @@ fail() {
 # the shell's process group.
 start_session() {
   local width=$1 height=$2 command=${3:-'"$binary"'} wrapper="perl foreground.pl"
+  require_terminal
   [ -z "${in_shell_group:-}" ] || wrapper=""
   rm -f "$work"/pid "$work"/status "$work"/before "$work"/after
   # quadcalc runs as a shell with job control runs it: in a process group of its own, in the

@@ -85,7 +85,8 @@ expect() {
 expect 1 "shorter than 8 wire radii" multiband 14.2 21.2 28.5 --wire-diameter 70 --nec2c /nonexistent
 expect 1 "comes within" multiband 21.2 21.3 --wire-diameter 10 --nec2c /nonexistent
 expect 1 "no spacing lies within 0.1 to 0.25 wavelength of both 7 MHz and 28.5 MHz" multiband 7 28.5
-expect 2 "multiband needs 2 to 5 frequencies" multiband 14.2
+expect 2 "multiband needs F1 and F2 or more" multiband 14.2
+expect 2 "multiband needs 2 to 5 frequencies" multiband 14.2 18.1 21.2 24.9 28.5 29.6
 expect 2 "--elements 5: 2 to 4" multiband 14.2 21.2 --elements 5
 expect 2 "14.2 MHz is given twice" multiband 14.2 21.2 14.2
 expect 2 "--idle closed: short, open or z0" multiband 14.2 21.2 --idle closed

@@ -95,7 +95,7 @@ expect 1 "quadcalc: $work/none.json: No such file or directory" \
 expect 1 "quadcalc: $work/unit.json: elements[0].loop: 11230 cm is 10.68 wavelengths at 28.5 MHz; a quad's loop is about one" \
   "$binary" nec --design "$work/unit.json"
 
-expect 1 "quadcalc: --svg /nonexistent/dir/x.svg: No such file or directory" \
+expect 1 "quadcalc: cannot write /nonexistent/dir/x.svg: No such file or directory" \
   "$binary" optimize 28.5 2 --svg /nonexistent/dir/x.svg
 
 # Ctrl+C in the middle of the search: nec2c's processes and the files gone, no half report.

@@ -8,6 +8,7 @@
 # into the pane that is captured: its terminal there (TERM=screen) has no background colour
 # erase, so it writes every coloured blank out, and the capture shows what was displayed.
 source "$(dirname "$0")/host_common.bash"
+require_terminal
 
 inner="quadcalc-erase-inner-$$"
 ti() { tmux -L "$inner" -f /dev/null "$@"; }

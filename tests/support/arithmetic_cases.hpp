@@ -143,10 +143,17 @@ struct OperationCase {
   int exponent = 0;
 };
 
+// Appended word by word: GCC 12 warns (-Wrestrict, falsely) about " " + a std::string once
+// inlined at -O2 and above.
 inline std::string describe(const OperationCase& c) {
-  std::string text = std::string(operation_name(c.operation)) + " " + describe(c.a);
-  if (takes_two_operands(c.operation)) text += " " + describe(c.b);
-  if (c.operation == Operation::power) text += " " + std::to_string(c.exponent);
+  std::string text(operation_name(c.operation));
+  const auto add_word = [&text](const std::string& word) {
+    text += ' ';
+    text += word;
+  };
+  add_word(describe(c.a));
+  if (takes_two_operands(c.operation)) add_word(describe(c.b));
+  if (c.operation == Operation::power) add_word(std::to_string(c.exponent));
   return text;
 }
 

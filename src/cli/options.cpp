@@ -1,0 +1,375 @@
+#include "cli/options.hpp"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "design/multiband.hpp"
+
+namespace quadcalc {
+namespace {
+
+Failure usage(std::string message) {
+  return {status_usage, std::move(message)};
+}
+
+Checked invalid(std::string_view name, std::string_view value, std::string_view expected) {
+  return usage(std::string(name) + " " + std::string(value) + ": " + std::string(expected));
+}
+
+// The whole word is one plain decimal number: no blanks, no trailing junk, finite.
+std::optional<double> strict_number(std::string_view text) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, value);
+  if (text.empty() || failure != std::errc() || stop != end || !std::isfinite(value)) return {};
+  return value;
+}
+
+// A number in low..high; low itself only where low_included. The range is what the option's
+// help promises, and what keeps the model's and the engine's arithmetic finite.
+struct Range {
+  double low;
+  double high;
+  bool low_included;
+};
+
+std::optional<double> number_in(std::string_view text, Range range) {
+  const std::optional<double> number = strict_number(text);
+  if (!number) return {};
+  const bool above_low = range.low_included ? *number >= range.low : *number > range.low;
+  if (!above_low || *number > range.high) return {};
+  return number;
+}
+
+// The ranges, in the units the options are given in.
+constexpr Range wire_diameter_mm{0.01, 100.0, true};
+constexpr Range height_m{0.0, 1000.0, false};
+constexpr Range z0_ohms{1.0, 1000.0, true};
+constexpr Range span_percent{0.0, 50.0, false};
+constexpr Range timeout_s{0.0, 604800.0, false};  // a week
+constexpr Range boom_m{0.0, 1000.0, false};
+constexpr Range spacing_m{0.0, 1000.0, false};
+constexpr Range band_mhz{0.0, 1e6, false};
+
+Checked read_format(std::string_view value, CommandOptions& options) {
+  const std::optional<TableFormat> named = table_format_named(value);
+  if (!named) return invalid("--format", value, "text, csv or json");
+  options.format = *named;
+  return Done{};
+}
+
+Checked read_units(std::string_view value, CommandOptions& options) {
+  const std::optional<LengthUnit> named = length_unit_named(value);
+  if (!named) return invalid("--units", value, "cm, mm, in or ft");
+  options.unit = *named;
+  return Done{};
+}
+
+Checked read_shape(std::string_view value, CommandOptions& options) {
+  const std::optional<LoopShape> shape = loop_shape_named(value);
+  if (!shape) return invalid("--shape", value, "the shape is square or diamond");
+  options.deck.shape = *shape;
+  return Done{};
+}
+
+Checked read_wire_diameter(std::string_view value, CommandOptions& options) {
+  const std::optional<double> mm = number_in(value, wire_diameter_mm);
+  if (!mm) return invalid("--wire-diameter", value, "a diameter from 0.01 to 100 mm");
+  options.deck.wire_diameter_mm = *mm;
+  return Done{};
+}
+
+Checked read_segments(std::string_view value, CommandOptions& options) {
+  int count = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, failure] = std::from_chars(value.data(), end, count);
+  if (value.empty() || failure != std::errc() || stop != end || !segments_per_side_valid(count)) {
+    return invalid("--segments", value, "segments per side are an odd number from 1 to 999");
+  }
+  options.deck.segments_per_side = count;
+  return Done{};
+}
+
+Checked read_height(std::string_view value, CommandOptions& options) {
+  const std::optional<double> metres = number_in(value, height_m);
+  if (!metres) return invalid("--height", value, "a height above 0, at most 1000 m");
+  options.deck.height_m = metres;
+  return Done{};
+}
+
+Checked read_ground(std::string_view value, CommandOptions& options) {
+  const std::optional<GroundKind> ground = ground_named(value);
+  if (!ground) return invalid("--ground", value, "the ground is average, poor, good or perfect");
+  options.deck.ground = *ground;
+  options.ground_chosen = true;
+  return Done{};
+}
+
+Checked read_fast_ground(std::string_view, CommandOptions& options) {
+  options.deck.fast_ground = true;
+  options.ground_chosen = true;
+  return Done{};
+}
+
+Checked read_z0(std::string_view value, CommandOptions& options) {
+  const std::optional<double> ohms = number_in(value, z0_ohms);
+  if (!ohms) return invalid("--z0", value, "a line impedance from 1 to 1000 ohms");
+  options.z0_ohms = *ohms;
+  return Done{};
+}
+
+Checked read_span(std::string_view value, CommandOptions& options) {
+  const std::optional<double> percent = number_in(value, span_percent);
+  if (!percent) return invalid("--span", value, "a percentage above 0, at most 50");
+  options.span_percent = *percent;
+  return Done{};
+}
+
+Checked read_timeout(std::string_view value, CommandOptions& options) {
+  const std::optional<double> seconds = number_in(value, timeout_s);
+  if (!seconds) return invalid("--timeout", value, "a number of seconds above 0, at most 604800");
+  options.timeout_s = seconds;
+  return Done{};
+}
+
+Checked read_svg(std::string_view value, CommandOptions& options) {
+  options.svg_file = std::string(value);
+  return Done{};
+}
+
+Checked read_keep(std::string_view value, CommandOptions& options) {
+  options.keep_directory = std::string(value);
+  return Done{};
+}
+
+Checked read_design(std::string_view value, CommandOptions& options) {
+  options.design_file = std::string(value);
+  return Done{};
+}
+
+Checked read_band(std::string_view value, CommandOptions& options) {
+  const std::optional<double> mhz = number_in(value, band_mhz);
+  if (!mhz) return invalid("--band", value, "a band's frequency in MHz");
+  options.band_mhz = mhz;
+  return Done{};
+}
+
+Checked read_elements(std::string_view value, CommandOptions& options) {
+  int count = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, failure] = std::from_chars(value.data(), end, count);
+  if (value.empty() || failure != std::errc() || stop != end || count < min_multiband_elements ||
+      count > max_multiband_elements)
+    return invalid("--elements", value, "2 to 4");
+  options.elements = count;
+  return Done{};
+}
+
+Checked read_spacing(std::string_view value, CommandOptions& options) {
+  const std::optional<double> metres = number_in(value, spacing_m);
+  if (!metres) return invalid("--spacing", value, "a spacing above 0, at most 1000 m");
+  options.spacing_m = metres;
+  return Done{};
+}
+
+Checked read_idle(std::string_view value, CommandOptions& options) {
+  const std::optional<IdleFeed> idle = idle_named(value);
+  if (!idle) return invalid("--idle", value, "short, open or z0");
+  options.idle = *idle;
+  return Done{};
+}
+
+Checked read_goal(std::string_view value, CommandOptions& options) {
+  const std::optional<OptimizeGoal> goal = optimize_goal_named(value);
+  if (!goal) return invalid("--goal", value, "gain, fb, swr or balanced");
+  options.goal = *goal;
+  return Done{};
+}
+
+Checked read_max_boom(std::string_view value, CommandOptions& options) {
+  const std::optional<double> metres = number_in(value, boom_m);
+  if (!metres) return invalid("--max-boom", value, "a boom length above 0, at most 1000 m");
+  options.max_boom_m = metres;
+  return Done{};
+}
+
+Checked read_keep_spacing(std::string_view, CommandOptions& options) {
+  options.keep_spacing = true;
+  return Done{};
+}
+
+Checked read_nec2c(std::string_view value, CommandOptions& options) {
+  options.nec2c_program = std::string(value);
+  return Done{};
+}
+
+constexpr OptionSpec output_specs[] = {
+    {"--format", "text|csv|json", "the output's form (default text)", read_format},
+    {"--units", "cm|mm|in|ft", "the unit of the lengths (default cm)", read_units},
+};
+
+constexpr OptionSpec deck_specs[] = {
+    {"--shape", "square|diamond", "a loop on its side (the default) or on a corner", read_shape},
+    {"--wire-diameter", "MM", "the wire's diameter, 0.01 to 100 mm (default 2)",
+     read_wire_diameter},
+    {"--segments", "N", "segments a side, odd, to 999 (default lambda/40)", read_segments},
+    {"--height", "M", "the boom's height, to 1000 m (default free space)", read_height},
+    {"--ground", "average|poor|good|perfect", "the ground under it (default average)", read_ground},
+    {"--fast-ground", "", "reflection coefficients in place of Sommerfeld", read_fast_ground},
+};
+
+constexpr OptionSpec check_specs[] = {
+    {"--z0", "OHMS", "the line's impedance, 1 to 1000 (default 50)", read_z0},
+    {"--span", "PERCENT", "+- this around FREQ, to 50 (check 2, optimize 0.5)", read_span},
+    {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
+    {"--keep", "DIR", "keep every deck and nec2c output in DIR", read_keep},
+    {"--timeout", "S", "give up after S seconds (default 600, at most 604800)", read_timeout},
+    {"--nec2c", "PATH", "the nec2c program to run (default: nec2c in PATH)", read_nec2c},
+};
+
+constexpr OptionSpec design_file_specs[] = {
+    {"--design", "FILE", "a build sheet's JSON in place of FREQ ELEMENTS", read_design},
+    {"--band", "F", "one band of a multiband sheet (nec: the lowest)", read_band},
+};
+
+constexpr OptionSpec multiband_specs[] = {
+    {"--elements", "N", "elements on the boom, 2 to 4 (default 2)", read_elements},
+    {"--spacing", "M", "the elements' spacing (default searched)", read_spacing},
+    {"--idle", "short|open|z0", "the idle drivers: shorted (default), open or on z0", read_idle},
+};
+
+constexpr OptionSpec optimize_specs[] = {
+    {"--goal", "gain|fb|swr|balanced", "what to favour beyond the targets (balanced)", read_goal},
+    {"--max-boom", "M", "the longest boom allowed (default the table's)", read_max_boom},
+    {"--keep-spacing", "", "tune the loops only, for a boom already built", read_keep_spacing},
+};
+
+constexpr std::string_view help_name = "--help";
+
+// A word that starts with a minus and then a digit or a point is a negative number.
+bool is_option(std::string_view word) {
+  return word.size() > 1 && word[0] == '-' &&
+         !((word[1] >= '0' && word[1] <= '9') || word[1] == '.');
+}
+
+// getopt_long's codes for the options: above every character, so that none is taken for
+// the codes of a word that is no option (1), an unknown option ('?') or a missing value (':').
+constexpr int first_option_code = 256;
+
+// getopt_long's table of the options, with --help last; names keeps the names it points to.
+std::vector<option> getopt_table(const std::vector<const OptionSpec*>& specs,
+                                 std::vector<std::string>& names) {
+  for (const OptionSpec* spec : specs) names.emplace_back(spec->name.substr(2));
+  names.emplace_back(help_name.substr(2));
+  std::vector<option> table;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool flag = i == specs.size() || specs[i]->value_name.empty();
+    table.push_back({names[i].c_str(), flag ? no_argument : required_argument, nullptr,
+                     first_option_code + static_cast<int>(i)});
+  }
+  table.push_back({});
+  return table;
+}
+
+}  // namespace
+
+const OptionGroup output_options{"Output options", output_specs};
+const OptionGroup deck_options{"Deck options", deck_specs};
+const OptionGroup check_options{"Check options", check_specs};
+const OptionGroup design_file_options{"Build sheet options", design_file_specs};
+const OptionGroup optimize_options{"Optimize options", optimize_specs};
+const OptionGroup multiband_options{"Multiband options", multiband_specs};
+
+std::optional<IdleFeed> idle_named(std::string_view name) {
+  if (name == "short") return IdleFeed::short_circuit;
+  if (name == "open") return IdleFeed::open;
+  if (name == "z0") return IdleFeed::line;
+  return std::nullopt;
+}
+
+Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
+                                     std::span<const OptionGroup* const> groups) {
+  std::vector<const OptionSpec*> specs;
+  for (const OptionGroup* group : groups)
+    for (const OptionSpec& spec : group->options) specs.push_back(&spec);
+  std::vector<std::string> names;  // without the dashes, as getopt_long wants them
+  const std::vector<option> table = getopt_table(specs, names);
+
+  // getopt_long reads a copy in which each negative number stands as a plain word, so that
+  // it is not taken for short options; what it finds is then taken from the words themselves.
+  std::vector<std::string> copy{"quadcalc"};
+  for (const std::string_view word : words)
+    copy.emplace_back(word.starts_with('-') && !is_option(word) ? "0" : std::string(word));
+  std::vector<char*> argv;
+  for (std::string& word : copy) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copy.size());
+
+  CommandOptions options;
+  // "-": every word in order, operands as code 1; ":": a missing value as ':'. optind = 0
+  // starts getopt_long afresh, as each call of this function must.
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    const int at = optind == 0 ? 1 : optind;  // the word getopt_long takes next
+    const int code = getopt_long(argc, argv.data(), "-:", table.data(), nullptr);
+    if (code == -1) break;
+    const std::string_view word = words[static_cast<std::size_t>(at - 1)];
+    if (code == 1) {
+      options.operands.push_back(word);
+      continue;
+    }
+    const int found = code == ':' ? optopt : code;
+    if (code == '?' || found < first_option_code)
+      return usage("unknown option " + std::string(word));
+    const auto index = static_cast<std::size_t>(found - first_option_code);
+    const std::string_view name = index == specs.size() ? help_name : specs[index]->name;
+    // getopt_long takes any unambiguous abbreviation; a script's option stays what it says
+    // when a later option shares its first letters, so only the whole name is one.
+    const bool inline_value = word.size() > name.size() && word[name.size()] == '=';
+    if (!word.starts_with(name) || (word.size() != name.size() && !inline_value))
+      return usage("unknown option " + std::string(word));
+    if (code == ':') return usage(std::string(name) + " needs a value");
+    if (index == specs.size()) {
+      options.help = true;
+      return options;
+    }
+    const OptionSpec& spec = *specs[index];
+    std::string_view value;
+    if (!spec.value_name.empty()) {
+      value =
+          inline_value ? word.substr(spec.name.size() + 1) : words[static_cast<std::size_t>(at)];
+      if (value.empty()) return usage(std::string(spec.name) + " needs a value");
+    }
+    if (const Checked read = spec.read(value, options); !read) return read.failure();
+  }
+  // After "--" every word is an operand.
+  for (auto i = static_cast<std::size_t>(optind); i < copy.size(); ++i)
+    options.operands.push_back(words[i - 1]);
+  return options;
+}
+
+Checked check_ground_has_height(const CommandOptions& options) {
+  if (options.ground_chosen && !options.deck.height_m) return usage("a ground needs --height");
+  return Done{};
+}
+
+std::string option_help(const OptionGroup& group) {
+  constexpr std::size_t help_column = 27;
+  std::string text;
+  for (const OptionSpec& spec : group.options) {
+    std::string line = "  ";
+    line += spec.name;
+    if (!spec.value_name.empty()) {
+      line += ' ';
+      line += spec.value_name;
+    }
+    line += std::string(line.size() + 2 < help_column ? help_column - line.size() : 2, ' ');
+    text += line + std::string(spec.help) + "\n";
+  }
+  return text;
+}
+
+}  // namespace quadcalc

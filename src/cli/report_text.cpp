@@ -1,0 +1,21 @@
+#include "cli/report_text.hpp"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "nec/cards.hpp"
+
+namespace quadcalc {
+
+std::string json_string(std::string_view text) {
+  // The documents' layout and their numbers' fixed decimals are the reports' own; the string
+  // rules are JSON's, and nlohmann's serializer knows them.
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string impedance_text(std::complex<double> z) {
+  return fixed(z.real(), 1) + (z.imag() < 0 ? " - j" : " + j") + fixed(std::abs(z.imag()), 1);
+}
+
+}  // namespace quadcalc

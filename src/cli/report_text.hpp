@@ -1,0 +1,18 @@
+// Pieces of text that the table's and the check's report forms and pictures share.
+#pragma once
+
+#include <complex>
+#include <string>
+#include <string_view>
+
+namespace quadcalc {
+
+// The text as a JSON string, quotes included: quotes, backslashes and control characters
+// escaped, and any byte that is not UTF-8 replaced by U+FFFD, so that nec2c's version text
+// or a file name cannot make the document invalid.
+std::string json_string(std::string_view text);
+
+// An impedance as the reports write it, to a tenth of an ohm: "87.1 - j37.8", without "ohms".
+std::string impedance_text(std::complex<double> z);
+
+}  // namespace quadcalc

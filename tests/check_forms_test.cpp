@@ -1,0 +1,97 @@
+// The check's report forms on figures made by hand: what text, JSON and CSV say of the same
+// figures, and how CSV writes open band edges and missing values.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/check.hpp"
+#include "cli/check_report.hpp"
+
+namespace quadcalc {
+namespace {
+
+// 14.2 MHz, 5 elements, with the figures that need saying in every form: a band open above,
+// no feed resonance, a loop too short to resonate in the search, advice cut to the millimetre,
+// the reflector's advice and a warning.
+CheckFigures figures_to_say() {
+  CheckFigures figures;
+  figures.frequency_mhz = 14.2;
+  figures.elements = 5;
+  figures.sweep = {{13.916, {50, 0}, 10, 20}, {14.484, {50, 0}, 10, 20}};
+  figures.lowest_swr = {14.2, 1.2};
+  figures.highest_swr = {13.916, 2.5};
+  figures.swr_band = Band{14.05, 14.484, false, true};
+  figures.best_front_to_back = {14.21, 25};
+  figures.loops = {{"Reflector", 13.9, false, false}, {"Driver", std::nullopt, true, false}};
+  figures.loops_in_free_space = true;
+  figures.cut_resolution_cm = 0.1;
+  figures.table_driver_cm = 2113;
+  figures.advised_driver_cm = 2140.3;
+  figures.advised_feed = {60, 0.4};
+  figures.match = match_advice(figures.advised_feed, 50.0);
+  figures.table_reflector_cm = 2254;
+  figures.advised_reflector_cm = 2238.7;
+  figures.with_advice = AdvisedFigures{{58, -3}, 11.3, 24.5};
+  figures.warnings = {"Driver and Director 1 are all 69 cm, too coarse"};
+  return figures;
+}
+
+std::string report(TableFormat format, LengthUnit unit = LengthUnit::cm) {
+  const DesignOutcome design = calculate_design("14.2", "5");
+  return format_check(figures_to_say(), *design.input, design.table, format, unit, 0);
+}
+
+TEST(CheckForms, EveryFormSaysTheSame) {
+  struct Said {
+    TableFormat format;
+    std::vector<std::string> lines;
+  };
+  const Said cases[] = {
+      {TableFormat::text,
+       {"  Loops alone             each modelled in free space\n",
+        "  Driver alone            resonant above 15.620 MHz\n",
+        "  Driver loop             21403 mm (the table's 2113 cm)\n",
+        "  Reflector loop          22387 mm (the table's 2254 cm): the best front to back at "
+        "14.200 MHz\n",
+        "  With both               58.0 - j3.0 ohms, SWR 1.17 on 50 ohms,\n",
+        "  Match on 50 ohms        feed it directly, SWR 1.20 (within 1.5:1)\n",
+        "Warnings\n  Driver and Director 1 are all 69 cm, too coarse\n"}},
+      {TableFormat::json,
+       {"\"loops_alone_in_free_space\": true", "\"beyond_search\": \"above\"",
+        "\"driver_loop\": 2140.3", "\"reflector_loop\": 2238.7", "\"quarter_wave_m\": 5.28",
+        "\"with_both\": {\"feed_r_ohms\": 58.00, \"feed_x_ohms\": -3.00, \"swr_z0\": 1.172",
+        "\"warnings\": [\"Driver and Director 1 are all 69 cm, too coarse\"]",
+        "\"high_open\": true"}},
+      {TableFormat::csv,
+       {"\nswr_2_band_high,14.4840,MHz\nswr_2_band_high_open,yes,\n", "\nswr_2_band_low_open,no,\n",
+        "\nfeed_resonance,,MHz\n", "\ndriver_alone_beyond_search,above,\n",
+        "\ndriver_loop_advised,2140.3,cm\n", "\nreflector_loop_advised,2238.7,cm\n",
+        "\nquarter_wave_length,5.28,m x VF\n", "\nwith_both_front_to_back,24.50,dB\n",
+        "\nwarning,\"Driver and Director 1 are all 69 cm, too coarse\",\n"}},
+  };
+  for (const Said& said : cases) {
+    const std::string text = report(said.format);
+    for (const std::string& line : said.lines)
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+  }
+}
+
+TEST(CheckForms, CsvHasOneConventionForMissingValues) {
+  CheckFigures figures = figures_to_say();
+  const std::string csv = report(TableFormat::csv);
+  EXPECT_EQ(csv.find("null"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\nazimuth_beamwidth,,deg\n"), std::string::npos);
+  EXPECT_NE(csv.find("\nfront_to_back_20_band_low,,MHz\n"), std::string::npos);
+}
+
+TEST(CheckForms, AWarningWithACommaIsQuotedInCsv) {
+  CheckFigures figures = figures_to_say();
+  figures.warnings = {"one, \"two\""};
+  const DesignOutcome design = calculate_design("14.2", "5");
+  const std::string csv =
+      format_check(figures, *design.input, design.table, TableFormat::csv, LengthUnit::cm, 0);
+  EXPECT_NE(csv.find("\nwarning,\"one, \"\"two\"\"\",\n"), std::string::npos) << csv;
+}
+
+}  // namespace
+}  // namespace quadcalc

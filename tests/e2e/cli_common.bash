@@ -1,0 +1,20 @@
+# What the command line's end-to-end scripts share: the binary, a private work directory that
+# goes with the script, and a count of failures that the script's end reports. Sourced with
+# the binary's path as $1.
+
+set -u
+binary="$(realpath "$1")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+
+# finish MESSAGE: the message when nothing failed; the exit status says whether anything did.
+finish() {
+  [[ $failures -eq 0 ]] && echo "$1"
+  exit $((failures > 0))
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The README's shell transcripts, run: every ```sh block whose lines start with "$ " is a
+# session, and each command's output must be the lines that follow it, exactly. The blocks run
+# one after another in one folder (the NEC example's q.out is read by the block after it), with
+# the quadcalc under test first in PATH. A block that leaves lines out ("...") is not run.
+set -u
+binary="$(realpath "$1")"
+readme="$(dirname "$0")/../../README.md"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin" "$work/run"
+ln -s "$binary" "$work/bin/quadcalc"
+
+python3 - "$readme" "$work" <<'PYTHON'
+import os
+import re
+import subprocess
+import sys
+
+readme, work = sys.argv[1], sys.argv[2]
+blocks = re.findall(r"^```sh\n(.*?)^```$", open(readme).read(), re.S | re.M)
+sessions = [b for b in blocks if b.startswith("$ ") and "\n...\n" not in b]
+environment = dict(os.environ, PATH=os.path.join(work, "bin") + ":" + os.environ["PATH"])
+failures = commands = 0
+for block in sessions:
+    steps = []
+    for line in block.splitlines():
+        if line.startswith("$ "):
+            steps.append([line[2:], []])
+        else:
+            steps[-1][1].append(line)
+    for command, expected in steps:
+        commands += 1
+        run = subprocess.run(["bash", "-c", command], cwd=os.path.join(work, "run"),
+                             env=environment, capture_output=True, text=True)
+        got = run.stdout.splitlines()
+        if run.returncode != 0 or got != expected:
+            failures += 1
+            print(f"FAIL $ {command}\n  status {run.returncode}; {run.stderr.strip()}")
+            for number, (want, have) in enumerate(zip(expected + [""] * len(got),
+                                                      got + [""] * len(expected))):
+                if want != have:
+                    print(f"  line {number + 1}: README {want!r}\n          here   {have!r}")
+                    break
+if not sessions:
+    print("FAIL no transcripts in the README")
+    failures += 1
+if failures == 0:
+    print(f"README transcripts: {len(sessions)} blocks, {commands} commands, as printed")
+sys.exit(1 if failures else 0)
+PYTHON
