@@ -30,8 +30,6 @@ constexpr const char* method_variable = "QUADCALC_SEARCH_METHOD";
 constexpr double optimize_span_percent = 0.5;
 constexpr double most_optimize_span_percent = 5.0;
 
-// ---- The figures of a checked design ----
-
 std::string shortest(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
@@ -44,8 +42,11 @@ std::string swr_text(double value) {
 
 std::string band_text(const std::optional<Band>& band) {
   if (!band) return "none in the sweep";
-  return (band->low_open ? "<" : "") + fixed(band->low, 3) + "-" + (band->high_open ? ">" : "") +
-         fixed(band->high, 3) + " (" + fixed(band->width() * 1000.0, 0) + " kHz)";
+  std::string text = band->low_open ? "<" : "";
+  text += fixed(band->low, 3);
+  text += band->high_open ? "->" : "-";
+  text += fixed(band->high, 3) + " (" + fixed(band->width() * 1000.0, 0) + " kHz)";
+  return text;
 }
 
 std::string match_text(const MatchAdvice& match) {
@@ -107,8 +108,6 @@ Json figures_json(const Compared& c) {
   json["best_front_to_back_mhz"] = rounded(f.best_front_to_back.x, 4);
   return json;
 }
-
-// ---- The report ----
 
 struct Report {
   const DesignInput* input;
@@ -216,8 +215,6 @@ std::string csv_report(const Report& r) {
          ",\n";
   return out;
 }
-
-// ---- Running it ----
 
 void show_progress(const OptimizeProgress& progress, Clock::time_point started) {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
