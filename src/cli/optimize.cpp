@@ -70,8 +70,12 @@ Compared compared(const CheckFigures& figures) {
 std::string resonance_text(const CheckFigures& figures) {
   if (!figures.feed_resonance_mhz) return "none in the search";
   const double off = (*figures.feed_resonance_mhz / figures.frequency_mhz - 1.0) * 100.0;
-  return fixed(*figures.feed_resonance_mhz, 3) + " MHz (" + (off >= 0 ? "+" : "") + fixed(off, 2) +
-         " %)";
+  // An offset that rounds to nothing reads +0.00, whichever side of zero it lies.
+  std::string text = fixed(*figures.feed_resonance_mhz, 3) + " MHz (";
+  const std::string percent = fixed(off, 2);
+  text += percent == "-0.00" ? "+0.00" : (off >= 0 ? "+" : "") + percent;
+  text += " %)";
+  return text;
 }
 
 Json band_json(const std::optional<Band>& band) {
