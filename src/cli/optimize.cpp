@@ -30,8 +30,6 @@ constexpr const char* method_variable = "QUADCALC_SEARCH_METHOD";
 constexpr double optimize_span_percent = 0.5;
 constexpr double most_optimize_span_percent = 5.0;
 
-// ---- The figures of a checked design ----
-
 std::string shortest(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
@@ -44,8 +42,11 @@ std::string swr_text(double value) {
 
 std::string band_text(const std::optional<Band>& band) {
   if (!band) return "none in the sweep";
-  return (band->low_open ? "<" : "") + fixed(band->low, 3) + "-" + (band->high_open ? ">" : "") +
-         fixed(band->high, 3) + " (" + fixed(band->width() * 1000.0, 0) + " kHz)";
+  std::string text = band->low_open ? "<" : "";
+  text += fixed(band->low, 3);
+  text += band->high_open ? "->" : "-";
+  text += fixed(band->high, 3) + " (" + fixed(band->width() * 1000.0, 0) + " kHz)";
+  return text;
 }
 
 std::string match_text(const MatchAdvice& match) {
@@ -69,8 +70,12 @@ Compared compared(const CheckFigures& figures) {
 std::string resonance_text(const CheckFigures& figures) {
   if (!figures.feed_resonance_mhz) return "none in the search";
   const double off = (*figures.feed_resonance_mhz / figures.frequency_mhz - 1.0) * 100.0;
-  return fixed(*figures.feed_resonance_mhz, 3) + " MHz (" + (off >= 0 ? "+" : "") + fixed(off, 2) +
-         " %)";
+  // An offset that rounds to nothing reads +0.00, whichever side of zero it lies.
+  std::string text = fixed(*figures.feed_resonance_mhz, 3) + " MHz (";
+  const std::string percent = fixed(off, 2);
+  text += percent == "-0.00" ? "+0.00" : (off >= 0 ? "+" : "") + percent;
+  text += " %)";
+  return text;
 }
 
 Json band_json(const std::optional<Band>& band) {
@@ -107,8 +112,6 @@ Json figures_json(const Compared& c) {
   json["best_front_to_back_mhz"] = rounded(f.best_front_to_back.x, 4);
   return json;
 }
-
-// ---- The report ----
 
 struct Report {
   const DesignInput* input;
@@ -216,8 +219,6 @@ std::string csv_report(const Report& r) {
          ",\n";
   return out;
 }
-
-// ---- Running it ----
 
 void show_progress(const OptimizeProgress& progress, Clock::time_point started) {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();

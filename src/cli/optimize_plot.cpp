@@ -93,7 +93,9 @@ std::string optimize_svg(const CheckFigures& table, const CheckFigures& optimize
     const double r = radius * (1.0 - ring * 10.0 / range_db);
     svg += "<circle cx=\"" + fixed(cx, 1) + "\" cy=\"" + fixed(cy, 1) + "\" r=\"" + fixed(r, 1) +
            "\" fill=\"none\" stroke=\"#ddd\"/>\n";
-    svg += text(cx + 4, cy - r + 14, "start", ring == 0 ? "0 dB" : "-" + std::to_string(ring * 10));
+    std::string label = "-";
+    label += std::to_string(ring * 10);
+    svg += text(cx + 4, cy - r + 14, "start", ring == 0 ? std::string("0 dB") : label);
   }
   svg += line(cx - radius, cy, cx + radius, cy, "stroke=\"#ddd\"");
   svg += line(cx, cy - radius, cx, cy + radius, "stroke=\"#ddd\"");

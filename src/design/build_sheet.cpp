@@ -18,7 +18,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr double speed_of_light_cm_mhz = 29979.2458;
 // A loop far from a wavelength is no quad's: most likely lengths in another unit than said.
 constexpr double least_loop_wavelengths = 0.5;
 constexpr double most_loop_wavelengths = 2.0;
@@ -61,6 +60,7 @@ Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& 
   const auto per = sheet["units"].is_string() ? centimetres_per(sheet["units"].get<std::string>())
                                               : std::nullopt;
   if (!per) return wrong("units", "cm, mm, in or ft");
+  const double cm_per_unit = *per;
   const Json& elements = sheet["elements"];
   if (!elements.is_array()) return wrong("elements", "a list of the elements");
   if (elements.size() < 2) return wrong("elements", "a quad has two elements or more");
@@ -72,7 +72,7 @@ Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& 
   result.quad.frequency_mhz = *frequency;
   result.frequency_text = shortest(*frequency);
   result.units = sheet["units"].get<std::string>();
-  const double lambda = speed_of_light_cm_mhz / *frequency;
+  const double lambda = wavelength_m(*frequency) * 100.0;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const std::string at = "elements[" + std::to_string(i) + "]";
     const Json& element = elements[i];
@@ -80,7 +80,7 @@ Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& 
     if (!element.contains("loop")) return wrong(at + ".loop", "missing");
     const auto loop = positive(element["loop"]);
     if (!loop) return wrong(at + ".loop", "a length above 0");
-    const double loop_cm = *loop * *per;
+    const double loop_cm = *loop * cm_per_unit;
     if (loop_cm < least_loop_wavelengths * lambda || loop_cm > most_loop_wavelengths * lambda)
       return wrong(at + ".loop", element["loop"].dump() + " " + result.units + " is " +
                                      fixed(loop_cm / lambda, 2) + " wavelengths at " +
@@ -95,7 +95,7 @@ Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& 
     if (!has_spacing) return wrong(at + ".spacing", "missing");
     const auto spacing = positive(element["spacing"]);
     if (!spacing) return wrong(at + ".spacing", "a length above 0");
-    result.quad.spacing_cm.push_back(*spacing * *per);
+    result.quad.spacing_cm.push_back(*spacing * cm_per_unit);
   }
   return result;
 }

@@ -14,8 +14,6 @@
 
 namespace quadcalc {
 
-// ---- The search ----
-
 namespace {
 
 nlopt::algorithm nlopt_algorithm(SearchMethod method) {
@@ -226,8 +224,6 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
   return result;
 }
 
-// ---- The quad's goal ----
-
 std::optional<OptimizeGoal> optimize_goal_named(std::string_view name) {
   if (name == "balanced") return OptimizeGoal::balanced;
   if (name == "gain") return OptimizeGoal::gain;
@@ -300,11 +296,8 @@ GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, do
   return terms;
 }
 
-// ---- The quad's variables ----
-
 namespace {
 
-constexpr double speed_of_light_cm_mhz = 29979.2458;
 // The first steps: a percent of a loop, two hundredths of a wavelength of spacing.
 constexpr double loop_step_fraction = 0.01;
 constexpr double spacing_step_wavelengths = 0.02;
@@ -315,7 +308,7 @@ constexpr double unmodelled_goal = 1e4;
 constexpr int max_grid_passes = 12;
 
 double wavelength_cm(const QuadDimensions& quad) {
-  return speed_of_light_cm_mhz / quad.frequency_mhz;
+  return wavelength_m(quad.frequency_mhz) * 100.0;
 }
 
 double boom_cm(const QuadDimensions& quad) {
@@ -367,8 +360,6 @@ QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm) 
   for (double& spacing : rounded.spacing_cm) to_grid(spacing);
   return rounded;
 }
-
-// ---- Running it ----
 
 namespace {
 
