@@ -277,10 +277,11 @@ TEST_F(NecEngine, AnEndlessTimeoutIsNoBound) {
 }
 
 // Every signal whose default action ends the process ends the session as Ctrl+C does: its
-// children and its files, and then the handler is what it was.
+// children and its files, and then the handler is what it was. The real-time ones are the
+// lowest two: qemu-user keeps the highest for itself, so a cross-built run cannot send them.
 TEST_F(NecEngine, EveryEndingSignalEndsTheChildrenAndTheFiles) {
   for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
-                           SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGRTMIN, SIGRTMAX}) {
+                           SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGRTMIN, SIGRTMIN + 1}) {
     fs::remove(pids_file());
     NecSettings settings;
     settings.program = forking_program();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "design/check.hpp"
+#include "design/nlopt_library.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {
@@ -145,6 +146,7 @@ const char* search_method_name(SearchMethod method) {
 
 Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variables,
                                      const SearchGoal& goal, const SearchLimits& limits) {
+  if (Checked loaded = load_nlopt(); !loaded) return loaded.failure();
   const std::size_t count = limits.step_scales.size();
   Meeting meeting;
   meeting.seats.resize(count);
