@@ -155,12 +155,13 @@ void text_advice(std::string& out, const CheckFigures& figures, LengthUnit unit)
                   fixed(quarter_wave_m, 2) + " m x its VF");
     text_line(out, "", "(fed directly: SWR " + swr_text(figures.match.direct_swr) + ")");
   }
-  if (figures.advised_reflector_cm)
+  if (figures.advised_reflector_cm) {
     text_line(out, "Reflector loop",
               cut_text(*figures.advised_reflector_cm, figures.cut_resolution_cm, unit) +
                   " (the table's " + whole_length_text(figures.table_reflector_cm, unit) + " " +
-                  units + "): the best front to back at " + mhz_text(figures.frequency_mhz) +
-                  " MHz");
+                  units + "),");
+    text_line(out, "", "the best front to back at " + mhz_text(figures.frequency_mhz) + " MHz");
+  }
   if (figures.with_advice) {
     const AdvisedFigures& both = *figures.with_advice;
     text_line(out, "With both",
