@@ -51,8 +51,8 @@ TEST(CheckForms, EveryFormSaysTheSame) {
        {"  Loops alone             each modelled in free space\n",
         "  Driver alone            resonant above 15.620 MHz\n",
         "  Driver loop             21403 mm (the table's 2113 cm)\n",
-        "  Reflector loop          22387 mm (the table's 2254 cm): the best front to back at "
-        "14.200 MHz\n",
+        "  Reflector loop          22387 mm (the table's 2254 cm),\n"
+        "                          the best front to back at 14.200 MHz\n",
         "  With both               58.0 - j3.0 ohms, SWR 1.17 on 50 ohms,\n",
         "  Match on 50 ohms        feed it directly, SWR 1.20 (within 1.5:1)\n",
         "Warnings\n  Driver and Director 1 are all 69 cm, too coarse\n"}},
