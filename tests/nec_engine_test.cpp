@@ -444,7 +444,7 @@ TEST_F(NecEngine, NoMoreCopiesAtOnceThanFitInMemory) {
 }
 
 TEST(NecMemory, SegmentsOfAStructure) {
-  const std::pair<std::string, long> cases[] = {
+  const std::pair<std::string, long long> cases[] = {
       {golden_structure(), 220},
       {"GW 1 11 0 0 0 0 0 1 0.001\nGA 2 7 1 0 90 0.001\nGH 3 5 1 2 1 1 1 1 0.001\n", 23},
       {"GW 1 10 0 0 0 0 0 1 0.001\nGR 1 4\n", 40},

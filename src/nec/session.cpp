@@ -736,7 +736,7 @@ std::optional<Failure> NecSession::add_job(Batch& batch, std::size_t j, int coun
 // Adds the jobs from `from` on, shared out over the cores, once each is known to fit in memory.
 std::optional<Failure> NecSession::add_jobs(Batch& batch, std::size_t from) {
   for (std::size_t j = from; j < batch.jobs.size(); ++j) {
-    const long segments = structure_segments(batch.jobs[j].structure);
+    const long long segments = structure_segments(batch.jobs[j].structure);
     const double memory = nec2c_memory_bytes(segments);
     if (memory > memory_limit_)
       return Failure{status_failure, "the model needs about " + megabytes(memory) +
@@ -777,14 +777,14 @@ Outcome<std::vector<NecRun>> NecSession::run(std::vector<NecJob> jobs,
   return runs;
 }
 
-double nec2c_memory_bytes(long segments) {
+double nec2c_memory_bytes(long long segments) {
   // Measured with nec2c 1.3: 3 MB at 200 segments, 43 MB at 1600, 163 MB at 3200, over
   // Sommerfeld ground as in free space.
   const auto n = static_cast<double>(segments);
   return 16.0 * n * n + 4.0 * 1024 * 1024;
 }
 
-long structure_segments(std::string_view structure) {
+long long structure_segments(std::string_view structure) {
   double segments = 0.0;
   for (std::size_t at = 0; at < structure.size();) {
     auto end = structure.find('\n', at);
@@ -805,7 +805,7 @@ long structure_segments(std::string_view structure) {
       segments *= std::pow(2.0, static_cast<double>(std::count(flags.begin(), flags.end(), '1')));
     }
   }
-  return static_cast<long>(std::min(segments, 1e12));
+  return static_cast<long long>(std::min(segments, 1e12));
 }
 
 std::string progress_line(const std::vector<SweepProgress>& sweeps, int columns) {

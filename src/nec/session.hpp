@@ -151,10 +151,10 @@ class NecSession {
 
 // How many bytes nec2c takes for a structure of this many segments: its interaction matrix of
 // complex doubles, which grows with the square of the segments, and a few megabytes besides.
-double nec2c_memory_bytes(long segments);
+double nec2c_memory_bytes(long long segments);
 
 // The segments of a structure's wires, arcs and helices, with its copies (GR, GM).
-long structure_segments(std::string_view structure);
+long long structure_segments(std::string_view structure);
 
 // One sweep's progress for the progress line: frequencies done, of all.
 struct SweepProgress {
