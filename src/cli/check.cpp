@@ -11,9 +11,9 @@
 #include "cli/plots.hpp"
 #include "cli/writes.hpp"
 #include "design/check.hpp"
-#include "host/signals.hpp"
 #include "nec/files.hpp"
 #include "nec/session.hpp"
+#include "runtime/signals.hpp"
 
 namespace quadcalc {
 namespace {

@@ -11,9 +11,9 @@
 #include "cli/check.hpp"
 #include "cli/multiband_plot.hpp"
 #include "cli/writes.hpp"
-#include "host/signals.hpp"
 #include "nec/cards.hpp"
 #include "nec/files.hpp"
+#include "runtime/signals.hpp"
 
 namespace quadcalc {
 namespace {

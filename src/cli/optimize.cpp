@@ -13,8 +13,8 @@
 #include "cli/report_text.hpp"
 #include "cli/writes.hpp"
 #include "design/build_sheet.hpp"
-#include "host/signals.hpp"
 #include "nec/cards.hpp"
+#include "runtime/signals.hpp"
 
 namespace quadcalc {
 

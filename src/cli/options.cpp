@@ -205,12 +205,12 @@ Checked read_nec2c(std::string_view value, CommandOptions& options) {
   return Done{};
 }
 
-constexpr OptionSpec output_specs[] = {
+constexpr OptionEntry output_entries[] = {
     {"--format", "text|csv|json", "the output's form (default text)", read_format},
     {"--units", "cm|mm|in|ft", "the unit of the lengths (default cm)", read_units},
 };
 
-constexpr OptionSpec deck_specs[] = {
+constexpr OptionEntry deck_entries[] = {
     {"--shape", "square|diamond", "a loop on its side (the default) or on a corner", read_shape},
     {"--wire-diameter", "MM", "the wire's diameter, 0.01 to 100 mm (default 2)",
      read_wire_diameter},
@@ -220,7 +220,7 @@ constexpr OptionSpec deck_specs[] = {
     {"--fast-ground", "", "reflection coefficients in place of Sommerfeld", read_fast_ground},
 };
 
-constexpr OptionSpec check_specs[] = {
+constexpr OptionEntry check_entries[] = {
     {"--z0", "OHMS", "the line's impedance, 1 to 1000 (default 50)", read_z0},
     {"--span", "PERCENT", "+- this around FREQ, to 50 (check 2, optimize 0.5)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
@@ -229,18 +229,18 @@ constexpr OptionSpec check_specs[] = {
     {"--nec2c", "PATH", "the nec2c program to run (default: nec2c in PATH)", read_nec2c},
 };
 
-constexpr OptionSpec design_file_specs[] = {
+constexpr OptionEntry design_file_entries[] = {
     {"--design", "FILE", "a build sheet's JSON in place of FREQ ELEMENTS", read_design},
     {"--band", "F", "one band of a multiband sheet (nec: the lowest)", read_band},
 };
 
-constexpr OptionSpec multiband_specs[] = {
+constexpr OptionEntry multiband_entries[] = {
     {"--elements", "N", "elements on the boom, 2 to 4 (default 2)", read_elements},
     {"--spacing", "M", "the elements' spacing (default searched)", read_spacing},
     {"--idle", "short|open|z0", "the idle drivers: shorted (default), open or on z0", read_idle},
 };
 
-constexpr OptionSpec optimize_specs[] = {
+constexpr OptionEntry optimize_entries[] = {
     {"--goal", "gain|fb|swr|balanced", "what to favour beyond the targets (balanced)", read_goal},
     {"--max-boom", "M", "the longest boom allowed (default the table's)", read_max_boom},
     {"--keep-spacing", "", "tune the loops only, for a boom already built", read_keep_spacing},
@@ -259,13 +259,13 @@ bool is_option(std::string_view word) {
 constexpr int first_option_code = 256;
 
 // getopt_long's table of the options, with --help last; names keeps the names it points to.
-std::vector<option> getopt_table(const std::vector<const OptionSpec*>& specs,
+std::vector<option> getopt_table(const std::vector<const OptionEntry*>& entries,
                                  std::vector<std::string>& names) {
-  for (const OptionSpec* spec : specs) names.emplace_back(spec->name.substr(2));
+  for (const OptionEntry* entry : entries) names.emplace_back(entry->name.substr(2));
   names.emplace_back(help_name.substr(2));
   std::vector<option> table;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const bool flag = i == specs.size() || specs[i]->value_name.empty();
+    const bool flag = i == entries.size() || entries[i]->value_name.empty();
     table.push_back({names[i].c_str(), flag ? no_argument : required_argument, nullptr,
                      first_option_code + static_cast<int>(i)});
   }
@@ -275,12 +275,12 @@ std::vector<option> getopt_table(const std::vector<const OptionSpec*>& specs,
 
 }  // namespace
 
-const OptionGroup output_options{"Output options", output_specs};
-const OptionGroup deck_options{"Deck options", deck_specs};
-const OptionGroup check_options{"Check options", check_specs};
-const OptionGroup design_file_options{"Build sheet options", design_file_specs};
-const OptionGroup optimize_options{"Optimize options", optimize_specs};
-const OptionGroup multiband_options{"Multiband options", multiband_specs};
+const OptionGroup output_options{"Output options", output_entries};
+const OptionGroup deck_options{"Deck options", deck_entries};
+const OptionGroup check_options{"Check options", check_entries};
+const OptionGroup design_file_options{"Build sheet options", design_file_entries};
+const OptionGroup optimize_options{"Optimize options", optimize_entries};
+const OptionGroup multiband_options{"Multiband options", multiband_entries};
 
 std::optional<IdleFeed> idle_named(std::string_view name) {
   if (name == "short") return IdleFeed::short_circuit;
@@ -291,11 +291,11 @@ std::optional<IdleFeed> idle_named(std::string_view name) {
 
 Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
                                      std::span<const OptionGroup* const> groups) {
-  std::vector<const OptionSpec*> specs;
+  std::vector<const OptionEntry*> entries;
   for (const OptionGroup* group : groups)
-    for (const OptionSpec& spec : group->options) specs.push_back(&spec);
+    for (const OptionEntry& entry : group->options) entries.push_back(&entry);
   std::vector<std::string> names;  // without the dashes, as getopt_long wants them
-  const std::vector<option> table = getopt_table(specs, names);
+  const std::vector<option> table = getopt_table(entries, names);
 
   // getopt_long reads a copy in which each negative number stands as a plain word, so that
   // it is not taken for short options; what it finds is then taken from the words themselves.
@@ -325,25 +325,25 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
     if (code == '?' || found < first_option_code)
       return usage("unknown option " + std::string(word));
     const auto index = static_cast<std::size_t>(found - first_option_code);
-    const std::string_view name = index == specs.size() ? help_name : specs[index]->name;
+    const std::string_view name = index == entries.size() ? help_name : entries[index]->name;
     // getopt_long takes any unambiguous abbreviation; a script's option stays what it says
     // when a later option shares its first letters, so only the whole name is one.
     const bool inline_value = word.size() > name.size() && word[name.size()] == '=';
     if (!word.starts_with(name) || (word.size() != name.size() && !inline_value))
       return usage("unknown option " + std::string(word));
     if (code == ':') return usage(std::string(name) + " needs a value");
-    if (index == specs.size()) {
+    if (index == entries.size()) {
       options.help = true;
       return options;
     }
-    const OptionSpec& spec = *specs[index];
+    const OptionEntry& entry = *entries[index];
     std::string_view value;
-    if (!spec.value_name.empty()) {
+    if (!entry.value_name.empty()) {
       value =
-          inline_value ? word.substr(spec.name.size() + 1) : words[static_cast<std::size_t>(at)];
-      if (value.empty()) return usage(std::string(spec.name) + " needs a value");
+          inline_value ? word.substr(entry.name.size() + 1) : words[static_cast<std::size_t>(at)];
+      if (value.empty()) return usage(std::string(entry.name) + " needs a value");
     }
-    if (const Checked read = spec.read(value, options); !read) return read.failure();
+    if (const Checked read = entry.read(value, options); !read) return read.failure();
   }
   // After "--" every word is an operand.
   for (auto i = static_cast<std::size_t>(optind); i < copy.size(); ++i)
@@ -359,15 +359,15 @@ Checked check_ground_has_height(const CommandOptions& options) {
 std::string option_help(const OptionGroup& group) {
   constexpr std::size_t help_column = 27;
   std::string text;
-  for (const OptionSpec& spec : group.options) {
+  for (const OptionEntry& entry : group.options) {
     std::string line = "  ";
-    line += spec.name;
-    if (!spec.value_name.empty()) {
+    line += entry.name;
+    if (!entry.value_name.empty()) {
       line += ' ';
-      line += spec.value_name;
+      line += entry.value_name;
     }
     line += std::string(line.size() + 2 < help_column ? help_column - line.size() : 2, ' ');
-    text += line + std::string(spec.help) + "\n";
+    text += line + std::string(entry.help) + "\n";
   }
   return text;
 }

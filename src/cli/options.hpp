@@ -48,7 +48,7 @@ struct CommandOptions {
 
 // One option: "--z0" with the value "OHMS", read into CommandOptions by read. A flag has no
 // value name, and its reader is given an empty value.
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;
   std::string_view value_name;
   std::string_view help;
@@ -58,7 +58,7 @@ struct OptionSpec {
 // The options that go together in --help, as subcommands take them.
 struct OptionGroup {
   std::string_view heading;
-  std::span<const OptionSpec> options;
+  std::span<const OptionEntry> options;
 };
 
 extern const OptionGroup output_options;       // --format, --units

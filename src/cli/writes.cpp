@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "nec/files.hpp"
+#include "runtime/descriptors.hpp"
 
 namespace quadcalc {
 namespace {
@@ -25,14 +26,7 @@ bool is_standard_output(const struct stat& file) {
 }  // namespace
 
 int write_all(int descriptor, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(descriptor, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
+  return write_all(descriptor, text.data(), text.size()) ? 0 : errno;
 }
 
 Checked write_standard_output(std::string_view text) {

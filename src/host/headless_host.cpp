@@ -9,6 +9,7 @@
 #include "host/code_page_437.hpp"
 #include "host/key_reader.hpp"
 #include "host/terminal_host.hpp"
+#include "runtime/descriptors.hpp"
 #include "runtime/run_control.hpp"
 
 namespace quadcalc {

@@ -21,9 +21,10 @@
 #include "console/text_screen.hpp"
 #include "host/key_reader.hpp"
 #include "host/renderer.hpp"
-#include "host/signals.hpp"
 #include "host/terminal.hpp"
+#include "runtime/descriptors.hpp"
 #include "runtime/run_control.hpp"
+#include "runtime/signals.hpp"
 
 namespace quadcalc {
 namespace {
@@ -228,27 +229,6 @@ void warn_of_a_terminal_without_addressing(int input_fd, int output_fd) {
 }
 
 }  // namespace
-
-bool write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written > 0) {
-      bytes += written;
-      size -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the descriptor non-blocking: wait until it takes more, without spinning.
-      fd_set writable;
-      FD_ZERO(&writable);
-      FD_SET(fd, &writable);
-      if (select(fd + 1, nullptr, &writable, nullptr, nullptr) < 0 && errno != EINTR) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 void report_failure(std::string_view message) {
   // Without allocating: memory may be what ran out.

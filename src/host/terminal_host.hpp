@@ -28,10 +28,6 @@ void show_screen();
 // Readable when a signal has left work for show_screen.
 int wake_descriptor();
 
-// Writes every byte, through partial writes and interruptions; false when the descriptor
-// fails, with errno telling why. Safe in a signal handler.
-bool write_all(int fd, const char* bytes, std::size_t size);
-
 // The exit status of a run that the program could not carry out to its end, whatever the
 // calculator did: its result was lost or the program itself failed.
 inline constexpr int failure_status = 1;

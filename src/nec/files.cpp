@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/terminal_host.hpp"
+#include "runtime/descriptors.hpp"
 
 namespace quadcalc {
 

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/signals.hpp"
 #include "nec/outcome.hpp"
 #include "nec/output.hpp"
+#include "runtime/signals.hpp"
 
 namespace quadcalc {
 

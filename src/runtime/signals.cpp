@@ -1,4 +1,4 @@
-#include "host/signals.hpp"
+#include "runtime/signals.hpp"
 
 #include <cstddef>
 
