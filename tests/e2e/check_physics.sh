@@ -3,16 +3,7 @@
 # about 11 from five in free space, a feed of 50 to 100 ohms, a table driver (300 / f) that is
 # shorter than resonant, so that it resonates above the design frequency and the advice
 # lengthens it. Also the report's forms, the kept files and the picture.
-set -u
-binary="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/cli_common.bash"
 
 # figure FILE EXPRESSION: a figure of a JSON report, by a Python expression on d.
 figure() {

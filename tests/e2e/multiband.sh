@@ -4,16 +4,7 @@
 # 6.5 dBi there. Then its JSON read back: `nec --design` writes the whole antenna fed on the
 # chosen band, `check --design --band` finds the report's figures again. And the model's
 # check and the usage errors, before any nec2c run.
-set -u
-binary="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/cli_common.bash"
 
 # python EXPRESSION FILE: an expression on d, the JSON of the file.
 figure() {
