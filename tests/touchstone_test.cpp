@@ -1,11 +1,11 @@
 // The Touchstone reader: every unit, parameter and format of the option line read into one
 // reflection, and every way a file can be wrong said in one line that names the file's line.
+#include "design/touchstone.hpp"
+
 #include <gtest/gtest.h>
 
 #include <complex>
 #include <string>
-
-#include "design/touchstone.hpp"
 
 namespace quadcalc {
 namespace {
@@ -49,8 +49,8 @@ TEST(Touchstone, TheOptionLineSaysHowEachPointReads) {
 }
 
 TEST(Touchstone, EveryPointKeepsItsLine) {
-  const auto file = parse_touchstone("# MHz S RI\n! sweep\n13.9 0.5 0\n\n14.2 0.1 0\n14.5 0.5 0\n",
-                                     "feed.s1p");
+  const auto file =
+      parse_touchstone("# MHz S RI\n! sweep\n13.9 0.5 0\n\n14.2 0.1 0\n14.5 0.5 0\n", "feed.s1p");
   ASSERT_TRUE(file) << file.failure().message;
   ASSERT_EQ(file->points.size(), 3u);
   EXPECT_EQ(file->points[0].line, 3);
@@ -90,13 +90,14 @@ TEST(Touchstone, AWrongFileIsOneLineNamingWhereItIsWrong) {
       {"# MHz S RI R -50\n", "feed.s1p:1: R takes the reference resistance"},
       {"[Version] 2.0\n", "feed.s1p:1: a keyword of Touchstone 2 ('[Version]')"},
       // What would break the message's line is not quoted as it is.
-      {std::string("# MHz S RI\n14.2 0.1 \x1b[2J\0z\n", 27), "feed.s1p:2: '?[2J?z' is not a number"},
+      {std::string("# MHz S RI\n14.2 0.1 \x1b[2J\0z\n", 27),
+       "feed.s1p:2: '?[2J?z' is not a number"},
   };
   for (const WrongCase& c : cases) {
     const auto file = parse_touchstone(c.text, "feed.s1p");
     ASSERT_FALSE(file) << c.text;
-    EXPECT_EQ(file.failure().message.rfind(c.message, 0), 0u)
-        << c.text << "\n" << file.failure().message;
+    EXPECT_EQ(file.failure().message.rfind(c.message, 0), 0u) << c.text << "\n"
+                                                              << file.failure().message;
     EXPECT_EQ(file.failure().message.find('\n'), std::string::npos) << c.text;
   }
 }

@@ -32,7 +32,8 @@ constexpr UnitName units[] = {{"hz", 1e-6}, {"khz", 1e-3}, {"mhz", 1.0}, {"ghz",
 bool same_letters(std::string_view word, std::string_view lower) {
   if (word.size() != lower.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+    const char c =
+        word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
     if (c != lower[i]) return false;
   }
   return true;
