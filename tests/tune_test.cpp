@@ -1,7 +1,6 @@
 // Tuning without nec2c: the measurement's arithmetic (a feed line undone, the dip, what cannot
 // be fitted), and the fit and corrections against a formula of a quad's feed in place of the
-// model: a driver that resonates lower as it grows, a reflector that raises the feed's
-// resistance and moves the front to back as it grows.
+// model (support/formula_probe.hpp).
 #include "design/tune.hpp"
 
 #include <gtest/gtest.h>
@@ -12,42 +11,10 @@
 #include <string>
 
 #include "design/measurement.hpp"
+#include "support/formula_probe.hpp"
 
 namespace quadcalc {
 namespace {
-
-// 14.2 MHz, 5 elements, as the table prints it.
-QuadDimensions five_elements() {
-  return {14.2, {2254, 2113, 2085, 2080, 2075}, {423, 528, 528, 528}};
-}
-
-// The table's quad resonates at 14.38 MHz; its reflector gives 20 dB at 14.2, 30 at its best.
-ProbePoint formula_point(const QuadDimensions& quad, double frequency_mhz) {
-  const double reflector = quad.loop_cm[0] / 2254.0, driver = quad.loop_cm[1] / 2113.0;
-  const double resonance = 14.38 / driver / std::pow(reflector, 0.1);
-  const double resistance = 60.0 * std::pow(reflector, 8.0);
-  const std::complex<double> feed{resistance, 1500.0 * (frequency_mhz / resonance - 1.0)};
-  const double beyond_best = reflector * frequency_mhz / 14.2 - 1.01;
-  return {frequency_mhz, feed, 11.0, 30.0 - 1e5 * beyond_best * beyond_best};
-}
-
-struct FormulaProbe {
-  int calls = 0;
-  int variants = 0;
-  Outcome<std::vector<ProbeSweep>> operator()(const std::vector<QuadDimensions>& quads,
-                                              const SampleRound& round) {
-    ++calls;
-    variants += static_cast<int>(quads.size());
-    std::vector<ProbeSweep> sweeps;
-    for (const QuadDimensions& quad : quads) {
-      std::vector<ProbePoint> points;
-      for (int i = 0; i < round.count; ++i)
-        points.push_back(formula_point(quad, sample_at(round.first, round.step, i)));
-      sweeps.emplace_back(std::move(points));
-    }
-    return sweeps;
-  }
-};
 
 TuneDesign table_design() {
   return {five_elements(), 1, 0, 1.0, 50.0};
@@ -67,7 +34,7 @@ Touchstone measured_sweep(double factor, double offset, const std::optional<Feed
   Touchstone file;
   for (int i = 0; i <= 200; ++i) {
     const double f = 13.4 + 0.008 * i;
-    std::complex<double> reflection = reflection_of(formula_point(built, f).feed, 50.0);
+    std::complex<double> reflection = reflection_of(FormulaProbe{}.point(built, f).feed, 50.0);
     if (line) reflection = through_line(reflection, f, *line, 50.0);
     if (noise > 0.0)
       reflection += std::complex<double>{noise * jitter(random), noise * jitter(random)};
