@@ -18,6 +18,35 @@ std::string impedance_text(std::complex<double> z) {
   return fixed(z.real(), 1) + (z.imag() < 0 ? " - j" : " + j") + fixed(std::abs(z.imag()), 1);
 }
 
+std::string heading_text(const ReportHeading& heading, LengthUnit unit) {
+  std::string text =
+      heading.title + "\nModel: " + heading.model + "\nEngine: " + heading.engine + "\n";
+  if (heading.input)
+    text += "\n" + format_table(*heading.input, heading.table, TableFormat::text, unit);
+  return text;
+}
+
+std::string wrapped(const std::string& text, std::size_t indent) {
+  constexpr std::size_t columns = 80;
+  std::string out, line(indent, ' ');
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    const bool first_word = line.find_first_not_of(' ') == std::string::npos;
+    if (!first_word && line.size() + 1 + word.size() > columns) {
+      out += line + "\n";
+      line = std::string(indent + 2, ' ');
+    } else if (!first_word) {
+      line += ' ';
+    }
+    line += word;
+    at = end + 1;
+  }
+  return out + line + "\n";
+}
+
 std::string swr_text(double value) {
   return std::isfinite(value) ? fixed(value, 2) : "inf";
 }
@@ -28,6 +57,11 @@ std::string json_number(double value, int decimals) {
 
 std::string json_optional(const std::optional<double>& value, int decimals) {
   return value ? json_number(*value, decimals) : "null";
+}
+
+double rounded(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::round(value * scale) / scale;
 }
 
 std::string csv_number(double value, int decimals) {

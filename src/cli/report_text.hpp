@@ -3,16 +3,36 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "cli/table.hpp"
+
 namespace quadcalc {
+
+// The opening of a report of the model: what it is of, the model, the engine, and for a
+// single-band design its build sheet.
+struct ReportHeading {
+  std::string title;  // "Cut tolerance of the 5-element quad for 14.2 MHz"
+  std::string model;
+  std::string engine;
+  std::optional<DesignInput> input;
+  TableOutcome table;
+};
+
+// The heading as text: its lines, then the build sheet's table.
+std::string heading_text(const ReportHeading& heading, LengthUnit unit);
 
 // The text as a JSON string, quotes included: quotes, backslashes and control characters
 // escaped, and any byte that is not UTF-8 replaced by U+FFFD, so that nec2c's version text
 // or a file name cannot make the document invalid.
 std::string json_string(std::string_view text);
+
+// The text as lines within 80 columns, broken between words: the first after indent, the
+// others after indent and two more blanks; each line ends in a newline.
+std::string wrapped(const std::string& text, std::size_t indent);
 
 // An SWR to two decimals; one that reflects everything has none: "inf".
 std::string swr_text(double value);
@@ -20,6 +40,9 @@ std::string swr_text(double value);
 // A JSON number to the decimals, or null where there is none (empty, or not finite).
 std::string json_number(double value, int decimals);
 std::string json_optional(const std::optional<double>& value, int decimals);
+
+// A number rounded to the decimals, for a JSON document that prints it as it is.
+double rounded(double value, int decimals);
 
 // A CSV cell: a missing value (none, or not finite) is an empty cell, and a text with a comma
 // or a quote is quoted.

@@ -1,0 +1,203 @@
+#include "cli/tolerance.hpp"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "nec/cards.hpp"
+
+namespace quadcalc {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A step as it was taken: "1 cm", "1 mm".
+std::string step_text(double step_cm) {
+  return step_cm < 1.0 ? short_decimal(step_cm * 10.0, 1) + " mm"
+                       : short_decimal(step_cm, 1) + " cm";
+}
+
+// A precision in the unit, to the decimals that tell a builder's tape apart.
+double precision_in(double cm, LengthUnit unit) {
+  const int decimals[] = {1, 0, 2, 3};  // cm, mm, in, ft
+  return rounded(in_unit(cm, unit), decimals[static_cast<int>(unit)]);
+}
+
+std::string precision_text(const CutSensitivity& cut, double step_cm, LengthUnit unit) {
+  const auto precision = cut_precision(cut);
+  if (!precision)
+    return "beyond +-" + short_decimal(precision_in(most_precision_steps * step_cm, unit), 3) +
+           " " + unit_name(unit);
+  const bool by_resonance = cut.resonance_precision_cm && *precision == *cut.resonance_precision_cm;
+  return "+-" + short_decimal(precision_in(*precision, unit), 3) + " " + unit_name(unit) +
+         (by_resonance ? " (resonance)" : " (F/B)");
+}
+
+std::string signed_fixed(double value, int decimals) {
+  const std::string text = fixed(value, decimals);
+  if (text.find_first_not_of("-0.") == std::string::npos) return " " + fixed(0.0, decimals);
+  return (value > 0 ? "+" : "") + text;
+}
+
+std::string column(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+std::string match_text(const MatchAdvice& match) {
+  return match.direct
+             ? "fed directly"
+             : "through a quarter-wave of " + fixed(match.quarter_wave_ohms, 1) + "-ohm line";
+}
+
+constexpr std::size_t label_width = 20;
+
+void text_band(std::string& out, const BandTolerance& band, double z0_ohms, LengthUnit unit) {
+  const ToleranceReport& r = band.report;
+  const std::string f0 = fixed(r.frequency_mhz, 3);
+  out += "\n" + (band.band.empty() ? "The design" : "Band " + band.band + ": the design") + " at " +
+         f0 + " MHz\n";
+  const auto line = [&](const std::string& label, const std::string& value) {
+    out +=
+        "  " + label + std::string(label.size() < 24 ? 24 - label.size() : 1, ' ') + value + "\n";
+  };
+  line("Resonant (X = 0)",
+       r.design.resonance_mhz ? fixed(*r.design.resonance_mhz, 3) + " MHz" : "not near it");
+  line("Front to back", fixed(r.design.front_to_back_db, 1) + " dB");
+  line("SWR on " + short_decimal(z0_ohms, 1) + " ohms",
+       swr_text(r.design.swr) + ", " + match_text(r.match));
+  line("Forward gain", fixed(r.design.gain_dbi, 2) + " dBi");
+
+  std::string header = "Each cut " + step_text(r.step_cm) + " longer";
+  header.resize(label_width, ' ');
+  out += "\n" + header + column("Resonance", 11) + column("F/B", 10) + column("SWR", 8) +
+         column("Gain", 10) + "  Cut within\n";
+  for (const CutSensitivity& cut : r.cuts) {
+    std::string row = "  " + cut_label(cut.cut);
+    row.resize(label_width, ' ');
+    row += column(cut.resonance_khz    ? signed_fixed(*cut.resonance_khz, 1) + " kHz"
+                  : cut.resonance_lost ? "lost"
+                                       : "",
+                  11);
+    row += column(signed_fixed(cut.front_to_back_db, 2) + " dB", 10);
+    row += column(signed_fixed(cut.swr, 2), 8);
+    row += column(signed_fixed(cut.gain_db, 2) + " dB", 10);
+    out += row + "  " + precision_text(cut, r.step_cm, unit) + "\n";
+  }
+  out += "  (each cut alone; resonance within +-0.2 %, F/B within 3 dB of the design's)\n";
+
+  const ToleranceSpread& s = r.spread;
+  out += "\n" + std::to_string(s.trials) + " quads cut within +-" + step_text(s.error_cm) +
+         " on every loop, 5th to 95th percentile\n";
+  line("Resonant (X = 0)", s.resonance_mhz ? fixed(s.resonance_mhz->low, 3) + " to " +
+                                                 fixed(s.resonance_mhz->high, 3) + " MHz"
+                                           : "in none");
+  line("Front to back",
+       fixed(s.front_to_back_db.low, 1) + " to " + fixed(s.front_to_back_db.high, 1) + " dB");
+  line("SWR through the match", swr_text(s.swr.low) + " to " + swr_text(s.swr.high));
+  if (s.without_resonance > 0)
+    line("Without X = 0", std::to_string(s.without_resonance) + " of " + std::to_string(s.trials));
+  if (r.warnings.empty()) return;
+  out += "\nWarnings\n";
+  for (const std::string& warning : r.warnings) out += wrapped(warning, 2);
+}
+
+Json optional_json(const std::optional<double>& value, int decimals) {
+  return value ? Json(rounded(*value, decimals)) : Json(nullptr);
+}
+
+Json spread_json(const Spread& spread, int decimals) {
+  return Json{{"p5", rounded(spread.low, decimals)}, {"p95", rounded(spread.high, decimals)}};
+}
+
+Json band_json(const BandTolerance& band, LengthUnit unit) {
+  const ToleranceReport& r = band.report;
+  Json cuts = Json::array();
+  for (const CutSensitivity& cut : r.cuts) {
+    const auto precision = [&](const std::optional<double>& cm) {
+      return cm ? Json(precision_in(*cm, unit)) : Json(nullptr);
+    };
+    cuts.push_back(Json{{"cut", cut_label(cut.cut)},
+                        {"resonance_khz", optional_json(cut.resonance_khz, 2)},
+                        {"resonance_lost", cut.resonance_lost},
+                        {"front_to_back_db", rounded(cut.front_to_back_db, 3)},
+                        {"swr", rounded(cut.swr, 4)},
+                        {"gain_db", rounded(cut.gain_db, 3)},
+                        {"resonance_precision", precision(cut.resonance_precision_cm)},
+                        {"front_to_back_precision", precision(cut.front_to_back_precision_cm)},
+                        {"precision", precision(cut_precision(cut))}});
+  }
+  const ToleranceSpread& s = r.spread;
+  return Json{
+      {"band_mhz", rounded(r.frequency_mhz, 4)},
+      {"step_mm", rounded(r.step_cm * 10.0, 1)},
+      {"design",
+       {{"resonance_mhz", optional_json(r.design.resonance_mhz, 4)},
+        {"front_to_back_db", rounded(r.design.front_to_back_db, 2)},
+        {"swr", std::isfinite(r.design.swr) ? Json(rounded(r.design.swr, 3)) : Json(nullptr)},
+        {"match", r.match.direct ? "direct" : "quarter-wave"},
+        {"quarter_wave_ohms",
+         r.match.direct ? Json(nullptr) : Json(rounded(r.match.quarter_wave_ohms, 1))},
+        {"gain_dbi", rounded(r.design.gain_dbi, 2)}}},
+      {"cuts", cuts},
+      {"spread",
+       {{"trials", s.trials},
+        {"error_mm", rounded(s.error_cm * 10.0, 1)},
+        {"resonance_mhz", s.resonance_mhz ? spread_json(*s.resonance_mhz, 4) : Json(nullptr)},
+        {"without_resonance", s.without_resonance},
+        {"front_to_back_db", spread_json(s.front_to_back_db, 2)},
+        {"swr", spread_json(s.swr, 3)}}},
+      {"warnings", r.warnings}};
+}
+
+Json report_json(const ReportHeading& heading, const std::vector<BandTolerance>& bands,
+                 double z0_ohms, LengthUnit unit) {
+  Json json =
+      heading.input
+          ? Json::parse(format_table(*heading.input, heading.table, TableFormat::json, unit))
+          : Json::object();
+  json["model"] = heading.model;
+  json["nec2c"] = heading.engine;
+  json["z0_ohms"] = z0_ohms;
+  json["precision_units"] = unit_name(unit);
+  json["bands"] = Json::array();
+  for (const BandTolerance& band : bands) json["bands"].push_back(band_json(band, unit));
+  return json;
+}
+
+// The JSON's figures, one row each, named by their path: "cuts.2.precision".
+void csv_rows(std::string& out, const Json& json, const std::string& path) {
+  for (const auto& [key, value] : json.items()) {
+    const std::string name = path.empty() ? key : path + "." + key;
+    if (value.is_structured()) {
+      csv_rows(out, value, name);
+      continue;
+    }
+    const std::string cell = value.is_null()     ? std::string()
+                             : value.is_string() ? value.get<std::string>()
+                                                 : value.dump();
+    out += name + "," + csv_text(cell) + "\n";
+  }
+}
+
+}  // namespace
+
+std::string format_tolerance(const ReportHeading& heading, const std::vector<BandTolerance>& bands,
+                             double z0_ohms, TableFormat format, LengthUnit unit) {
+  if (format == TableFormat::json) return report_json(heading, bands, z0_ohms, unit).dump(2) + "\n";
+  if (format == TableFormat::csv) {
+    std::string out =
+        heading.input ? format_table(*heading.input, heading.table, TableFormat::csv, unit) + "\n"
+                      : std::string();
+    out += "figure,value\n";
+    Json figures = Json::array();
+    for (const BandTolerance& band : bands) figures.push_back(band_json(band, unit));
+    csv_rows(out, Json{{"bands", figures}}, "");
+    return out;
+  }
+  std::string out = heading_text(heading, unit);
+  for (const BandTolerance& band : bands) text_band(out, band, z0_ohms, unit);
+  return out;
+}
+
+}  // namespace quadcalc

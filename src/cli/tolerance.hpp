@@ -1,0 +1,26 @@
+// quadcalc tolerance: how precisely each cut of a design must be made, and how far a quad cut
+// with an error on every loop spreads, as text, JSON or CSV.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/options.hpp"
+#include "cli/report_text.hpp"
+#include "design/tolerance.hpp"
+#include "nec/outcome.hpp"
+
+namespace quadcalc {
+
+// One band's tolerance; the band's name ("14.2 MHz") is empty for a single-band design.
+struct BandTolerance {
+  std::string band;
+  ToleranceReport report;
+};
+
+// The report in the chosen form, ending in a newline; lengths in the unit, each cut's step in
+// centimetres or millimetres as it was taken.
+std::string format_tolerance(const ReportHeading& heading, const std::vector<BandTolerance>& bands,
+                             double z0_ohms, TableFormat format, LengthUnit unit);
+
+}  // namespace quadcalc
