@@ -41,10 +41,12 @@ TEST(ToleranceForms, TheTextHasEveryCutWithinEightyColumns) {
     std::string line;
     while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << line;
     for (const char* row : {"\n  Reflector      ", "\n  Driver   ", "\n  Director 3 ",
-                            "\n  Spacing 4 ", "\nEach cut 1 cm longer  Resonance"})
+                            "\n  Spacing 4 ", "\nCut, 1 cm longer  Resonance"})
       EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
-    EXPECT_NE(text.find("\n  Driver             -6.8 kHz"), std::string::npos) << text;
-    EXPECT_NE(text.find("+-4.2 cm (resonance)"), std::string::npos) << text;
+    const std::size_t driver = text.find("\n  Driver ");
+    const std::string driver_row = text.substr(driver + 1, text.find('\n', driver + 1) - driver);
+    EXPECT_NE(driver_row.find(" -6.8 kHz "), std::string::npos) << driver_row;
+    EXPECT_NE(driver_row.find(" +-4.2 cm (resonance)"), std::string::npos) << driver_row;
     EXPECT_NE(text.find("40 quads cut within +-1 cm on every loop"), std::string::npos) << text;
   }
   const std::string knife =

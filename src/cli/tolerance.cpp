@@ -50,7 +50,7 @@ std::string match_text(const MatchAdvice& match) {
              : "through a quarter-wave of " + fixed(match.quarter_wave_ohms, 1) + "-ohm line";
 }
 
-constexpr std::size_t label_width = 20;
+constexpr std::size_t label_width = 16;
 
 void text_band(std::string& out, const BandTolerance& band, double z0_ohms, LengthUnit unit) {
   const ToleranceReport& r = band.report;
@@ -68,7 +68,7 @@ void text_band(std::string& out, const BandTolerance& band, double z0_ohms, Leng
        swr_text(r.design.swr) + ", " + match_text(r.match));
   line("Forward gain", fixed(r.design.gain_dbi, 2) + " dBi");
 
-  std::string header = "Each cut " + step_text(r.step_cm) + " longer";
+  std::string header = "Cut, " + step_text(r.step_cm) + " longer";
   header.resize(label_width, ' ');
   out += "\n" + header + column("Resonance", 11) + column("F/B", 10) + column("SWR", 8) +
          column("Gain", 10) + "  Cut within\n";
