@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "design/cut_grid.hpp"
 #include "design/optimize.hpp"
 #include "nec/cards.hpp"
 
@@ -34,20 +36,16 @@ SampleRound variant_round(double f0, std::optional<double> resonance) {
   return {f0 - below * step, step, below + above + 1};
 }
 
-ToleranceFigures figures_of(const std::vector<ProbePoint>& sweep, double f0, double near_mhz,
+ToleranceFigures figures_of(const std::vector<PointFigures>& sweep, double f0, double near_mhz,
                             const MatchAdvice& match, double z0_ohms) {
   Curve reactance;
-  for (const ProbePoint& point : sweep)
+  for (const PointFigures& point : sweep)
     reactance.push_back({point.frequency_mhz, point.feed.imag()});
   const auto at = std::min_element(sweep.begin(), sweep.end(), [&](const auto& a, const auto& b) {
     return std::abs(a.frequency_mhz - f0) < std::abs(b.frequency_mhz - f0);
   });
   return {zero_crossing(reactance, near_mhz), at->front_to_back_db,
           matched_swr(at->feed, match, z0_ohms), at->gain_dbi};
-}
-
-double& cut_length(QuadDimensions& quad, CutPlace cut) {
-  return cut.spacing ? quad.spacing_cm[cut.index] : quad.loop_cm[cut.index];
 }
 
 std::vector<CutPlace> cut_places(const QuadDimensions& quad) {
@@ -227,7 +225,7 @@ Outcome<ToleranceReport> cut_tolerance(const ToleranceRequest& request, const Qu
   if (!located) return located.failure();
   if (!located->front()) return Failure{status_failure, "the design cannot be modelled"};
   const ToleranceFigures first = figures_of(*located->front(), f0, f0, {}, request.z0_ohms);
-  const auto feed_at = [&](const std::vector<ProbePoint>& sweep) {
+  const auto feed_at = [&](const std::vector<PointFigures>& sweep) {
     return std::min_element(sweep.begin(), sweep.end(),
                             [&](const auto& a, const auto& b) {
                               return std::abs(a.frequency_mhz - f0) <
@@ -237,15 +235,15 @@ Outcome<ToleranceReport> cut_tolerance(const ToleranceRequest& request, const Qu
   };
   report.match = match_advice(feed_at(*located->front()), request.z0_ohms);
 
-  // The design, each cut a step either way, then the trials.
+  // The design, its neighbours on the cut grid (each cut a step shorter, then longer, none
+  // out of bounds), then the trials.
   const std::vector<CutPlace> places = cut_places(design);
+  const LengthBounds any_length{0.0, std::numeric_limits<double>::infinity()};
+  const CutGrid grid{report.step_cm, std::vector<LengthBounds>(design.loop_cm.size(), any_length),
+                     std::vector<LengthBounds>(design.spacing_cm.size(), any_length)};
   std::vector<QuadDimensions> variants{design};
-  for (const CutPlace& place : places)
-    for (const double way : {-1.0, 1.0}) {
-      QuadDimensions variant = design;
-      cut_length(variant, place) += way * report.step_cm;
-      variants.push_back(std::move(variant));
-    }
+  for (QuadDimensions& neighbour : grid_neighbours(grid, design))
+    variants.push_back(std::move(neighbour));
   for (const auto& errors : uniform_errors(request.trials, design.loop_cm.size(), request.seed)) {
     QuadDimensions variant = design;
     for (std::size_t i = 0; i < errors.size(); ++i)

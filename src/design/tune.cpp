@@ -152,7 +152,7 @@ Outcome<GridSearch> run_grid(GridSearch search, const Objective& objective) {
 
 // The reflection the measurement compares the model's feed with: at the feed for a sweep,
 // which has been moved there; at the analyser for a frequency read off it.
-std::complex<double> seen_reflection(const ProbePoint& point, const Measurement& measurement) {
+std::complex<double> seen_reflection(const PointFigures& point, const Measurement& measurement) {
   const std::complex<double> at_feed = reflection_of(point.feed, measurement.reference_ohms);
   if (measurement.kind == MeasuredKind::sweep || !measurement.line) return at_feed;
   return through_line(at_feed, point.frequency_mhz, *measurement.line, measurement.reference_ohms);
@@ -160,16 +160,16 @@ std::complex<double> seen_reflection(const ProbePoint& point, const Measurement&
 
 // Where the model has what was measured: its dip, or where its reactance (at the analyser,
 // which the reflection's imaginary part follows) crosses zero.
-std::optional<double> model_feature(const std::vector<ProbePoint>& points,
+std::optional<double> model_feature(const std::vector<PointFigures>& points,
                                     const Measurement& measurement) {
   if (measurement.kind == MeasuredKind::resonance) {
     Curve reactance;
-    for (const ProbePoint& point : points)
+    for (const PointFigures& point : points)
       reactance.push_back({point.frequency_mhz, seen_reflection(point, measurement).imag()});
     return zero_crossing(reactance, measurement.frequency_mhz);
   }
   std::vector<ReflectionPoint> seen;
-  for (const ProbePoint& point : points)
+  for (const PointFigures& point : points)
     seen.push_back({point.frequency_mhz, seen_reflection(point, measurement), 0});
   return reflection_dip(seen);
 }
@@ -202,13 +202,13 @@ std::vector<ReflectionPoint> fitted_points(const Measurement& measurement) {
 }
 
 // The model's feed at a frequency inside its sweep, by a straight line between its samples.
-std::complex<double> feed_between(const std::vector<ProbePoint>& model, double frequency_mhz) {
+std::complex<double> feed_between(const std::vector<PointFigures>& model, double frequency_mhz) {
   const auto after =
       std::lower_bound(model.begin(), model.end(), frequency_mhz,
-                       [](const ProbePoint& point, double f) { return point.frequency_mhz < f; });
+                       [](const PointFigures& point, double f) { return point.frequency_mhz < f; });
   if (after == model.begin()) return model.front().feed;
   if (after == model.end()) return model.back().feed;
-  const ProbePoint& before = *(after - 1);
+  const PointFigures& before = *(after - 1);
   const double t =
       (frequency_mhz - before.frequency_mhz) / (after->frequency_mhz - before.frequency_mhz);
   return before.feed + t * (after->feed - before.feed);
@@ -219,7 +219,7 @@ struct SweepMisfit {
   double largest = 0.0;
 };
 
-SweepMisfit sweep_misfit(const std::vector<ProbePoint>& model,
+SweepMisfit sweep_misfit(const std::vector<PointFigures>& model,
                          const std::vector<ReflectionPoint>& measured, double reference_ohms) {
   SweepMisfit misfit;
   for (const ReflectionPoint& point : measured) {
@@ -348,10 +348,10 @@ Outcome<ModelFit> fit_measurement(const TuneDesign& design, const Measurement& m
 namespace {
 
 // The figures of a sweep whose middle sample is the design frequency.
-TunedFigures figures_of(const std::vector<ProbePoint>& sweep, double design_mhz, double z0_ohms) {
-  const ProbePoint& at = sweep[sweep.size() / 2];
+TunedFigures figures_of(const std::vector<PointFigures>& sweep, double design_mhz, double z0_ohms) {
+  const PointFigures& at = sweep[sweep.size() / 2];
   Curve reactance;
-  for (const ProbePoint& point : sweep)
+  for (const PointFigures& point : sweep)
     reactance.push_back({point.frequency_mhz, point.feed.imag()});
   return {zero_crossing(reactance, design_mhz), at.feed, swr(at.feed, z0_ohms), at.gain_dbi,
           at.front_to_back_db};
@@ -386,7 +386,7 @@ LoopRound loop_round(const QuadDimensions& base, std::size_t loop, double centre
 
 // A round's figure at the design frequency against each length, of the variants modelled.
 Curve round_curve(const LoopRound& round, const std::vector<ProbeSweep>& sweeps, std::size_t first,
-                  double (*figure)(const ProbePoint&)) {
+                  double (*figure)(const PointFigures&)) {
   Curve curve;
   for (std::size_t i = 0; i < round.lengths_cm.size(); ++i)
     if (const ProbeSweep& sweep = sweeps[first + i]; sweep && !sweep->empty())
@@ -394,11 +394,11 @@ Curve round_curve(const LoopRound& round, const std::vector<ProbeSweep>& sweeps,
   return curve;
 }
 
-double reactance_of(const ProbePoint& point) {
+double reactance_of(const PointFigures& point) {
   return point.feed.imag();
 }
 
-double front_to_back_of(const ProbePoint& point) {
+double front_to_back_of(const PointFigures& point) {
   return point.front_to_back_db;
 }
 

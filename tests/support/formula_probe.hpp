@@ -25,17 +25,17 @@ struct FormulaProbe {
   int calls = 0;
   int variants = 0;
 
-  ProbePoint point(const QuadDimensions& quad, double frequency_mhz) const {
+  PointFigures point(const QuadDimensions& quad, double frequency_mhz) const {
     const double reflector = quad.loop_cm[0] / 2254.0, driver = quad.loop_cm[1] / 2113.0;
     const double resonance = 14.38 / driver / std::pow(reflector, 0.1);
     const double resistance = 60.0 * std::pow(reflector, 8.0);
     double reactance = 1500.0 * (frequency_mhz / resonance - 1.0);
     if (quad.loop_cm[0] < least_resonant_reflector_cm) reactance = 40.0 + std::abs(reactance);
     const double beyond_best = reflector * frequency_mhz / 14.2 - 1.0 - best_beyond;
-    return {frequency_mhz,
-            {resistance, reactance},
-            11.0 + 0.2 * (driver - 1.0) * 100.0,
-            30.0 - front_to_back_bend * beyond_best * beyond_best};
+    return {.frequency_mhz = frequency_mhz,
+            .feed = {resistance, reactance},
+            .gain_dbi = 11.0 + 0.2 * (driver - 1.0) * 100.0,
+            .front_to_back_db = 30.0 - front_to_back_bend * beyond_best * beyond_best};
   }
 
   Outcome<std::vector<ProbeSweep>> operator()(const std::vector<QuadDimensions>& quads,
@@ -44,7 +44,7 @@ struct FormulaProbe {
     variants += static_cast<int>(quads.size());
     std::vector<ProbeSweep> sweeps;
     for (const QuadDimensions& quad : quads) {
-      std::vector<ProbePoint> points;
+      std::vector<PointFigures> points;
       for (int i = 0; i < round.count; ++i)
         points.push_back(point(quad, sample_at(round.first, round.step, i)));
       sweeps.emplace_back(std::move(points));
