@@ -42,11 +42,7 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
     const Outcome<std::string> version = session.version();
     if (!version) return version.failure();
     const Outcome<CheckOutputs> outputs = run_check_stages(session, model);
-    // The model's failures name the quad; nec2c's own (statuses 3 to 5) speak for themselves.
-    if (!outputs)
-      return Failure{outputs.failure().status,
-                     (outputs.failure().status == status_failure ? name + ": " : std::string()) +
-                         outputs.failure().message};
+    if (!outputs) return named_failure(outputs.failure(), name);
     CheckFigures figures = check_figures(model, *outputs, options.z0_ohms);
     figures.nec2c_version = *version;
     if (Checked closed = session.close(); !closed) return closed.failure();
@@ -86,6 +82,32 @@ NecSettings session_settings(const CommandOptions& options) {
   settings.parallel = available_cores();
   settings.show_progress = isatty(STDERR_FILENO) == 1;
   return settings;
+}
+
+Failure named_failure(const Failure& failure, const std::string& name) {
+  return {failure.status,
+          (failure.status == status_failure ? name + ": " : std::string()) + failure.message};
+}
+
+Checked in_session(const NecSettings& settings,
+                   const std::function<Checked(NecSession&, const std::string&)>& work) {
+  int interrupted_by = 0;
+  try {
+    auto opened = NecSession::open(settings);
+    if (!opened) return opened.failure();
+    NecSession& session = **opened;
+    const Outcome<std::string> version = session.version();
+    if (!version) return version.failure();
+    if (Checked done = work(session, *version); !done) return done;
+    return session.close();
+  } catch (const NecInterrupted& interruption) {
+    interrupted_by = interruption.signal_number;
+  } catch (const std::exception& error) {
+    // Caught here, so that the session's destructor ends nec2c and removes the files.
+    return Failure{status_failure, error.what()};
+  }
+  raise_with_default_action(interrupted_by);
+  return Failure{128 + interrupted_by, "ended by a signal"};
 }
 
 Outcome<std::string> run_check(const CommandOptions& options) {

@@ -1,6 +1,7 @@
 // quadcalc check: the calculated quad modelled in nec2c, with what a builder should change.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cli/options.hpp"
@@ -26,5 +27,15 @@ Checked check_outputs(const CommandOptions& options);
 
 // The nec2c session the options ask for, on every core, with progress in a terminal.
 NecSettings session_settings(const CommandOptions& options);
+
+// A failure of the model as the user reads it: the model's own name the design ("14.2 MHz, 5
+// elements: ..."); nec2c's (statuses 3 to 5) speak for themselves.
+Failure named_failure(const Failure& failure, const std::string& name);
+
+// The session's one door: the work is given the session and nec2c's version; nec2c's failures
+// are its outcome; an interruption ends the program with the signal it was, once the session
+// has ended its children and removed its files.
+Checked in_session(const NecSettings& settings,
+                   const std::function<Checked(NecSession&, const std::string&)>& work);
 
 }  // namespace quadcalc

@@ -11,6 +11,8 @@
 #include "cli/optimize.hpp"
 #include "cli/options.hpp"
 #include "cli/table.hpp"
+#include "cli/tolerance.hpp"
+#include "cli/tune.hpp"
 #include "cli/writes.hpp"
 #include "design/quad_model.hpp"
 
@@ -67,16 +69,38 @@ Outcome<std::string> run_check_or_band(const CommandOptions& options) {
   return run_check(options);
 }
 
+// The tolerance and tuning of one band's loops: a multiband sheet's are not modelled here yet.
+Checked check_single_band(const CommandOptions& options, std::string_view command) {
+  if (names_bands(options))
+    return Failure{status_usage, std::string(command) + " takes a single-band design; " +
+                                     *options.design_file + " is a multiband sheet"};
+  return check_no_band(options);
+}
+
+Outcome<std::string> run_tolerance_of(const CommandOptions& options) {
+  if (Checked single = check_single_band(options, "tolerance"); !single) return single.failure();
+  return run_tolerance(options);
+}
+
+Outcome<std::string> run_tune_of(const CommandOptions& options) {
+  if (Checked single = check_single_band(options, "tune"); !single) return single.failure();
+  return run_tune(options);
+}
+
 constexpr std::string_view design_operands[] = {"FREQ", "ELEMENTS"};
 constexpr std::string_view band_operands[] = {"F1", "F2", "..."};
 constexpr const OptionGroup* table_groups[] = {&output_options};
 constexpr const OptionGroup* nec_groups[] = {&deck_options, &design_file_options};
-constexpr const OptionGroup* check_groups[] = {&deck_options, &check_options, &output_options,
-                                               &design_file_options};
+constexpr const OptionGroup* check_groups[] = {&deck_options, &check_options, &run_options,
+                                               &output_options, &design_file_options};
 constexpr const OptionGroup* optimize_groups[] = {&deck_options, &optimize_options, &check_options,
-                                                  &output_options};
+                                                  &run_options, &output_options};
 constexpr const OptionGroup* multiband_groups[] = {&multiband_options, &deck_options,
-                                                   &check_options, &output_options};
+                                                   &check_options, &run_options, &output_options};
+constexpr const OptionGroup* tolerance_groups[] = {&deck_options, &run_options, &output_options,
+                                                   &design_file_options};
+constexpr const OptionGroup* tune_groups[] = {&tune_options, &deck_options, &run_options,
+                                              &output_options, &design_file_options};
 
 constexpr Command commands[] = {
     {"table", design_operands, "[output options]",
@@ -92,6 +116,11 @@ constexpr Command commands[] = {
     {"multiband", band_operands, "[multiband, deck, check, output options]",
      "two to five bands' loops on one set of spreaders, tuned in nec2c", multiband_groups,
      run_multiband},
+    {"tolerance", design_operands, "[deck, run and output options]",
+     "how precisely each cut must be made, and a quad cut with errors", tolerance_groups,
+     run_tolerance_of},
+    {"tune", design_operands, "--dip MHZ|--resonance MHZ|--s1p FILE [tune, deck, run options]",
+     "the built quad's model fitted to a measurement: what to cut", tune_groups, run_tune_of},
 };
 
 constexpr std::string_view version_text = "quadcalc " QUADCALC_VERSION "\n";
@@ -190,8 +219,9 @@ std::string whole_usage() {
             std::string(command.name.size() < 6 ? 8 - command.name.size() : 2, ' ') +
             std::string(command.summary) + "\n";
   }
-  for (const OptionGroup* group : {&output_options, &deck_options, &design_file_options,
-                                   &check_options, &optimize_options, &multiband_options}) {
+  for (const OptionGroup* group :
+       {&output_options, &deck_options, &design_file_options, &check_options, &run_options,
+        &optimize_options, &multiband_options, &tune_options}) {
     text += '\n';
     text += group->heading;
     text += takers_of(*group) + ":\n" + option_help(*group);

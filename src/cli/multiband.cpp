@@ -363,29 +363,6 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
   return out;
 }
 
-// The session's one door: nec2c's failures are its outcome; an interruption ends the program
-// with the signal it was, once the session has ended its children and removed its files.
-Checked in_session(const NecSettings& settings,
-                   const std::function<Checked(NecSession&, const std::string&)>& work) {
-  int interrupted_by = 0;
-  try {
-    auto opened = NecSession::open(settings);
-    if (!opened) return opened.failure();
-    NecSession& session = **opened;
-    const Outcome<std::string> version = session.version();
-    if (!version) return version.failure();
-    if (Checked done = work(session, *version); !done) return done;
-    return session.close();
-  } catch (const NecInterrupted& interruption) {
-    interrupted_by = interruption.signal_number;
-  } catch (const std::exception& error) {
-    // Caught here, so that the session's destructor ends nec2c and removes the files.
-    return Failure{status_failure, error.what()};
-  }
-  raise_with_default_action(interrupted_by);
-  return Failure{128 + interrupted_by, "ended by a signal"};
-}
-
 // The progress line on a terminal: evaluations, the best goal so far, the time.
 struct ProgressLine {
   bool shown = false;

@@ -52,6 +52,8 @@ constexpr Range timeout_s{0.0, 604800.0, false};  // a week
 constexpr Range boom_m{0.0, 1000.0, false};
 constexpr Range spacing_m{0.0, 1000.0, false};
 constexpr Range band_mhz{0.0, 1e6, false};
+constexpr Range velocity{0.0, 1.0, false};
+constexpr Range line_length_m{0.0, 10000.0, true};
 
 Checked read_format(std::string_view value, CommandOptions& options) {
   const std::optional<TableFormat> named = table_format_named(value);
@@ -200,6 +202,56 @@ Checked read_keep_spacing(std::string_view, CommandOptions& options) {
   return Done{};
 }
 
+// One measurement, whichever option gives it.
+Checked read_measured(std::string_view name, std::string_view value, CommandOptions& options,
+                      MeasuredKind kind) {
+  if (options.measured)
+    return usage(std::string(name) + ": one of --dip, --resonance and --s1p, not two");
+  options.measured = kind;
+  if (kind == MeasuredKind::sweep) {
+    options.s1p_file = std::string(value);
+    return Done{};
+  }
+  const std::optional<double> mhz = number_in(value, band_mhz);
+  if (!mhz) return invalid(name, value, "a frequency in MHz");
+  options.measured_mhz = *mhz;
+  return Done{};
+}
+
+Checked read_dip(std::string_view value, CommandOptions& options) {
+  return read_measured("--dip", value, options, MeasuredKind::dip);
+}
+
+Checked read_resonance(std::string_view value, CommandOptions& options) {
+  return read_measured("--resonance", value, options, MeasuredKind::resonance);
+}
+
+Checked read_s1p(std::string_view value, CommandOptions& options) {
+  return read_measured("--s1p", value, options, MeasuredKind::sweep);
+}
+
+Checked read_line(std::string_view value, CommandOptions& options) {
+  const std::size_t colon = value.find(':');
+  const auto ohms =
+      colon == std::string_view::npos ? std::nullopt : number_in(value.substr(0, colon), z0_ohms);
+  const auto vf =
+      colon == std::string_view::npos ? std::nullopt : number_in(value.substr(colon + 1), velocity);
+  if (!ohms || !vf)
+    return invalid("--line", value, "the line's impedance and velocity factor, as 50:0.66");
+  options.line.z0_ohms = *ohms;
+  options.line.velocity_factor = *vf;
+  options.line_given = true;
+  return Done{};
+}
+
+Checked read_line_length(std::string_view value, CommandOptions& options) {
+  const std::optional<double> metres = number_in(value, line_length_m);
+  if (!metres) return invalid("--line-length", value, "a length from 0 to 10000 m");
+  options.line.length_m = *metres;
+  options.line_length_given = true;
+  return Done{};
+}
+
 Checked read_nec2c(std::string_view value, CommandOptions& options) {
   options.nec2c_program = std::string(value);
   return Done{};
@@ -221,12 +273,23 @@ constexpr OptionEntry deck_entries[] = {
 };
 
 constexpr OptionEntry check_entries[] = {
-    {"--z0", "OHMS", "the line's impedance, 1 to 1000 (default 50)", read_z0},
     {"--span", "PERCENT", "+- this around FREQ, to 50 (check 2, optimize 0.5)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
+};
+
+constexpr OptionEntry run_entries[] = {
+    {"--z0", "OHMS", "the line's impedance, 1 to 1000 (default 50)", read_z0},
     {"--keep", "DIR", "keep every deck and nec2c output in DIR", read_keep},
     {"--timeout", "S", "give up after S seconds (default 600, at most 604800)", read_timeout},
     {"--nec2c", "PATH", "the nec2c program to run (default: nec2c in PATH)", read_nec2c},
+};
+
+constexpr OptionEntry tune_entries[] = {
+    {"--dip", "MHZ", "the measured SWR dip's frequency", read_dip},
+    {"--resonance", "MHZ", "the measured frequency of X = 0", read_resonance},
+    {"--s1p", "FILE", "the measured sweep of the feed, a Touchstone .s1p", read_s1p},
+    {"--line", "OHMS:VF", "measured through a line: its impedance and VF", read_line},
+    {"--line-length", "M", "that line's length in metres", read_line_length},
 };
 
 constexpr OptionEntry design_file_entries[] = {
@@ -278,6 +341,8 @@ std::vector<option> getopt_table(const std::vector<const OptionEntry*>& entries,
 const OptionGroup output_options{"Output options", output_entries};
 const OptionGroup deck_options{"Deck options", deck_entries};
 const OptionGroup check_options{"Check options", check_entries};
+const OptionGroup run_options{"Run options", run_entries};
+const OptionGroup tune_options{"Tune options", tune_entries};
 const OptionGroup design_file_options{"Build sheet options", design_file_entries};
 const OptionGroup optimize_options{"Optimize options", optimize_entries};
 const OptionGroup multiband_options{"Multiband options", multiband_entries};

@@ -47,6 +47,20 @@ std::string wrapped(const std::string& text, std::size_t indent) {
   return out + line + "\n";
 }
 
+void csv_rows(std::string& out, const nlohmann::ordered_json& json, const std::string& path) {
+  for (const auto& [key, value] : json.items()) {
+    const std::string name = path.empty() ? key : path + "." + key;
+    if (value.is_structured()) {
+      csv_rows(out, value, name);
+      continue;
+    }
+    const std::string cell = value.is_null()     ? std::string()
+                             : value.is_string() ? value.get<std::string>()
+                                                 : value.dump();
+    out += name + "," + csv_text(cell) + "\n";
+  }
+}
+
 std::string swr_text(double value) {
   return std::isfinite(value) ? fixed(value, 2) : "inf";
 }

@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ double rounded(double value, int decimals);
 std::string csv_number(double value, int decimals);
 std::string csv_optional(const std::optional<double>& value, int decimals);
 std::string csv_text(const std::string& text);
+
+// A report's JSON as CSV rows, "figure,value", each figure named by its path in the
+// document ("bands.0.cuts.2.precision"), a null an empty cell.
+void csv_rows(std::string& out, const nlohmann::ordered_json& json, const std::string& path = "");
 
 // An impedance as the reports write it, to a tenth of an ohm: "87.1 - j37.8", without "ohms".
 std::string impedance_text(std::complex<double> z);

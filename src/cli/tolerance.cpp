@@ -3,6 +3,10 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "cli/check.hpp"
+#include "cli/design_file.hpp"
+#include "design/check.hpp"
+#include "design/quad_probe.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {
@@ -10,6 +14,10 @@ namespace quadcalc {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// A few dozen quads cut with errors, the same ones on every run.
+constexpr int tolerance_trials = 32;
+constexpr std::uint64_t tolerance_seed = 1;
 
 // A step as it was taken: "1 cm", "1 mm".
 std::string step_text(double step_cm) {
@@ -165,21 +173,6 @@ Json report_json(const ReportHeading& heading, const std::vector<BandTolerance>&
   return json;
 }
 
-// The JSON's figures, one row each, named by their path: "cuts.2.precision".
-void csv_rows(std::string& out, const Json& json, const std::string& path) {
-  for (const auto& [key, value] : json.items()) {
-    const std::string name = path.empty() ? key : path + "." + key;
-    if (value.is_structured()) {
-      csv_rows(out, value, name);
-      continue;
-    }
-    const std::string cell = value.is_null()     ? std::string()
-                             : value.is_string() ? value.get<std::string>()
-                                                 : value.dump();
-    out += name + "," + csv_text(cell) + "\n";
-  }
-}
-
 }  // namespace
 
 std::string format_tolerance(const ReportHeading& heading, const std::vector<BandTolerance>& bands,
@@ -192,12 +185,41 @@ std::string format_tolerance(const ReportHeading& heading, const std::vector<Ban
     out += "figure,value\n";
     Json figures = Json::array();
     for (const BandTolerance& band : bands) figures.push_back(band_json(band, unit));
-    csv_rows(out, Json{{"bands", figures}}, "");
+    csv_rows(out, Json{{"bands", figures}});
     return out;
   }
   std::string out = heading_text(heading, unit);
   for (const BandTolerance& band : bands) text_band(out, band, z0_ohms, unit);
   return out;
+}
+
+Outcome<std::string> run_tolerance(const CommandOptions& options) {
+  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
+  const DesignOutcome design = design_of(options);
+  if (!design.error.empty()) return failure_of(design);
+  const std::string name = design_label(options, *design.input);
+  const QuadDimensions quad = quad_dimensions(*design.input, design.table);
+  const Outcome<Model> model = check_model(quad, options.deck);
+  if (!model) return Failure{status_failure, name + ": " + model.failure().message};
+  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  ReportHeading heading{"Cut tolerance of the " + std::to_string(quad.loop_cm.size()) +
+                            "-element quad for " + design.input->frequency_text + " MHz",
+                        model_description(model->options, model->deck),
+                        {},
+                        design.input,
+                        design.table};
+  std::vector<BandTolerance> bands;
+  const Checked ran =
+      in_session(session_settings(options), [&](NecSession& session, const std::string& engine) {
+        heading.engine = engine;
+        const auto report = cut_tolerance({quad, options.z0_ohms, tolerance_trials, tolerance_seed},
+                                          engine_probe(session, model->options));
+        if (!report) return Checked(named_failure(report.failure(), name));
+        bands.push_back({"", *report});
+        return Checked(Done{});
+      });
+  if (!ran) return ran.failure();
+  return format_tolerance(heading, bands, options.z0_ohms, options.format, options.unit);
 }
 
 }  // namespace quadcalc

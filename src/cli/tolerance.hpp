@@ -18,6 +18,10 @@ struct BandTolerance {
   ToleranceReport report;
 };
 
+// Runs `quadcalc tolerance FREQ ELEMENTS` (or --design FILE) with its options and gives the
+// report for stdout. The failures' statuses are the check's.
+Outcome<std::string> run_tolerance(const CommandOptions& options);
+
 // The report in the chosen form, ending in a newline; lengths in the unit, each cut's step in
 // centimetres or millimetres as it was taken.
 std::string format_tolerance(const ReportHeading& heading, const std::vector<BandTolerance>& bands,

@@ -170,6 +170,8 @@ Curve front_to_back_curve(const std::vector<const NecOutput*>& outputs) {
   return curve;
 }
 
+}  // namespace
+
 std::string model_description(const NecOptions& options, const NecDeck& deck) {
   std::string text = std::string(loop_shape_name(options.shape)) + " loops";
   text +=
@@ -186,8 +188,6 @@ std::string model_description(const NecOptions& options, const NecDeck& deck) {
           std::to_string(deck.total_segments) + " in all";
   return text;
 }
-
-}  // namespace
 
 Outcome<Model> check_model(const QuadDimensions& quad, const NecOptions& options) {
   Model model{quad, options, {}};

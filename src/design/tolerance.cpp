@@ -12,28 +12,30 @@ namespace quadcalc {
 
 namespace {
 
-// The design is first looked at every half percent over 10 % either side, for its resonance;
-// the variants then every quarter percent from a little below the lower of the design
-// frequency and the resonance to a little above the higher.
+// The design is first looked at every percent over 10 % either side, for its resonance; the
+// variants then at the design frequency and at most half a percent apart from it to a step
+// beyond the resonance, which is one of the samples, so that the variants' resonances a few
+// kilohertz away lie between samples close by.
 constexpr double locate_reach = 0.10;
-constexpr int locate_points = 41;
-constexpr double variant_step_fraction = 0.0025;
-constexpr int variant_margin_steps = 2;
+constexpr int locate_points = 21;
+constexpr double most_variant_step = 0.005;
+constexpr double near_resonance = 0.0025;
 constexpr double vhf_mhz = 30.0;
 // A spread of the front to back wider than both its limits together is a knife edge.
 constexpr double knife_edge_db = 2.0 * front_to_back_limit_db;
 constexpr double percentile_low = 0.05;
 constexpr double percentile_high = 0.95;
 
-// The frequencies of a run that has the design frequency among its samples and reaches past
-// the resonance.
+// The frequencies of a run that has the design frequency among its samples and reaches a step
+// past the resonance either way.
 SampleRound variant_round(double f0, std::optional<double> resonance) {
-  const double step = f0 * variant_step_fraction;
-  const double low = std::min(f0, resonance.value_or(f0)),
-               high = std::max(f0, resonance.value_or(f0));
-  const int below = static_cast<int>(std::ceil((f0 - low) / step)) + variant_margin_steps;
-  const int above = static_cast<int>(std::ceil((high - f0) / step)) + variant_margin_steps;
-  return {f0 - below * step, step, below + above + 1};
+  if (!resonance) return {f0, 0.0, 1};
+  const double apart = *resonance - f0;
+  if (std::abs(apart) < near_resonance * f0)
+    return {f0 * (1.0 - near_resonance), f0 * near_resonance, 3};
+  const int between = static_cast<int>(std::ceil(std::abs(apart) / (most_variant_step * f0)));
+  const double step = std::abs(apart) / between;
+  return {apart > 0 ? f0 : *resonance - step, step, between + 2};
 }
 
 ToleranceFigures figures_of(const std::vector<PointFigures>& sweep, double f0, double near_mhz,
@@ -44,7 +46,7 @@ ToleranceFigures figures_of(const std::vector<PointFigures>& sweep, double f0, d
   const auto at = std::min_element(sweep.begin(), sweep.end(), [&](const auto& a, const auto& b) {
     return std::abs(a.frequency_mhz - f0) < std::abs(b.frequency_mhz - f0);
   });
-  return {zero_crossing(reactance, near_mhz), at->front_to_back_db,
+  return {smooth_zero_crossing(reactance, near_mhz), at->front_to_back_db,
           matched_swr(at->feed, match, z0_ohms), at->gain_dbi};
 }
 
@@ -90,9 +92,11 @@ CutSensitivity sensitivity(CutPlace cut, const ToleranceFigures& minus,
   s.resonance_lost = !minus.resonance_mhz || !plus.resonance_mhz;
   if (s.resonance_lost) return s;
   s.resonance_khz = (*plus.resonance_mhz - *minus.resonance_mhz) / 2.0 * 1000.0;
-  s.resonance_precision_cm =
-      in_cm(precision_steps(*minus.resonance_mhz, *centre.resonance_mhz, *plus.resonance_mhz,
-                            resonance_limit_fraction * *centre.resonance_mhz));
+  // The resonance follows a length in a straight line; a bend read from three resonances a
+  // step apart would be their rounding, not the quad's.
+  const double limit_khz = resonance_limit_fraction * *centre.resonance_mhz * 1000.0;
+  if (std::abs(*s.resonance_khz) * most_precision_steps > limit_khz)
+    s.resonance_precision_cm = limit_khz / std::abs(*s.resonance_khz) * step_cm;
   return s;
 }
 

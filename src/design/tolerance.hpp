@@ -53,8 +53,9 @@ struct CutSensitivity {
   double swr = 0.0;
   double gain_db = 0.0;
   // How precisely it must be cut (cm either way) for the resonance to stay within 0.2 % and the
-  // front to back within 3 dB of the design's, read from the parabola through the step either
-  // side; empty beyond most_precision_steps.
+  // front to back within 3 dB of the design's: the resonance along its slope, the front to back
+  // (which may peak) along the parabola through the step either side; empty beyond
+  // most_precision_steps.
   std::optional<double> resonance_precision_cm;
   std::optional<double> front_to_back_precision_cm;
   bool resonance_lost = false;  // a step either side has no X = 0 near the design's
@@ -91,7 +92,7 @@ struct ToleranceReport {
 struct ToleranceRequest {
   QuadDimensions design;
   double z0_ohms = 50.0;
-  int trials = 40;
+  int trials = 32;
   std::uint64_t seed = 1;  // the same trials on every run and every machine
 };
 
