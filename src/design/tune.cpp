@@ -20,19 +20,23 @@ constexpr int locate_points = 49;
 constexpr double feature_reach = 0.03;
 constexpr int feature_points = 25;
 // A sweep is fitted within this fraction of its dip, where a model of the quad alone holds,
-// the model run at this many frequencies across it and read between them.
+// the model run across it at most this fraction of the dip apart (the feed swings fast where a
+// director resonates nearby) and read between its samples.
 constexpr double fit_window = 0.05;
-constexpr int model_points = 31;
-// The fit's first steps and the steps it stops below: the factors to a hundredth of a percent.
+constexpr double model_step_fraction = 0.0015;
+constexpr int least_model_points = 21;
+// The fit's first steps and the steps it stops below: the factors to two hundredths of a
+// percent. The driver's own search starts from the factor alone, nearby.
 constexpr double factor_step = 0.01;
 constexpr double driver_step = 0.003;
-constexpr double factor_tolerance = 1e-4;
-constexpr double driver_tolerance = 1e-4;
+constexpr double factor_tolerance = 2e-4;
+constexpr double driver_tolerance = 2e-4;
 constexpr int most_fit_rounds = 16;
-// The driver is told apart only where the factor alone leaves a misfit an analyser shows (a
-// hundredth in |reflection|) and the driver's own factor takes at least half of it away: a
-// noisy sweep of a quad that is off as a whole gains a little from any offset.
-constexpr double visible_misfit = 0.01;
+// The driver is told apart only where the factor alone leaves a misfit an analyser resolves
+// (a root mean square of a five-hundredth in |reflection|) and the driver's own factor takes at
+// least half of it away: a noisy sweep of a quad that is off as a whole gains a little from
+// any offset.
+constexpr double resolved_misfit = 0.002;
 constexpr double offset_kept_ratio = 0.5;
 // The corrections' searches: the driver over 6 % either side of its scaled length, then to a
 // quarter of a percent; the reflector over 4 % in percent steps.
@@ -41,9 +45,9 @@ constexpr int driver_points = 7;
 constexpr double driver_refine = 0.0025;
 constexpr double reflector_reach = 0.04;
 constexpr int reflector_points = 9;
-// The figures predicted: every quarter percent over 5 % either side of the design frequency.
+// The figures predicted: every half percent over 5 % either side of the design frequency.
 constexpr double predicted_reach = 0.05;
-constexpr int predicted_points = 41;
+constexpr int predicted_points = 21;
 
 SampleRound around(double centre_mhz, double reach, int points) {
   return {centre_mhz * (1.0 - reach), 2.0 * centre_mhz * reach / (points - 1), points};
@@ -201,17 +205,30 @@ std::vector<ReflectionPoint> fitted_points(const Measurement& measurement) {
   return window;
 }
 
-// The model's feed at a frequency inside its sweep, by a straight line between its samples.
+// The model's feed at a frequency inside its sweep, on the parabola through the three samples
+// nearest it: the feed bends between samples a fifth of a percent apart by more than a fit
+// to a sweep of an analyser may leave.
 std::complex<double> feed_between(const std::vector<PointFigures>& model, double frequency_mhz) {
+  if (model.size() < 3) return model.front().feed;
   const auto after =
       std::lower_bound(model.begin(), model.end(), frequency_mhz,
                        [](const PointFigures& point, double f) { return point.frequency_mhz < f; });
-  if (after == model.begin()) return model.front().feed;
-  if (after == model.end()) return model.back().feed;
-  const PointFigures& before = *(after - 1);
-  const double t =
-      (frequency_mhz - before.frequency_mhz) / (after->frequency_mhz - before.frequency_mhz);
-  return before.feed + t * (after->feed - before.feed);
+  std::size_t first =
+      static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - model.begin() - 2, 0));
+  if (after != model.end() && after != model.begin() &&
+      frequency_mhz - (after - 1)->frequency_mhz > after->frequency_mhz - frequency_mhz)
+    ++first;
+  first = std::min(first, model.size() - 3);
+  std::complex<double> feed;
+  for (std::size_t i = first; i < first + 3; ++i) {
+    double weight = 1.0;
+    for (std::size_t k = first; k < first + 3; ++k)
+      if (k != i)
+        weight *= (frequency_mhz - model[k].frequency_mhz) /
+                  (model[i].frequency_mhz - model[k].frequency_mhz);
+    feed += weight * model[i].feed;
+  }
+  return feed;
 }
 
 struct SweepMisfit {
@@ -319,11 +336,12 @@ Outcome<ModelFit> fit_measurement(const TuneDesign& design, const Measurement& m
                 around(measurement.frequency_mhz, feature_reach, feature_points)};
   if (measurement.kind == MeasuredKind::sweep) {
     fitter.window = fitted_points(measurement);
-    fitter.model_round = {
-        fitter.window.front().frequency_mhz,
-        (fitter.window.back().frequency_mhz - fitter.window.front().frequency_mhz) /
-            (model_points - 1),
-        model_points};
+    const double low = fitter.window.front().frequency_mhz;
+    const double span = fitter.window.back().frequency_mhz - low;
+    const int points = std::max(
+        least_model_points,
+        static_cast<int>(std::ceil(span / (model_step_fraction * measurement.frequency_mhz))) + 1);
+    fitter.model_round = {low, span / (points - 1), points};
   }
   const auto alone = fitter.search({{*start}, {factor_step}, {factor_tolerance}, {}, infinite});
   if (!alone) return alone.failure();
@@ -333,10 +351,11 @@ Outcome<ModelFit> fit_measurement(const TuneDesign& design, const Measurement& m
                                        "measured for any length of its loops"};
   const auto one_factor = fitter.fit_of(alone->best);
   if (!one_factor || measurement.kind != MeasuredKind::sweep ||
-      one_factor->largest_difference.value_or(0.0) <= visible_misfit)
+      alone->best_value <=
+          resolved_misfit * resolved_misfit * static_cast<double>(fitter.window.size()))
     return one_factor;
   const auto both = fitter.search({{alone->best[0], alone->best[0]},
-                                   {factor_step, driver_step},
+                                   {driver_step, driver_step},
                                    {factor_tolerance, driver_tolerance},
                                    {},
                                    infinite});
@@ -353,7 +372,7 @@ TunedFigures figures_of(const std::vector<PointFigures>& sweep, double design_mh
   Curve reactance;
   for (const PointFigures& point : sweep)
     reactance.push_back({point.frequency_mhz, point.feed.imag()});
-  return {zero_crossing(reactance, design_mhz), at.feed, swr(at.feed, z0_ohms), at.gain_dbi,
+  return {smooth_zero_crossing(reactance, design_mhz), at.feed, swr(at.feed, z0_ohms), at.gain_dbi,
           at.front_to_back_db};
 }
 
