@@ -7,12 +7,15 @@
 _quadcalc_options() {
   local deck="--shape --wire-diameter --segments --height --ground --fast-ground"
   local report="--format --units --z0 --svg --timeout --nec2c"
+  local run="--z0 --keep --timeout --nec2c"
   case $1 in
     table) echo "--format --units --help" ;;
     nec) echo "$deck --design --band --help" ;;
     check) echo "$deck $report --span --keep --design --band --help" ;;
     optimize) echo "$deck $report --span --keep --goal --max-boom --keep-spacing --help" ;;
     multiband) echo "--elements --spacing --idle $deck $report --span --keep --help" ;;
+    tolerance) echo "$deck $run --format --units --design --band --help" ;;
+    tune) echo "--dip --resonance --s1p --line --line-length $deck $run --format --units --design --band --help" ;;
   esac
 }
 
@@ -60,7 +63,7 @@ _quadcalc() {
     if [[ $cur == -* ]]; then
       _quadcalc_reply -W "--help -h --version -V" -- "$cur"
     else
-      _quadcalc_reply -W "table nec check optimize multiband" -- "$cur"
+      _quadcalc_reply -W "table nec check optimize multiband tolerance tune" -- "$cur"
     fi
     return 0
   fi
@@ -78,7 +81,7 @@ _quadcalc() {
       --ground) _quadcalc_reply -W "average poor good perfect" -- "$cur" ;;
       --goal) _quadcalc_reply -W "gain fb swr balanced" -- "$cur" ;;
       --idle) _quadcalc_reply -W "short open z0" -- "$cur" ;;
-      --design | --svg)
+      --design | --svg | --s1p)
         compopt -o filenames 2>/dev/null
         _quadcalc_reply -f -- "$cur"
         ;;

@@ -119,7 +119,7 @@ constexpr Command commands[] = {
     {"tolerance", design_operands, "[deck, run and output options]",
      "how precisely each cut must be made, and a quad cut with errors", tolerance_groups,
      run_tolerance_of},
-    {"tune", design_operands, "--dip MHZ|--resonance MHZ|--s1p FILE [tune, deck, run options]",
+    {"tune", design_operands, "--s1p FILE|--dip F|--resonance F [options]",
      "the built quad's model fitted to a measurement: what to cut", tune_groups, run_tune_of},
 };
 
@@ -139,8 +139,8 @@ constexpr std::string_view introduction =
 
 constexpr std::string_view exit_statuses =
     "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error;\n"
-    "check, optimize and multiband also 3 nec2c cannot be run, 4 nec2c failed, 5 the\n"
-    "timeout.\n";
+    "check, optimize, multiband, tolerance and tune also 3 nec2c cannot be run, 4\n"
+    "nec2c failed, 5 the timeout.\n";
 
 std::string operand_list(const Command& command) {
   std::string text;
