@@ -23,11 +23,11 @@ constexpr int feature_points = 25;
 // the model run across it at most this fraction of the dip apart (the feed swings fast where a
 // director resonates nearby) and read between its samples.
 constexpr double fit_window = 0.05;
-constexpr double model_step_fraction = 0.0015;
+constexpr double model_step_fraction = 0.0022;
 constexpr int least_model_points = 21;
 // The fit's first steps and the steps it stops below: the factors to two hundredths of a
 // percent. The driver's own search starts from the factor alone, nearby.
-constexpr double factor_step = 0.01;
+constexpr double factor_step = 0.005;
 constexpr double driver_step = 0.003;
 constexpr double factor_tolerance = 2e-4;
 constexpr double driver_tolerance = 2e-4;
@@ -45,18 +45,18 @@ constexpr int driver_points = 7;
 constexpr double driver_refine = 0.0025;
 constexpr double reflector_reach = 0.04;
 constexpr int reflector_points = 9;
-// The figures predicted: every half percent over 5 % either side of the design frequency.
+// The figures predicted: every quarter percent over 5 % either side of the design frequency.
 constexpr double predicted_reach = 0.05;
-constexpr int predicted_points = 21;
+constexpr int predicted_points = 41;
 
 SampleRound around(double centre_mhz, double reach, int points) {
   return {centre_mhz * (1.0 - reach), 2.0 * centre_mhz * reach / (points - 1), points};
 }
 
-// A search over one or two numbers in rounds whose points all run at once: the 3 or 3 x 3 grid
-// around the centre, a parabola (a quadratic surface) through the round's values, the centre
-// moved to its lowest point within the grid, and a step that shrinks by three once the lowest
-// point is inside it.
+// A search over one or two numbers in rounds whose points all run at once: the centre and a
+// step either way of each number (and one step of both, which a quadratic surface needs), the
+// quadratic through the round's values, the centre moved to its lowest point within a step,
+// and a step that shrinks by three once the lowest point is inside it.
 struct GridSearch {
   std::vector<double> centre;
   std::vector<double> step;
@@ -65,50 +65,43 @@ struct GridSearch {
   double best_value = infinite;
 };
 
-// The grid in the order of its first number, then of its second.
+// A round's points, in steps from the centre.
+const std::vector<std::vector<double>>& round_offsets(std::size_t dimensions) {
+  static const std::vector<std::vector<double>> one = {{0.0}, {-1.0}, {1.0}};
+  static const std::vector<std::vector<double>> two = {{0.0, 0.0},  {-1.0, 0.0}, {1.0, 0.0},
+                                                       {0.0, -1.0}, {0.0, 1.0},  {1.0, 1.0}};
+  return dimensions == 1 ? one : two;
+}
+
 std::vector<std::vector<double>> grid_points(const GridSearch& search) {
-  std::vector<std::vector<double>> points{search.centre};
-  for (std::size_t d = 0; d < search.centre.size(); ++d) {
-    std::vector<std::vector<double>> spread;
-    for (const auto& point : points)
-      for (const double u : {-1.0, 0.0, 1.0}) {
-        std::vector<double> moved = point;
-        moved[d] += u * search.step[d];
-        spread.push_back(std::move(moved));
-      }
-    points = std::move(spread);
+  std::vector<std::vector<double>> points;
+  for (const std::vector<double>& offset : round_offsets(search.centre.size())) {
+    std::vector<double> point = search.centre;
+    for (std::size_t d = 0; d < point.size(); ++d) point[d] += offset[d] * search.step[d];
+    points.push_back(std::move(point));
   }
   return points;
 }
 
-// Where in the grid (in steps from the centre) the quadratic through the round is lowest.
+// Where (in steps from the centre, within one) the quadratic through the round is lowest; the
+// lowest of the round's points where it has no bowl.
 std::vector<double> lowest_in_grid(const std::vector<double>& values, std::size_t dimensions) {
   const auto clamp = [](double u) { return std::clamp(u, -1.0, 1.0); };
+  const double au = (values[2] - values[1]) / 2.0;
+  const double buu = (values[2] + values[1] - 2.0 * values[0]) / 2.0;
   if (dimensions == 1) {
-    const double slope = (values[2] - values[0]) / 2.0;
-    const double bend = (values[2] + values[0] - 2.0 * values[1]) / 2.0;
-    if (bend <= 0.0) return {values[0] < values[2] ? -1.0 : 1.0};
-    return {clamp(-slope / (2.0 * bend))};
+    if (buu > 0.0) return {clamp(-au / (2.0 * buu))};
+  } else {
+    const double av = (values[4] - values[3]) / 2.0;
+    const double bvv = (values[4] + values[3] - 2.0 * values[0]) / 2.0;
+    const double buv = values[5] - values[0] - au - av - buu - bvv;
+    const double determinant = 4.0 * buu * bvv - buv * buv;
+    if (buu > 0.0 && determinant > 0.0)
+      return {clamp((-2.0 * bvv * au + buv * av) / determinant),
+              clamp((-2.0 * buu * av + buv * au) / determinant)};
   }
-  // values[3 i + j] at u = i - 1, v = j - 1: the least-squares quadratic of the nine.
-  const auto f = [&](int i, int j) { return values[static_cast<std::size_t>(3 * i + j)]; };
-  double su[3] = {}, sv[3] = {};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      su[i] += f(i, j);
-      sv[j] += f(i, j);
-    }
-  const double au = (su[2] - su[0]) / 6.0, av = (sv[2] - sv[0]) / 6.0;
-  const double buu = (su[2] + su[0] - 2.0 * su[1]) / 6.0;
-  const double bvv = (sv[2] + sv[0] - 2.0 * sv[1]) / 6.0;
-  const double buv = (f(2, 2) - f(2, 0) - f(0, 2) + f(0, 0)) / 4.0;
-  const double determinant = 4.0 * buu * bvv - buv * buv;
-  if (buu > 0.0 && determinant > 0.0)
-    return {clamp((-2.0 * bvv * au + buv * av) / determinant),
-            clamp((-2.0 * buu * av + buv * au) / determinant)};
-  // No bowl: the lowest of the nine.
   const auto lowest = std::min_element(values.begin(), values.end()) - values.begin();
-  return {static_cast<double>(lowest / 3 - 1), static_cast<double>(lowest % 3 - 1)};
+  return round_offsets(dimensions)[static_cast<std::size_t>(lowest)];
 }
 
 void grid_take(GridSearch& search, const std::vector<std::vector<double>>& points,
@@ -205,24 +198,21 @@ std::vector<ReflectionPoint> fitted_points(const Measurement& measurement) {
   return window;
 }
 
-// The model's feed at a frequency inside its sweep, on the parabola through the three samples
-// nearest it: the feed bends between samples a fifth of a percent apart by more than a fit
-// to a sweep of an analyser may leave.
+// The model's feed at a frequency inside its sweep, on the cubic through the two samples
+// either side of it: the feed swings fast where a director resonates nearby, faster than a
+// straight line between samples a fifth of a percent apart follows.
 std::complex<double> feed_between(const std::vector<PointFigures>& model, double frequency_mhz) {
-  if (model.size() < 3) return model.front().feed;
+  constexpr std::size_t order = 4;
+  if (model.size() < order) return model.front().feed;
   const auto after =
       std::lower_bound(model.begin(), model.end(), frequency_mhz,
                        [](const PointFigures& point, double f) { return point.frequency_mhz < f; });
-  std::size_t first =
-      static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - model.begin() - 2, 0));
-  if (after != model.end() && after != model.begin() &&
-      frequency_mhz - (after - 1)->frequency_mhz > after->frequency_mhz - frequency_mhz)
-    ++first;
-  first = std::min(first, model.size() - 3);
+  const auto index = static_cast<std::size_t>(after - model.begin());
+  const std::size_t first = std::min(index < 2 ? 0 : index - 2, model.size() - order);
   std::complex<double> feed;
-  for (std::size_t i = first; i < first + 3; ++i) {
+  for (std::size_t i = first; i < first + order; ++i) {
     double weight = 1.0;
-    for (std::size_t k = first; k < first + 3; ++k)
+    for (std::size_t k = first; k < first + order; ++k)
       if (k != i)
         weight *= (frequency_mhz - model[k].frequency_mhz) /
                   (model[i].frequency_mhz - model[k].frequency_mhz);
@@ -283,10 +273,15 @@ struct Fitter {
     const ProbeSweep& sweep = found->front();
     if (!sweep) return fit;
     fit.model_frequency_mhz = model_feature(*sweep, measurement);
-    if (measurement.kind == MeasuredKind::sweep) {
-      fit.largest_difference = sweep_misfit(*sweep, window, measurement.reference_ohms).largest;
-      fit.points_fitted = static_cast<int>(window.size());
-    }
+    if (measurement.kind != MeasuredKind::sweep) return fit;
+    fit.largest_difference = sweep_misfit(*sweep, window, measurement.reference_ohms).largest;
+    fit.points_fitted = static_cast<int>(window.size());
+    // The model's dip read where the sweep's was, at the measured frequencies.
+    std::vector<PointFigures> at_measured;
+    for (const ReflectionPoint& point : window)
+      at_measured.push_back({.frequency_mhz = point.frequency_mhz,
+                             .feed = feed_between(*sweep, point.frequency_mhz)});
+    fit.model_frequency_mhz = model_feature(at_measured, measurement);
     return fit;
   }
 

@@ -8,34 +8,8 @@ source "$(dirname "$0")/cli_common.bash"
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 
-"$binary" table 14.2 5 --format json >"$work/sheet.json" || fail "table: exit status $?"
-python3 - "$work/sheet.json" "$work/longer.json" <<'PY'
-import json, sys
-sheet = json.load(open(sys.argv[1]))
-for element in sheet["elements"]:
-    element["loop"] = round(element["loop"] * 1.025, 1)
-json.dump(sheet, open(sys.argv[2], "w"))
-PY
-# The longer quad's feed at 201 frequencies, meshed as tune meshes the design (11 a side).
-"$binary" nec --design "$work/longer.json" --segments 11 |
-  sed 's/^FR .*/FR 0 201 0 0 13.6 0.004/; s/^RP .*/XQ 0/' >"$work/longer.nec"
-nec2c -i"$work/longer.nec" -o"$work/longer.out" >/dev/null || fail "nec2c: exit status $?"
-python3 - "$work/longer.out" "$work/measured.s1p" <<'PY'
-import cmath, math, random, sys
-lines = open(sys.argv[1]).read().split("\n")
-feeds = [complex(float(lines[i + 3].split()[6]), float(lines[i + 3].split()[7]))
-         for i, line in enumerate(lines) if "ANTENNA INPUT PARAMETERS" in line]
-assert len(feeds) == 201, len(feeds)
-random.seed(31)
-out = ["! every loop 2.5 % longer, through 10 m of 50-ohm line of VF 0.66", "# MHz S RI R 50"]
-for k, feed in enumerate(feeds):
-    f = 13.6 + 0.004 * k
-    reflection = (feed - 50) / (feed + 50)
-    reflection *= cmath.exp(-2j * 2 * math.pi * f / (299.792458 * 0.66) * 10)
-    reflection += complex(random.gauss(0, 0.003), random.gauss(0, 0.003))
-    out.append("%.4f %.6f %.6f" % (f, reflection.real, reflection.imag))
-open(sys.argv[2], "w").write("\n".join(out) + "\n")
-PY
+"$(dirname "$0")/../tools/synthetic-s1p" "$binary" 14.2 5 1.025 50:0.66:10 0.003 201 13.6 14.4 \
+  "$work/measured.s1p" || fail "the synthetic measurement: exit status $?"
 
 "$binary" tune 14.2 5 --s1p "$work/measured.s1p" --line 50:0.66 --line-length 10 --format json \
   >"$work/tuned.json" 2>"$work/err" || fail "tune --s1p: exit status $?: $(cat "$work/err")"
