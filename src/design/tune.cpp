@@ -278,9 +278,9 @@ struct Fitter {
     fit.points_fitted = static_cast<int>(window.size());
     // The model's dip read where the sweep's was, at the measured frequencies.
     std::vector<PointFigures> at_measured;
-    for (const ReflectionPoint& point : window)
-      at_measured.push_back({.frequency_mhz = point.frequency_mhz,
-                             .feed = feed_between(*sweep, point.frequency_mhz)});
+    for (const ReflectionPoint& measured : window)
+      at_measured.push_back({.frequency_mhz = measured.frequency_mhz,
+                             .feed = feed_between(*sweep, measured.frequency_mhz)});
     fit.model_frequency_mhz = model_feature(at_measured, measurement);
     return fit;
   }
