@@ -69,24 +69,6 @@ Outcome<std::string> run_check_or_band(const CommandOptions& options) {
   return run_check(options);
 }
 
-// The tolerance and tuning of one band's loops: a multiband sheet's are not modelled here yet.
-Checked check_single_band(const CommandOptions& options, std::string_view command) {
-  if (names_bands(options))
-    return Failure{status_usage, std::string(command) + " takes a single-band design; " +
-                                     *options.design_file + " is a multiband sheet"};
-  return check_no_band(options);
-}
-
-Outcome<std::string> run_tolerance_of(const CommandOptions& options) {
-  if (Checked single = check_single_band(options, "tolerance"); !single) return single.failure();
-  return run_tolerance(options);
-}
-
-Outcome<std::string> run_tune_of(const CommandOptions& options) {
-  if (Checked single = check_single_band(options, "tune"); !single) return single.failure();
-  return run_tune(options);
-}
-
 constexpr std::string_view design_operands[] = {"FREQ", "ELEMENTS"};
 constexpr std::string_view band_operands[] = {"F1", "F2", "..."};
 constexpr const OptionGroup* table_groups[] = {&output_options};
@@ -118,9 +100,9 @@ constexpr Command commands[] = {
      run_multiband},
     {"tolerance", design_operands, "[deck, run and output options]",
      "how precisely each cut must be made, and a quad cut with errors", tolerance_groups,
-     run_tolerance_of},
+     run_tolerance},
     {"tune", design_operands, "--s1p FILE|--dip F|--resonance F [options]",
-     "the built quad's model fitted to a measurement: what to cut", tune_groups, run_tune_of},
+     "the built quad's model fitted to a measurement: what to cut", tune_groups, run_tune},
 };
 
 constexpr std::string_view version_text = "quadcalc " QUADCALC_VERSION "\n";

@@ -623,8 +623,6 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
   return result;
 }
 
-namespace {
-
 Outcome<MultibandSheet> sheet_of(const std::string& file) {
   const Outcome<std::string> text = read_file(file, max_sheet_bytes);
   if (!text) return Failure{status_failure, file + ": " + text.failure().message};
@@ -644,7 +642,18 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
   return Failure{status_usage, "--band " + fixed(*mhz, 3) + ": " + file + " holds " + bands};
 }
 
-}  // namespace
+std::string nested_description(const MultibandSheet& sheet, const NestedModel& model) {
+  const NecOptions& options = sheet.options;
+  std::string text = std::to_string(sheet.quad.bands.size()) + " bands of " +
+                     std::string(loop_shape_name(options.shape)) + " loops nested, wire " +
+                     short_decimal(options.wire_diameter_mm, 1) + " mm, ";
+  text += options.height_m ? "boom " + fixed(*options.height_m, 1) + " m over " +
+                                 std::string(ground_name(options.ground)) + " ground"
+                           : std::string("free space");
+  return text + ", idle drivers " + idle_name(sheet.idle) + ", segments of " +
+         fixed(model.segment_m * 100.0, 1) + " cm, " + std::to_string(model.total_segments) +
+         " in all";
+}
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
   const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);

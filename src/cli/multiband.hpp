@@ -32,6 +32,17 @@ struct MultibandSheet {
 // Reads the JSON text of a multiband build sheet; a failure names the file and the field.
 Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text);
 
+// The sheet in FILE, read; a failure names the file.
+Outcome<MultibandSheet> sheet_of(const std::string& file);
+
+// The band of the sheet at mhz, the lowest without one; a usage error lists the sheet's bands.
+Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
+                             const std::string& file);
+
+// What was modelled, for a report's heading: the bands, loops, wire, ground, idle drivers and
+// segments.
+std::string nested_description(const MultibandSheet& sheet, const NestedModel& model);
+
 // Whether FILE is a multiband build sheet (a JSON object with "bands"):
 // then nec and check read it here; any other file goes to the single-band sheet's reader.
 bool names_multiband_sheet(const std::string& file);

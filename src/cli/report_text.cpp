@@ -19,8 +19,8 @@ std::string impedance_text(std::complex<double> z) {
 }
 
 std::string heading_text(const ReportHeading& heading, LengthUnit unit) {
-  std::string text =
-      heading.title + "\nModel: " + heading.model + "\nEngine: " + heading.engine + "\n";
+  std::string text = heading.title + "\n" + wrapped("Model: " + heading.model, 0) +
+                     "Engine: " + heading.engine + "\n";
   if (heading.input)
     text += "\n" + format_table(*heading.input, heading.table, TableFormat::text, unit);
   return text;

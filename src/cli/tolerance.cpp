@@ -5,6 +5,7 @@
 
 #include "cli/check.hpp"
 #include "cli/design_file.hpp"
+#include "cli/multiband.hpp"
 #include "design/check.hpp"
 #include "design/quad_probe.hpp"
 #include "nec/cards.hpp"
@@ -193,7 +194,55 @@ std::string format_tolerance(const ReportHeading& heading, const std::vector<Ban
   return out;
 }
 
+namespace {
+
+// Each band of a multiband sheet (or the one --band names) in the whole antenna, the other
+// drivers idle as the sheet says.
+Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
+  const std::string& file = *options.design_file;
+  const Outcome<MultibandSheet> sheet = sheet_of(file);
+  if (!sheet) return sheet.failure();
+  std::vector<std::size_t> wanted;
+  for (std::size_t b = 0; b < sheet->quad.bands.size(); ++b) wanted.push_back(b);
+  if (options.band_mhz) {
+    const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, file);
+    if (!band) return band.failure();
+    wanted = {*band};
+  }
+  const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
+  if (!model) return Failure{status_failure, file + ": " + model.failure().message};
+  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  ReportHeading heading{"Cut tolerance of the multiband quad of " + file,
+                        nested_description(*sheet, *model),
+                        {},
+                        {},
+                        {}};
+  std::vector<BandTolerance> bands;
+  const Checked ran =
+      in_session(session_settings(options), [&](NecSession& session, const std::string& engine) {
+        heading.engine = engine;
+        for (const std::size_t b : wanted) {
+          const NestedBandModel band{sheet->quad,      b,           sheet->options,
+                                     model->segment_m, sheet->idle, sheet->z0_ohms};
+          const auto report = cut_tolerance(
+              {band_dimensions(sheet->quad, b), sheet->z0_ohms, tolerance_trials, tolerance_seed},
+              nested_probe(session, band));
+          if (!report) return Checked(named_failure(report.failure(), file));
+          bands.push_back({band_name(sheet->quad.bands[b]), *report});
+        }
+        return Checked(Done{});
+      });
+  if (!ran) return ran.failure();
+  return format_tolerance(heading, bands, sheet->z0_ohms, options.format, options.unit);
+}
+
+}  // namespace
+
 Outcome<std::string> run_tolerance(const CommandOptions& options) {
+  if (options.design_file && names_multiband_sheet(*options.design_file))
+    return run_band_tolerance(options);
+  if (options.band_mhz)
+    return Failure{status_usage, "--band is for a multiband build sheet given by --design FILE"};
   if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);

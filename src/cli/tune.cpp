@@ -1,10 +1,12 @@
 #include "cli/tune.hpp"
 
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "cli/check.hpp"
 #include "cli/design_file.hpp"
+#include "cli/multiband.hpp"
 #include "design/check.hpp"
 #include "design/quad_probe.hpp"
 #include "design/tolerance.hpp"
@@ -225,6 +227,52 @@ Outcome<Measurement> measurement_of(const CommandOptions& options, double design
   return sweep_measurement(*file, *options.s1p_file, line, design_mhz);
 }
 
+// Runs the fit and the corrections in a session and gives the report.
+Outcome<std::string> tune_in_session(const CommandOptions& options, ReportHeading heading,
+                                     const Measurement& measurement, const TuneDesign& design,
+                                     const std::string& name,
+                                     const std::function<QuadProbe(NecSession&)>& probe_of) {
+  std::optional<TuneResult> result;
+  const Checked ran =
+      in_session(session_settings(options), [&](NecSession& session, const std::string& engine) {
+        heading.engine = engine;
+        auto found = tune_design(design, measurement, probe_of(session));
+        if (!found) return Checked(named_failure(found.failure(), name));
+        result = std::move(*found);
+        return Checked(Done{});
+      });
+  if (!ran) return ran.failure();
+  return format_tune(heading, measurement, design, *result, options.format, options.unit);
+}
+
+// One band of a multiband sheet, in the whole antenna with the other drivers idle.
+Outcome<std::string> run_band_tune(const CommandOptions& options) {
+  const std::string& file = *options.design_file;
+  if (!options.band_mhz)
+    return Failure{status_usage, "tune --design of a multiband sheet needs --band F"};
+  const Outcome<MultibandSheet> sheet = sheet_of(file);
+  if (!sheet) return sheet.failure();
+  const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, file);
+  if (!band) return band.failure();
+  const QuadDimensions built = band_dimensions(sheet->quad, *band);
+  const Outcome<Measurement> measurement = measurement_of(options, built.frequency_mhz);
+  if (!measurement) return measurement.failure();
+  const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
+  if (!model) return Failure{status_failure, file + ": " + model.failure().message};
+  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  const TuneDesign design{built, 1, 0, tolerance_step_cm(built.frequency_mhz), sheet->z0_ohms};
+  const NestedBandModel antenna{sheet->quad,      *band,       sheet->options,
+                                model->segment_m, sheet->idle, sheet->z0_ohms};
+  const ReportHeading heading{"Tuning the " + band_name(sheet->quad.bands[*band]) +
+                                  " band of the multiband quad of " + file + " as built",
+                              nested_description(*sheet, *model),
+                              {},
+                              {},
+                              {}};
+  return tune_in_session(options, heading, *measurement, design, file,
+                         [&](NecSession& session) { return nested_probe(session, antenna); });
+}
+
 }  // namespace
 
 std::string format_tune(const ReportHeading& heading, const Measurement& measurement,
@@ -253,6 +301,10 @@ std::string format_tune(const ReportHeading& heading, const Measurement& measure
 }
 
 Outcome<std::string> run_tune(const CommandOptions& options) {
+  if (options.design_file && names_multiband_sheet(*options.design_file))
+    return run_band_tune(options);
+  if (options.band_mhz)
+    return Failure{status_usage, "--band is for a multiband build sheet given by --design FILE"};
   if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
@@ -265,23 +317,16 @@ Outcome<std::string> run_tune(const CommandOptions& options) {
   if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
   const TuneDesign tuned{quad, driver_index(quad), 0, tolerance_step_cm(quad.frequency_mhz),
                          options.z0_ohms};
-  ReportHeading heading{"Tuning the " + std::to_string(quad.loop_cm.size()) + "-element quad for " +
-                            design.input->frequency_text + " MHz as built",
-                        model_description(model->options, model->deck),
-                        {},
-                        design.input,
-                        design.table};
-  std::optional<TuneResult> result;
-  const Checked ran =
-      in_session(session_settings(options), [&](NecSession& session, const std::string& engine) {
-        heading.engine = engine;
-        auto found = tune_design(tuned, *measurement, engine_probe(session, model->options));
-        if (!found) return Checked(named_failure(found.failure(), name));
-        result = std::move(*found);
-        return Checked(Done{});
-      });
-  if (!ran) return ran.failure();
-  return format_tune(heading, *measurement, tuned, *result, options.format, options.unit);
+  const ReportHeading heading{"Tuning the " + std::to_string(quad.loop_cm.size()) +
+                                  "-element quad for " + design.input->frequency_text +
+                                  " MHz as built",
+                              model_description(model->options, model->deck),
+                              {},
+                              design.input,
+                              design.table};
+  const NecOptions deck = model->options;
+  return tune_in_session(options, heading, *measurement, tuned, name,
+                         [&](NecSession& session) { return engine_probe(session, deck); });
 }
 
 }  // namespace quadcalc

@@ -9,6 +9,7 @@
 
 #include "design/curves.hpp"
 #include "design/evaluation.hpp"
+#include "design/nested_geometry.hpp"
 #include "design/quad_model.hpp"
 #include "nec/engine.hpp"
 #include "nec/outcome.hpp"
@@ -29,5 +30,23 @@ using QuadProbe = std::function<Outcome<std::vector<ProbeSweep>>(
 // the back, all run at once on the engine. Each figure has the frequency its job asked for,
 // not the one nec2c prints to five digits.
 QuadProbe engine_probe(NecEngine& engine, const NecOptions& options);
+
+// One band of a multiband antenna, fed there with the other drivers idle, as its variants
+// vary it: the band's loops and the spacings every band shares.
+struct NestedBandModel {
+  NestedQuad quad;
+  std::size_t band = 0;
+  NecOptions options;
+  double segment_m = 0.0;  // the whole antenna's, kept for every variant
+  IdleFeed idle = IdleFeed::short_circuit;
+  double z0_ohms = 50.0;
+};
+
+// The band's loops and the shared spacings as a quad's dimensions, which its variants change.
+QuadDimensions band_dimensions(const NestedQuad& quad, std::size_t band);
+
+// The band's variants, each the whole antenna with that band's loops and spacings in place,
+// run at once on the engine; a variant the nested model refuses cannot be modelled.
+QuadProbe nested_probe(NecEngine& engine, const NestedBandModel& antenna);
 
 }  // namespace quadcalc

@@ -3,7 +3,7 @@
 # 5-element quad with every loop 2.5 % longer, seen through 10 m of 50-ohm line of VF 0.66 with
 # a little noise, written as a 201-point Touchstone file; tune must find the factor within
 # 0.3 % and cut lengths that resonate within 0.3 % of 14.2 MHz. Then what cannot be fitted, each
-# refused in one line, and the tolerance's report.
+# refused in one line, the tolerance's report, and both on a band of a multiband sheet.
 source "$(dirname "$0")/cli_common.bash"
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
@@ -96,5 +96,43 @@ for name, met in checks.items():
         print("missed:", name, json.dumps(band))
 sys.exit(0 if all(checks.values()) else 1)
 PY
+# A multiband sheet: the tolerance of each band in the whole antenna; tune of the one --band
+# names, which it needs.
+cat >"$work/bands.json" <<'EOF'
+{"kind": "multiband", "element_count": 2, "units": "cm",
+ "model": {"shape": "square", "wire_diameter_mm": 2.0, "idle": "short", "z0_ohms": 50,
+           "segment_mm": 257.819},
+ "bands": [
+  {"frequency_mhz": 14.2, "elements": [{"element": "Reflector", "loop": 2214, "spacing": 249},
+                                       {"element": "Driver", "loop": 2121, "spacing": null}]},
+  {"frequency_mhz": 21.2, "elements": [{"element": "Reflector", "loop": 1493, "spacing": 249},
+                                       {"element": "Driver", "loop": 1428, "spacing": null}]}]}
+EOF
+"$binary" tolerance --design "$work/bands.json" --format json >"$work/bands-tolerance.json" \
+  2>"$work/err" || fail "tolerance of a multiband sheet: exit status $?: $(cat "$work/err")"
+"$binary" tune --design "$work/bands.json" --band 21.2 --dip 20.9 --format json \
+  >"$work/bands-tuned.json" 2>"$work/err" ||
+  fail "tune of a multiband band: exit status $?: $(cat "$work/err")"
+python3 - "$work/bands-tolerance.json" "$work/bands-tuned.json" <<'PY' || fail "the multiband figures"
+import json, sys
+bands = json.load(open(sys.argv[1]))["bands"]
+tuned = json.load(open(sys.argv[2]))
+checks = {
+    "each band": [band["band_mhz"] for band in bands] == [14.2, 21.2],
+    "its loops and the spacing": all(len(band["cuts"]) == 3 for band in bands),
+    "loops too long for a dip below": tuned["fit"]["factor"] > 1,
+    "the band's cut resonates within 0.3 %":
+        abs(tuned["every_loop"]["predicted"]["resonance_mhz"] / 21.2 - 1) <= 0.003,
+}
+for name, met in checks.items():
+    if not met:
+        print("missed:", name)
+sys.exit(0 if all(checks.values()) else 1)
+PY
+"$binary" tune --design "$work/bands.json" --dip 20.9 >/dev/null 2>"$work/err" &&
+  fail "tune of a multiband sheet without --band"
+grep -qF "quadcalc: tune --design of a multiband sheet needs --band F" "$work/err" ||
+  fail "tune without --band: $(cat "$work/err")"
+
 [[ -z "$(ls -A "$TMPDIR")" ]] || fail "left behind: $(ls "$TMPDIR")"
 finish "tune recovers a quad 2.5 % long through a line, and refuses what it cannot fit"
