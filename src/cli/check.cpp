@@ -89,6 +89,19 @@ Failure named_failure(const Failure& failure, const std::string& name) {
           (failure.status == status_failure ? name + ": " : std::string()) + failure.message};
 }
 
+Outcome<ModelledDesign> modelled_design(const CommandOptions& options) {
+  if (options.band_mhz)
+    return Failure{status_usage, "--band is for a multiband build sheet given by --design FILE"};
+  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
+  DesignOutcome design = design_of(options);
+  if (!design.error.empty()) return failure_of(design);
+  const std::string name = design_label(options, *design.input);
+  const QuadDimensions quad = quad_dimensions(*design.input, design.table);
+  Outcome<Model> model = check_model(quad, options.deck);
+  if (!model) return Failure{status_failure, name + ": " + model.failure().message};
+  return ModelledDesign{std::move(design), name, quad, std::move(*model)};
+}
+
 Checked in_session(const NecSettings& settings,
                    const std::function<Checked(NecSession&, const std::string&)>& work) {
   int interrupted_by = 0;

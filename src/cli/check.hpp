@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/options.hpp"
+#include "design/check.hpp"
 #include "nec/outcome.hpp"
 #include "nec/session.hpp"
 
@@ -31,6 +32,16 @@ NecSettings session_settings(const CommandOptions& options);
 // A failure of the model as the user reads it: the model's own name the design ("14.2 MHz, 5
 // elements: ..."); nec2c's (statuses 3 to 5) speak for themselves.
 Failure named_failure(const Failure& failure, const std::string& name);
+
+// A single-band design as the options name it (FREQ ELEMENTS, or --design FILE without
+// --band), with its model; the failure names the design.
+struct ModelledDesign {
+  DesignOutcome design;
+  std::string name;  // "14.2 MHz, 5 elements", or the file
+  QuadDimensions quad;
+  Model model;
+};
+Outcome<ModelledDesign> modelled_design(const CommandOptions& options);
 
 // The session's one door: the work is given the session and nec2c's version; nec2c's failures
 // are its outcome; an interruption ends the program with the signal it was, once the session

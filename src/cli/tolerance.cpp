@@ -241,19 +241,13 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
 Outcome<std::string> run_tolerance(const CommandOptions& options) {
   if (options.design_file && names_multiband_sheet(*options.design_file))
     return run_band_tolerance(options);
-  if (options.band_mhz)
-    return Failure{status_usage, "--band is for a multiband build sheet given by --design FILE"};
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
-  const DesignOutcome design = design_of(options);
-  if (!design.error.empty()) return failure_of(design);
-  const std::string name = design_label(options, *design.input);
-  const QuadDimensions quad = quad_dimensions(*design.input, design.table);
-  const Outcome<Model> model = check_model(quad, options.deck);
-  if (!model) return Failure{status_failure, name + ": " + model.failure().message};
+  const Outcome<ModelledDesign> modelled = modelled_design(options);
+  if (!modelled) return modelled.failure();
+  const auto& [design, name, quad, model] = *modelled;
   if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
   ReportHeading heading{"Cut tolerance of the " + std::to_string(quad.loop_cm.size()) +
                             "-element quad for " + design.input->frequency_text + " MHz",
-                        model_description(model->options, model->deck),
+                        model_description(model.options, model.deck),
                         {},
                         design.input,
                         design.table};
@@ -262,7 +256,7 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
       in_session(session_settings(options), [&](NecSession& session, const std::string& engine) {
         heading.engine = engine;
         const auto report = cut_tolerance({quad, options.z0_ohms, tolerance_trials, tolerance_seed},
-                                          engine_probe(session, model->options));
+                                          engine_probe(session, model.options));
         if (!report) return Checked(named_failure(report.failure(), name));
         bands.push_back({"", *report});
         return Checked(Done{});

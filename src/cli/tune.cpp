@@ -303,28 +303,22 @@ std::string format_tune(const ReportHeading& heading, const Measurement& measure
 Outcome<std::string> run_tune(const CommandOptions& options) {
   if (options.design_file && names_multiband_sheet(*options.design_file))
     return run_band_tune(options);
-  if (options.band_mhz)
-    return Failure{status_usage, "--band is for a multiband build sheet given by --design FILE"};
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
-  const DesignOutcome design = design_of(options);
-  if (!design.error.empty()) return failure_of(design);
-  const std::string name = design_label(options, *design.input);
-  const QuadDimensions quad = quad_dimensions(*design.input, design.table);
+  const Outcome<ModelledDesign> modelled = modelled_design(options);
+  if (!modelled) return modelled.failure();
+  const auto& [design, name, quad, model] = *modelled;
   const Outcome<Measurement> measurement = measurement_of(options, quad.frequency_mhz);
   if (!measurement) return measurement.failure();
-  const Outcome<Model> model = check_model(quad, options.deck);
-  if (!model) return Failure{status_failure, name + ": " + model.failure().message};
   if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
   const TuneDesign tuned{quad, driver_index(quad), 0, tolerance_step_cm(quad.frequency_mhz),
                          options.z0_ohms};
   const ReportHeading heading{"Tuning the " + std::to_string(quad.loop_cm.size()) +
                                   "-element quad for " + design.input->frequency_text +
                                   " MHz as built",
-                              model_description(model->options, model->deck),
+                              model_description(model.options, model.deck),
                               {},
                               design.input,
                               design.table};
-  const NecOptions deck = model->options;
+  const NecOptions deck = model.options;
   return tune_in_session(options, heading, *measurement, tuned, name,
                          [&](NecSession& session) { return engine_probe(session, deck); });
 }
