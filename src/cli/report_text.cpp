@@ -61,6 +61,23 @@ void csv_rows(std::string& out, const nlohmann::ordered_json& json, const std::s
   }
 }
 
+nlohmann::ordered_json heading_json(const ReportHeading& heading, LengthUnit unit) {
+  nlohmann::ordered_json json = heading.input
+                                    ? nlohmann::ordered_json::parse(format_table(
+                                          *heading.input, heading.table, TableFormat::json, unit))
+                                    : nlohmann::ordered_json::object();
+  json["model"] = heading.model;
+  json["nec2c"] = heading.engine;
+  return json;
+}
+
+std::string heading_csv(const ReportHeading& heading, LengthUnit unit) {
+  const std::string table =
+      heading.input ? format_table(*heading.input, heading.table, TableFormat::csv, unit) + "\n"
+                    : std::string();
+  return table + "figure,value\n";
+}
+
 std::string swr_text(double value) {
   return std::isfinite(value) ? fixed(value, 2) : "inf";
 }

@@ -25,6 +25,11 @@ struct ReportHeading {
 
 // The heading as text: its lines, then the build sheet's table.
 std::string heading_text(const ReportHeading& heading, LengthUnit unit);
+// As a JSON document's start: the build sheet's fields (table --format json), the model and the
+// engine.
+nlohmann::ordered_json heading_json(const ReportHeading& heading, LengthUnit unit);
+// As a CSV's start: the build sheet's table and an empty line, then the header "figure,value".
+std::string heading_csv(const ReportHeading& heading, LengthUnit unit);
 
 // The text as a JSON string, quotes included: quotes, backslashes and control characters
 // escaped, and any byte that is not UTF-8 replaced by U+FFFD, so that nec2c's version text

@@ -161,12 +161,7 @@ Json band_json(const BandTolerance& band, LengthUnit unit) {
 
 Json report_json(const ReportHeading& heading, const std::vector<BandTolerance>& bands,
                  double z0_ohms, LengthUnit unit) {
-  Json json =
-      heading.input
-          ? Json::parse(format_table(*heading.input, heading.table, TableFormat::json, unit))
-          : Json::object();
-  json["model"] = heading.model;
-  json["nec2c"] = heading.engine;
+  Json json = heading_json(heading, unit);
   json["z0_ohms"] = z0_ohms;
   json["precision_units"] = unit_name(unit);
   json["bands"] = Json::array();
@@ -180,10 +175,7 @@ std::string format_tolerance(const ReportHeading& heading, const std::vector<Ban
                              double z0_ohms, TableFormat format, LengthUnit unit) {
   if (format == TableFormat::json) return report_json(heading, bands, z0_ohms, unit).dump(2) + "\n";
   if (format == TableFormat::csv) {
-    std::string out =
-        heading.input ? format_table(*heading.input, heading.table, TableFormat::csv, unit) + "\n"
-                      : std::string();
-    out += "figure,value\n";
+    std::string out = heading_csv(heading, unit);
     Json figures = Json::array();
     for (const BandTolerance& band : bands) figures.push_back(band_json(band, unit));
     csv_rows(out, Json{{"bands", figures}});

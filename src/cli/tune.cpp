@@ -185,12 +185,7 @@ Json measured_json(const Measurement& m) {
 
 Json report_json(const ReportHeading& heading, const Measurement& m, const TuneDesign& design,
                  const TuneResult& r, LengthUnit unit) {
-  Json json =
-      heading.input
-          ? Json::parse(format_table(*heading.input, heading.table, TableFormat::json, unit))
-          : Json::object();
-  json["model"] = heading.model;
-  json["nec2c"] = heading.engine;
+  Json json = heading_json(heading, unit);
   json["z0_ohms"] = design.z0_ohms;
   json["cut_resolution_mm"] = rounded(design.resolution_cm * 10.0, 1);
   json["measured"] = measured_json(m);
@@ -281,10 +276,7 @@ std::string format_tune(const ReportHeading& heading, const Measurement& measure
   const Json json = report_json(heading, measurement, design, result, unit);
   if (format == TableFormat::json) return json.dump(2) + "\n";
   if (format == TableFormat::csv) {
-    std::string out =
-        heading.input ? format_table(*heading.input, heading.table, TableFormat::csv, unit) + "\n"
-                      : std::string();
-    out += "figure,value\n";
+    std::string out = heading_csv(heading, unit);
     Json figures = json;
     for (const char* sheet : {"frequency_mhz", "element_count", "units", "elements", "boom"})
       figures.erase(sheet);
