@@ -235,7 +235,11 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
     return run_band_tolerance(options);
   const Outcome<ModelledDesign> modelled = modelled_design(options);
   if (!modelled) return modelled.failure();
-  const auto& [design, name, quad, model] = *modelled;
+  // Named one by one, not bound: clang before 16 cannot capture a binding in a lambda.
+  const DesignOutcome& design = modelled->design;
+  const std::string& name = modelled->name;
+  const QuadDimensions& quad = modelled->quad;
+  const Model& model = modelled->model;
   if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
   ReportHeading heading{"Cut tolerance of the " + std::to_string(quad.loop_cm.size()) +
                             "-element quad for " + design.input->frequency_text + " MHz",
