@@ -11,10 +11,10 @@
 
 #include "cli/check.hpp"
 #include "cli/report_text.hpp"
+#include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "design/build_sheet.hpp"
 #include "nec/cards.hpp"
-#include "runtime/signals.hpp"
 
 namespace quadcalc {
 
@@ -285,21 +285,16 @@ Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions&
   const Outcome<Model> model = check_model(quad, check_options);
   if (!model) return Failure{status_failure, named + model.failure().message};
   const Outcome<CheckOutputs> outputs = run_check_stages(session, *model);
-  if (!outputs) {
-    const Failure& failure = outputs.failure();
-    return Failure{failure.status,
-                   (failure.status == status_failure ? named : std::string()) + failure.message};
-  }
+  if (!outputs) return named_failure(outputs.failure(), named);
   return check_figures(*model, *outputs, z0_ohms);
 }
 
 // The search and the two checks in one session.
-Checked search_and_check(NecSession& session, Report& report, const CommandOptions& options,
-                         const OptimizeRequest& request, const std::string& named) {
+Checked search_and_check(NecSession& session, const std::string& version, Report& report,
+                         const CommandOptions& options, const OptimizeRequest& request,
+                         const std::string& named) {
   const bool show = isatty(STDERR_FILENO) == 1;
   const auto started = Clock::now();
-  const Outcome<std::string> version = session.version();
-  if (!version) return version.failure();
   auto last_shown = started;
   Outcome<OptimizeResult> result =
       optimize_design(session, request, [&](const OptimizeProgress& progress) {
@@ -307,11 +302,7 @@ Checked search_and_check(NecSession& session, Report& report, const CommandOptio
         last_shown = Clock::now();
         show_progress(progress, started);
       });
-  if (!result) {
-    const Failure& failure = result.failure();
-    return Failure{failure.status,
-                   (failure.status == status_failure ? named : std::string()) + failure.message};
-  }
+  if (!result) return named_failure(result.failure(), named);
   report.result = std::move(*result);
   if (show) write_all(STDERR_FILENO, "\rquadcalc: optimize: checking both designs\033[K");
   Outcome<CheckFigures> table =
@@ -322,9 +313,9 @@ Checked search_and_check(NecSession& session, Report& report, const CommandOptio
   if (!optimized) return optimized.failure();
   report.table = std::move(*table);
   report.optimized = std::move(*optimized);
-  report.table.nec2c_version = report.optimized.nec2c_version = *version;
+  report.table.nec2c_version = report.optimized.nec2c_version = version;
   report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  return session.close();
+  return Done{};
 }
 
 // The session of the search, its progress line erased on every way out. A signal that ends
@@ -337,23 +328,12 @@ Checked run_search(Report& report, const CommandOptions& options, const Optimize
   };
   NecSettings settings = session_settings(options);
   settings.show_progress = false;  // the search's own line says more
-  int interrupted_by = 0;
-  try {
-    auto opened = NecSession::open(settings);
-    if (!opened) return opened.failure();
-    const Checked searched = search_and_check(**opened, report, options, request, named);
-    erase();
-    return searched;
-  } catch (const NecInterrupted& interruption) {
-    interrupted_by = interruption.signal_number;
-  } catch (const std::exception& error) {
-    // Caught here, so that the session's destructor ends nec2c and removes the files.
-    erase();
-    return Failure{status_failure, error.what()};
-  }
+  const Checked searched =
+      in_session(settings, [&](NecSession& session, const std::string& version) {
+        return search_and_check(session, version, report, options, request, named);
+      });
   erase();
-  raise_with_default_action(interrupted_by);
-  return Failure{128 + interrupted_by, "ended by a signal"};
+  return searched;
 }
 
 }  // namespace
@@ -370,7 +350,7 @@ Outcome<std::string> run_optimize(const CommandOptions& options) {
   const std::string named = design_name(*design.input) + ": ";
   const Outcome<OptimizeRequest> request = optimize_request(options, design, span_percent, named);
   if (!request) return request.failure();
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   Report report{&*design.input,
                 design.table,
