@@ -10,6 +10,7 @@
 
 #include "cli/check.hpp"
 #include "cli/multiband_plot.hpp"
+#include "cli/report_text.hpp"
 #include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
@@ -17,8 +18,6 @@
 
 namespace quadcalc {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // A build sheet is a few kilobytes; anything far larger is not one.
 constexpr std::size_t max_sheet_bytes = 1 << 20;
@@ -255,7 +254,7 @@ Json json_figures(const BandFigures& f) {
 
 // A length as a JSON number in the unit, at the report's precision.
 Json json_length(double cm, LengthUnit unit, bool side = false) {
-  return Json::parse(length(cm, unit, side));
+  return json_decimal(length(cm, unit, side));
 }
 
 // The band's entry: the table's schema (frequency, elements with their loops, sides, corners

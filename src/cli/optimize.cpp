@@ -21,7 +21,6 @@ namespace quadcalc {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Json = nlohmann::ordered_json;
 
 // The search's method for measuring the others against it; the manual says why BOBYQA.
 constexpr const char* method_variable = "QUADCALC_SEARCH_METHOD";
@@ -179,15 +178,13 @@ std::string text_report(const Report& r) {
 }
 
 std::string json_report(const Report& r) {
-  Json json =
-      Json::parse(format_table(*r.input, r.optimized_sheet, TableFormat::json, r.options->unit));
+  Json json = table_json(*r.input, r.optimized_sheet, r.options->unit);
   json["goal"] = optimize_goal_name(r.options->goal);
   json["model"] = r.table.model;
   json["nec2c"] = r.table.nec2c_version;
   json["z0_ohms"] = r.options->z0_ohms;
   json["span_percent"] = r.span_percent;
-  Json table_sheet =
-      Json::parse(format_table(*r.input, r.table_sheet, TableFormat::json, r.options->unit));
+  const Json table_sheet = table_json(*r.input, r.table_sheet, r.options->unit);
   json["table"] = Json{{"elements", table_sheet["elements"]},
                        {"boom", table_sheet["boom"]},
                        {"figures", figures_json(compared(r.table))}};
