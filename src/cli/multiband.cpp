@@ -431,7 +431,6 @@ Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
 }  // namespace
 
 Outcome<std::string> run_multiband(const CommandOptions& options) {
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   if (options.operands.size() < min_bands || options.operands.size() > max_bands)
     return Failure{status_usage, "multiband needs 2 to 5 frequencies"};
   const Outcome<MultibandSetup> setup = setup_of(options);
