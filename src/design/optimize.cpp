@@ -122,6 +122,56 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   }
 }
 
+// Why the meetings ended, besides every search being done: the goal failed or threw.
+struct MeetingEnd {
+  std::exception_ptr thrown;
+  std::optional<Failure> failure;
+};
+
+// On the caller's thread: each time every search still going has posted its point, the goal
+// at all of them at once, the values handed back; until the searches are done or the goal
+// fails, which abandons them all.
+MeetingEnd answer_meetings(Meeting& meeting, const SearchGoal& goal) {
+  MeetingEnd end;
+  std::unique_lock lock(meeting.mutex);
+  while (true) {
+    meeting.posted.wait(lock, [&] {
+      return std::all_of(meeting.seats.begin(), meeting.seats.end(),
+                         [](const auto& seat) { return seat.waiting || seat.done; });
+    });
+    std::vector<std::size_t> asking;
+    std::vector<std::vector<double>> points;
+    for (std::size_t k = 0; k < meeting.seats.size(); ++k) {
+      if (!meeting.seats[k].waiting) continue;
+      asking.push_back(k);
+      points.push_back(meeting.seats[k].point);
+    }
+    if (asking.empty()) return end;
+    lock.unlock();
+    std::vector<double> values;
+    try {
+      Outcome<std::vector<double>> answered = goal(points);
+      if (answered)
+        values = std::move(*answered);
+      else
+        end.failure = answered.failure();
+    } catch (...) {
+      end.thrown = std::current_exception();
+    }
+    lock.lock();
+    if (end.thrown || end.failure) {
+      meeting.abandoned = true;
+      meeting.answered.notify_all();
+      return end;
+    }
+    for (std::size_t i = 0; i < asking.size(); ++i) {
+      meeting.seats[asking[i]].value = values[i];
+      meeting.seats[asking[i]].waiting = false;
+    }
+    meeting.answered.notify_all();
+  }
+}
+
 }  // namespace
 
 std::optional<SearchMethod> search_method_named(std::string_view name) {
@@ -168,50 +218,10 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
       meeting.posted.notify_one();
     });
   }
-  std::exception_ptr thrown;
-  std::optional<Failure> failure;
-  {
-    std::unique_lock lock(meeting.mutex);
-    while (true) {
-      meeting.posted.wait(lock, [&] {
-        return std::all_of(meeting.seats.begin(), meeting.seats.end(),
-                           [](const auto& seat) { return seat.waiting || seat.done; });
-      });
-      std::vector<std::size_t> asking;
-      std::vector<std::vector<double>> points;
-      for (std::size_t k = 0; k < count; ++k) {
-        if (!meeting.seats[k].waiting) continue;
-        asking.push_back(k);
-        points.push_back(meeting.seats[k].point);
-      }
-      if (asking.empty()) break;
-      lock.unlock();
-      std::vector<double> values;
-      try {
-        Outcome<std::vector<double>> answered = goal(points);
-        if (answered)
-          values = std::move(*answered);
-        else
-          failure = answered.failure();
-      } catch (...) {
-        thrown = std::current_exception();
-      }
-      lock.lock();
-      if (thrown || failure) {
-        meeting.abandoned = true;
-        meeting.answered.notify_all();
-        break;
-      }
-      for (std::size_t i = 0; i < asking.size(); ++i) {
-        meeting.seats[asking[i]].value = values[i];
-        meeting.seats[asking[i]].waiting = false;
-      }
-      meeting.answered.notify_all();
-    }
-  }
+  const MeetingEnd end = answer_meetings(meeting, goal);
   for (auto& thread : threads) thread.join();
-  if (thrown) std::rethrow_exception(thrown);
-  if (failure) return *failure;
+  if (end.thrown) std::rethrow_exception(end.thrown);
+  if (end.failure) return *end.failure;
   for (const LocalSearch& search : searches)
     if (search.failure) return Failure{status_failure, *search.failure};
 
