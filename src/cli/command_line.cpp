@@ -51,7 +51,7 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
   if (Checked band = check_no_band(options); !band) return band.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
-  const Outcome<NecDeck> deck =
+  const Outcome<QuadDeck> deck =
       make_nec_deck(quad_dimensions(*design.input, design.table), options.deck);
   if (!deck) {
     return Failure{status_failure,

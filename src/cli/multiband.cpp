@@ -104,7 +104,7 @@ double boom_cm(const NestedQuad& quad) {
   return boom;
 }
 
-std::string model_text(const NecOptions& options, const NestedModel& model) {
+std::string model_text(const ModelOptions& options, const NestedModel& model) {
   std::string text = options.shape == LoopShape::square
                          ? "square loops, corners on spreaders at 45 degrees"
                          : "diamond loops, corners on upright and level spreaders";
@@ -277,7 +277,7 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
           {"boom", json_length(boom_cm(quad), unit)}};
 }
 
-Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
+Json json_model(const ModelOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
   static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
   Json model = {{"shape", options.shape == LoopShape::square ? "square" : "diamond"},
                 {"wire_diameter_mm", options.wire_diameter_mm},
@@ -471,11 +471,11 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
       return written.failure();
   }
   switch (options.format) {
-    case TableFormat::json:
+    case ReportFormat::json:
       return json_report(*design, options, version);
-    case TableFormat::csv:
+    case ReportFormat::csv:
       return csv_report(*design, options);
-    case TableFormat::text:
+    case ReportFormat::text:
       break;
   }
   return text_report(*design, options, version);
@@ -547,7 +547,7 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   }
   std::string report;
   const NestedBand& checked_band = sheet->quad.bands[*band];
-  if (options.format == TableFormat::json) {
+  if (options.format == ReportFormat::json) {
     Json out = json_sheet(sheet->quad, *band, options.unit);
     out["model"] =
         json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
@@ -555,7 +555,7 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
     report = out.dump(2) + "\n";
-  } else if (options.format == TableFormat::csv) {
+  } else if (options.format == ReportFormat::csv) {
     report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
     for (const auto& [name, f] :
          {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})
