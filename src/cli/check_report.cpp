@@ -14,10 +14,6 @@ namespace quadcalc {
 namespace {
 
 // An SWR to two decimals; one that reflects everything has none.
-std::string swr_text(double value) {
-  return std::isfinite(value) ? fixed(value, 2) : "inf";
-}
-
 // A loop length the table did not print: to the nearest centimetre, the builder's resolution,
 // then in the chosen unit with the table's precision for it.
 std::string whole_length_text(double cm, LengthUnit unit) {

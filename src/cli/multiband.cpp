@@ -48,14 +48,6 @@ std::string length(double cm, LengthUnit unit, bool side = false) {
   return fixed(cm * scale.per_cm, side ? scale.side_decimals : scale.loop_decimals);
 }
 
-std::string impedance_text(std::complex<double> z) {
-  return fixed(z.real(), 1) + (z.imag() < 0 ? " -j" : " +j") + fixed(std::abs(z.imag()), 1);
-}
-
-std::string swr_text(double value) {
-  return std::isfinite(value) ? fixed(value, 2) : "inf";
-}
-
 std::string band_text(const std::optional<Band>& band) {
   if (!band) return "none";
   return (band->low_open ? "<" : "") + fixed(band->low, 3) + "-" + (band->high_open ? ">" : "") +
@@ -169,7 +161,7 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
   };
   line("", "nested", "alone", "cost of nesting");
   const std::complex<double> dz = nested.feed - alone.feed;
-  line("Feed (ohms)", impedance_text(nested.feed), impedance_text(alone.feed),
+  line("Feed (ohms)", compact_impedance_text(nested.feed), compact_impedance_text(alone.feed),
        signed_text(dz.real(), 1) + " ohms R, " + signed_text(dz.imag(), 1) + " ohms X");
   line("SWR on " + fixed(z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr), "");
   const MatchAdvice match = match_advice(nested.feed, z0_ohms);

@@ -35,10 +35,6 @@ std::string shortest(double value) {
   return text;
 }
 
-std::string swr_text(double value) {
-  return std::isfinite(value) ? fixed(value, 2) : "inf";
-}
-
 std::string band_text(const std::optional<Band>& band) {
   if (!band) return "none in the sweep";
   std::string text = band->low_open ? "<" : "";
