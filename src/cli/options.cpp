@@ -56,7 +56,7 @@ constexpr Range velocity{0.0, 1.0, false};
 constexpr Range line_length_m{0.0, 10000.0, true};
 
 Checked read_format(std::string_view value, CommandOptions& options) {
-  const std::optional<TableFormat> named = table_format_named(value);
+  const std::optional<ReportFormat> named = report_format_named(value);
   if (!named) return invalid("--format", value, "text, csv or json");
   options.format = *named;
   return Done{};
@@ -346,13 +346,6 @@ const OptionGroup tune_options{"Tune options", tune_entries};
 const OptionGroup design_file_options{"Build sheet options", design_file_entries};
 const OptionGroup optimize_options{"Optimize options", optimize_entries};
 const OptionGroup multiband_options{"Multiband options", multiband_entries};
-
-std::optional<IdleFeed> idle_named(std::string_view name) {
-  if (name == "short") return IdleFeed::short_circuit;
-  if (name == "open") return IdleFeed::open;
-  if (name == "z0") return IdleFeed::line;
-  return std::nullopt;
-}
 
 Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
                                      std::span<const OptionGroup* const> groups) {

@@ -1,6 +1,7 @@
 #include "cli/report_text.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "nec/cards.hpp"
@@ -22,7 +23,7 @@ std::string heading_text(const ReportHeading& heading, LengthUnit unit) {
   std::string text = heading.title + "\n" + wrapped("Model: " + heading.model, 0) +
                      "Engine: " + heading.engine + "\n";
   if (heading.input)
-    text += "\n" + format_table(*heading.input, heading.table, TableFormat::text, unit);
+    text += "\n" + format_table(*heading.input, heading.table, ReportFormat::text, unit);
   return text;
 }
 
@@ -64,7 +65,7 @@ void csv_rows(std::string& out, const nlohmann::ordered_json& json, const std::s
 nlohmann::ordered_json heading_json(const ReportHeading& heading, LengthUnit unit) {
   nlohmann::ordered_json json = heading.input
                                     ? nlohmann::ordered_json::parse(format_table(
-                                          *heading.input, heading.table, TableFormat::json, unit))
+                                          *heading.input, heading.table, ReportFormat::json, unit))
                                     : nlohmann::ordered_json::object();
   json["model"] = heading.model;
   json["nec2c"] = heading.engine;
@@ -73,9 +74,13 @@ nlohmann::ordered_json heading_json(const ReportHeading& heading, LengthUnit uni
 
 std::string heading_csv(const ReportHeading& heading, LengthUnit unit) {
   const std::string table =
-      heading.input ? format_table(*heading.input, heading.table, TableFormat::csv, unit) + "\n"
+      heading.input ? format_table(*heading.input, heading.table, ReportFormat::csv, unit) + "\n"
                     : std::string();
   return table + "figure,value\n";
+}
+
+std::string compact_impedance_text(std::complex<double> z) {
+  return fixed(z.real(), 1) + (z.imag() < 0 ? " -j" : " +j") + fixed(std::abs(z.imag()), 1);
 }
 
 std::string swr_text(double value) {
@@ -108,6 +113,12 @@ std::string csv_text(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
+}
+
+Json json_decimal(const std::string& text) {
+  if (text.find_first_of(".eE") == std::string::npos)
+    return std::strtoll(text.c_str(), nullptr, 10);
+  return std::strtod(text.c_str(), nullptr);
 }
 
 }  // namespace quadcalc

@@ -40,9 +40,6 @@ std::string json_string(std::string_view text);
 // others after indent and two more blanks; each line ends in a newline.
 std::string wrapped(const std::string& text, std::size_t indent);
 
-// An SWR to two decimals; one that reflects everything has none: "inf".
-std::string swr_text(double value);
-
 // A JSON number to the decimals, or null where there is none (empty, or not finite).
 std::string json_number(double value, int decimals);
 std::string json_optional(const std::optional<double>& value, int decimals);
@@ -60,7 +57,20 @@ std::string csv_text(const std::string& text);
 // document ("bands.0.cuts.2.precision"), a null an empty cell.
 void csv_rows(std::string& out, const nlohmann::ordered_json& json, const std::string& path = "");
 
+// The JSON values of the reports, their members in the order they are set.
+using Json = nlohmann::ordered_json;
+
+// A number as a report prints it ("1128", "282.00", "44.41") as a JSON value: a whole number
+// where it has no decimals, else the double it reads as, so that a report's JSON holds the
+// same numbers as its text.
+Json json_decimal(const std::string& text);
+
 // An impedance as the reports write it, to a tenth of an ohm: "87.1 - j37.8", without "ohms".
 std::string impedance_text(std::complex<double> z);
+// The same in a table's narrow column: "87.1 -j37.8".
+std::string compact_impedance_text(std::complex<double> z);
+
+// An SWR to two decimals, "inf" where no line matches.
+std::string swr_text(double value);
 
 }  // namespace quadcalc

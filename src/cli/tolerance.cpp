@@ -6,6 +6,7 @@
 #include "cli/check.hpp"
 #include "cli/design_file.hpp"
 #include "cli/multiband.hpp"
+#include "cli/session_run.hpp"
 #include "design/check.hpp"
 #include "design/quad_probe.hpp"
 #include "nec/cards.hpp"
@@ -13,8 +14,6 @@
 namespace quadcalc {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // A few dozen quads cut with errors, the same ones on every run.
 constexpr int tolerance_trials = 32;
@@ -172,9 +171,10 @@ Json report_json(const ReportHeading& heading, const std::vector<BandTolerance>&
 }  // namespace
 
 std::string format_tolerance(const ReportHeading& heading, const std::vector<BandTolerance>& bands,
-                             double z0_ohms, TableFormat format, LengthUnit unit) {
-  if (format == TableFormat::json) return report_json(heading, bands, z0_ohms, unit).dump(2) + "\n";
-  if (format == TableFormat::csv) {
+                             double z0_ohms, ReportFormat format, LengthUnit unit) {
+  if (format == ReportFormat::json)
+    return report_json(heading, bands, z0_ohms, unit).dump(2) + "\n";
+  if (format == ReportFormat::csv) {
     std::string out = heading_csv(heading, unit);
     Json figures = Json::array();
     for (const BandTolerance& band : bands) figures.push_back(band_json(band, unit));
@@ -203,7 +203,7 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
   }
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
   if (!model) return Failure{status_failure, file + ": " + model.failure().message};
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
   ReportHeading heading{"Cut tolerance of the multiband quad of " + file,
                         nested_description(*sheet, *model),
                         {},
@@ -219,7 +219,7 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
           const auto report = cut_tolerance(
               {band_dimensions(sheet->quad, b), sheet->z0_ohms, tolerance_trials, tolerance_seed},
               nested_probe(session, band));
-          if (!report) return Checked(named_failure(report.failure(), file));
+          if (!report) return Checked(named_failure(report.failure(), file + ": "));
           bands.push_back({band_name(sheet->quad.bands[b]), *report});
         }
         return Checked(Done{});
@@ -240,7 +240,7 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
   const std::string& name = modelled->name;
   const QuadDimensions& quad = modelled->quad;
   const Model& model = modelled->model;
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
   ReportHeading heading{"Cut tolerance of the " + std::to_string(quad.loop_cm.size()) +
                             "-element quad for " + design.input->frequency_text + " MHz",
                         model_description(model.options, model.deck),
@@ -253,7 +253,7 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
         heading.engine = engine;
         const auto report = cut_tolerance({quad, options.z0_ohms, tolerance_trials, tolerance_seed},
                                           engine_probe(session, model.options));
-        if (!report) return Checked(named_failure(report.failure(), name));
+        if (!report) return Checked(named_failure(report.failure(), name + ": "));
         bands.push_back({"", *report});
         return Checked(Done{});
       });

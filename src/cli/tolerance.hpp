@@ -25,6 +25,6 @@ Outcome<std::string> run_tolerance(const CommandOptions& options);
 // The report in the chosen form, ending in a newline; lengths in the unit, each cut's step in
 // centimetres or millimetres as it was taken.
 std::string format_tolerance(const ReportHeading& heading, const std::vector<BandTolerance>& bands,
-                             double z0_ohms, TableFormat format, LengthUnit unit);
+                             double z0_ohms, ReportFormat format, LengthUnit unit);
 
 }  // namespace quadcalc

@@ -7,6 +7,7 @@
 #include "cli/check.hpp"
 #include "cli/design_file.hpp"
 #include "cli/multiband.hpp"
+#include "cli/session_run.hpp"
 #include "design/check.hpp"
 #include "design/quad_probe.hpp"
 #include "design/tolerance.hpp"
@@ -16,8 +17,6 @@
 namespace quadcalc {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The decimals of a length as it is cut, in the unit: to the millimetre where the lengths are
 // cut to it.
@@ -232,7 +231,7 @@ Outcome<std::string> tune_in_session(const CommandOptions& options, ReportHeadin
       in_session(session_settings(options), [&](NecSession& session, const std::string& engine) {
         heading.engine = engine;
         auto found = tune_design(design, measurement, probe_of(session));
-        if (!found) return Checked(named_failure(found.failure(), name));
+        if (!found) return Checked(named_failure(found.failure(), name + ": "));
         result = std::move(*found);
         return Checked(Done{});
       });
@@ -254,7 +253,7 @@ Outcome<std::string> run_band_tune(const CommandOptions& options) {
   if (!measurement) return measurement.failure();
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
   if (!model) return Failure{status_failure, file + ": " + model.failure().message};
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
   const TuneDesign design{built, 1, 0, tolerance_step_cm(built.frequency_mhz), sheet->z0_ohms};
   const NestedBandModel antenna{sheet->quad,      *band,       sheet->options,
                                 model->segment_m, sheet->idle, sheet->z0_ohms};
@@ -271,11 +270,11 @@ Outcome<std::string> run_band_tune(const CommandOptions& options) {
 }  // namespace
 
 std::string format_tune(const ReportHeading& heading, const Measurement& measurement,
-                        const TuneDesign& design, const TuneResult& result, TableFormat format,
+                        const TuneDesign& design, const TuneResult& result, ReportFormat format,
                         LengthUnit unit) {
   const Json json = report_json(heading, measurement, design, result, unit);
-  if (format == TableFormat::json) return json.dump(2) + "\n";
-  if (format == TableFormat::csv) {
+  if (format == ReportFormat::json) return json.dump(2) + "\n";
+  if (format == ReportFormat::csv) {
     std::string out = heading_csv(heading, unit);
     Json figures = json;
     for (const char* sheet : {"frequency_mhz", "element_count", "units", "elements", "boom"})
@@ -300,7 +299,7 @@ Outcome<std::string> run_tune(const CommandOptions& options) {
   const auto& [design, name, quad, model] = *modelled;
   const Outcome<Measurement> measurement = measurement_of(options, quad.frequency_mhz);
   if (!measurement) return measurement.failure();
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
   const TuneDesign tuned{quad, driver_index(quad), 0, tolerance_step_cm(quad.frequency_mhz),
                          options.z0_ohms};
   const ReportHeading heading{"Tuning the " + std::to_string(quad.loop_cm.size()) +
@@ -310,7 +309,7 @@ Outcome<std::string> run_tune(const CommandOptions& options) {
                               {},
                               design.input,
                               design.table};
-  const NecOptions deck = model.options;
+  const ModelOptions deck = model.options;
   return tune_in_session(options, heading, *measurement, tuned, name,
                          [&](NecSession& session) { return engine_probe(session, deck); });
 }

@@ -18,7 +18,7 @@ Outcome<std::string> run_tune(const CommandOptions& options);
 
 // The report in the chosen form, ending in a newline; lengths in the unit.
 std::string format_tune(const ReportHeading& heading, const Measurement& measurement,
-                        const TuneDesign& design, const TuneResult& result, TableFormat format,
+                        const TuneDesign& design, const TuneResult& result, ReportFormat format,
                         LengthUnit unit);
 
 }  // namespace quadcalc

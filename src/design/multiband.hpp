@@ -28,8 +28,8 @@ inline constexpr int max_multiband_elements = 4;
 std::optional<std::pair<double, double>> common_spacing_range(const std::vector<double>& mhz);
 
 struct MultibandSetup {
-  NestedQuad start;    // each band's loops from the table, and the spacings to start from
-  NecOptions options;  // shape, wire, segments, ground; sweep_fraction is the report's sweep
+  NestedQuad start;      // each band's loops from the table, and the spacings to start from
+  ModelOptions options;  // shape, wire, segments, ground; sweep_fraction is the report's sweep
   IdleFeed idle = IdleFeed::short_circuit;
   double z0_ohms = 50.0;
   bool keep_spacing = false;    // start.spacing_cm is fixed (--spacing)
@@ -94,13 +94,13 @@ struct BandCheck {
   BandFigures nested;
   BandFigures alone;
 };
-Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad, const NecOptions& options,
-                              std::optional<double> segment_m, IdleFeed idle, double z0_ohms,
-                              std::size_t band);
+Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad,
+                              const ModelOptions& options, std::optional<double> segment_m,
+                              IdleFeed idle, double z0_ohms, std::size_t band);
 
 // A whole deck of the antenna fed on one band, sweeping it as the report does.
 Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,
-                                 const NecOptions& options, std::size_t fed_band, IdleFeed idle,
+                                 const ModelOptions& options, std::size_t fed_band, IdleFeed idle,
                                  double z0_ohms);
 
 }  // namespace quadcalc

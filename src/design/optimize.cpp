@@ -67,6 +67,7 @@ struct LocalSearch {
   std::vector<double> best;
   double best_goal = std::numeric_limits<double>::infinity();
   int evaluations = 0;
+  std::optional<std::string> failure;  // NLopt's own, which ends the search without a result
 };
 
 // One local search from the start, in the unit box the variables are scaled to.
@@ -89,7 +90,6 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   opt.set_ftol_rel(limits.goal_tolerance);
   opt.set_maxeval(limits.max_evaluations);
 
-  std::exception_ptr thrown;
   std::vector<double> point(n);
   auto objective = [&](const std::vector<double>& u) {
     try {
@@ -103,9 +103,8 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
         search.best = point;
       }
       return value;
-    } catch (...) {
-      // NLopt swallows what its callback throws: it is kept, and the search stopped.
-      thrown = std::current_exception();
+    } catch (const Abandoned&) {
+      // The meeting knows why the searches end; NLopt is only told to stop.
       throw nlopt::forced_stop();
     }
   };
@@ -116,9 +115,60 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   double found = 0.0;
   try {
     opt.optimize(start, found);
-  } catch (const std::runtime_error&) {
-    // Forced to stop, or NLopt's roundoff limit on a goal that no longer changes: either way
-    // the best point so far stands.
+  } catch (const nlopt::forced_stop&) {
+    // Abandoned: the meeting has the reason.
+  } catch (const nlopt::roundoff_limited&) {
+    // A goal that no longer changes: the best point so far stands.
+  }
+}
+
+// Why the meetings ended, besides every search being done: the goal failed or threw.
+struct MeetingEnd {
+  std::exception_ptr thrown;
+  std::optional<Failure> failure;
+};
+
+// On the caller's thread: each time every search still going has posted its point, the goal
+// at all of them at once, the values handed back; until the searches are done or the goal
+// fails, which abandons them all.
+MeetingEnd answer_meetings(Meeting& meeting, const SearchGoal& goal) {
+  MeetingEnd end;
+  std::unique_lock lock(meeting.mutex);
+  while (true) {
+    meeting.posted.wait(lock, [&] {
+      return std::all_of(meeting.seats.begin(), meeting.seats.end(),
+                         [](const auto& seat) { return seat.waiting || seat.done; });
+    });
+    std::vector<std::size_t> asking;
+    std::vector<std::vector<double>> points;
+    for (std::size_t k = 0; k < meeting.seats.size(); ++k) {
+      if (!meeting.seats[k].waiting) continue;
+      asking.push_back(k);
+      points.push_back(meeting.seats[k].point);
+    }
+    if (asking.empty()) return end;
+    lock.unlock();
+    std::vector<double> values;
+    try {
+      Outcome<std::vector<double>> answered = goal(points);
+      if (answered)
+        values = std::move(*answered);
+      else
+        end.failure = answered.failure();
+    } catch (...) {
+      end.thrown = std::current_exception();
+    }
+    lock.lock();
+    if (end.thrown || end.failure) {
+      meeting.abandoned = true;
+      meeting.answered.notify_all();
+      return end;
+    }
+    for (std::size_t i = 0; i < asking.size(); ++i) {
+      meeting.seats[asking[i]].value = values[i];
+      meeting.seats[asking[i]].waiting = false;
+    }
+    meeting.answered.notify_all();
   }
 }
 
@@ -154,65 +204,26 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
   meeting.seats.resize(count);
   std::vector<LocalSearch> searches(count);
   std::vector<std::thread> threads;
-  std::vector<std::exception_ptr> failed(count);
   for (std::size_t k = 0; k < count; ++k) {
     threads.emplace_back([&, k] {
       try {
         local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
-      } catch (...) {
-        failed[k] = std::current_exception();
+      } catch (const std::exception& failed) {
+        // NLopt's own failure (bad arguments, a generic failure) ends the search without a
+        // result, which is not to be mistaken for a finished one.
+        searches[k].failure = std::string("the search failed in NLopt: ") + failed.what();
       }
       const std::lock_guard lock(meeting.mutex);
       meeting.seats[k].done = true;
       meeting.posted.notify_one();
     });
   }
-  std::exception_ptr thrown;
-  std::optional<Failure> failure;
-  {
-    std::unique_lock lock(meeting.mutex);
-    while (true) {
-      meeting.posted.wait(lock, [&] {
-        return std::all_of(meeting.seats.begin(), meeting.seats.end(),
-                           [](const auto& seat) { return seat.waiting || seat.done; });
-      });
-      std::vector<std::size_t> asking;
-      std::vector<std::vector<double>> points;
-      for (std::size_t k = 0; k < count; ++k) {
-        if (!meeting.seats[k].waiting) continue;
-        asking.push_back(k);
-        points.push_back(meeting.seats[k].point);
-      }
-      if (asking.empty()) break;
-      lock.unlock();
-      std::vector<double> values;
-      try {
-        Outcome<std::vector<double>> answered = goal(points);
-        if (answered)
-          values = std::move(*answered);
-        else
-          failure = answered.failure();
-      } catch (...) {
-        thrown = std::current_exception();
-      }
-      lock.lock();
-      if (thrown || failure) {
-        meeting.abandoned = true;
-        meeting.answered.notify_all();
-        break;
-      }
-      for (std::size_t i = 0; i < asking.size(); ++i) {
-        meeting.seats[asking[i]].value = values[i];
-        meeting.seats[asking[i]].waiting = false;
-      }
-      meeting.answered.notify_all();
-    }
-  }
+  const MeetingEnd end = answer_meetings(meeting, goal);
   for (auto& thread : threads) thread.join();
-  if (thrown) std::rethrow_exception(thrown);
-  if (failure) return *failure;
-  for (const auto& exception : failed)
-    if (exception) std::rethrow_exception(exception);
+  if (end.thrown) std::rethrow_exception(end.thrown);
+  if (end.failure) return *end.failure;
+  for (const LocalSearch& search : searches)
+    if (search.failure) return Failure{status_failure, *search.failure};
 
   SearchResult result;
   result.best_goal = std::numeric_limits<double>::infinity();
@@ -367,7 +378,7 @@ CutGrid cut_grid(const OptimizeRequest& request) {
 
 namespace {
 
-Probe evaluation_probe(const QuadDimensions& quad, const NecOptions& options,
+Probe evaluation_probe(const QuadDimensions& quad, const ModelOptions& options,
                        const EvaluationShape& shape) {
   const PatternCut cut = options.height_m && shape.theta_deg
                              ? front_and_back_at(*shape.theta_deg)
@@ -378,12 +389,12 @@ Probe evaluation_probe(const QuadDimensions& quad, const NecOptions& options,
 }  // namespace
 
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const ModelOptions& options,
     const EvaluationShape& shape) {
   std::vector<ProbeRequest> requests;
   std::vector<std::size_t> modelled;
   for (std::size_t i = 0; i < quads.size(); ++i) {
-    const Outcome<NecDeck> deck = make_nec_deck(quads[i], options);
+    const Outcome<QuadDeck> deck = make_nec_deck(quads[i], options);
     if (!deck) continue;
     requests.push_back({deck->structure, evaluation_probe(quads[i], options, shape),
                         point_cost(deck->total_segments), "optimize",
@@ -402,7 +413,7 @@ Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
 
 Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
-                                                          const NecOptions& options,
+                                                          const ModelOptions& options,
                                                           const EvaluationShape& shape) {
   Outcome<std::vector<std::optional<EvaluationFigures>>> figures =
       evaluate_designs(engine, {quad}, options, shape);
@@ -414,7 +425,7 @@ namespace {
 
 // The one design that must be modelled for the search to go on: the table's, the rounded one.
 Outcome<EvaluationFigures> evaluate_required(NecEngine& engine, const QuadDimensions& quad,
-                                             const NecOptions& options,
+                                             const ModelOptions& options,
                                              const EvaluationShape& shape, const char* which) {
   const Outcome<std::optional<EvaluationFigures>> figures =
       evaluate_design(engine, quad, options, shape);
@@ -500,7 +511,7 @@ Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest
   // Over real ground the search runs on the reflection-coefficient model, at the table's
   // take-off angle, about four times cheaper than Sommerfeld's; the grid steps below, on the
   // model asked for, take back the difference.
-  NecOptions search_options = request.options;
+  ModelOptions search_options = request.options;
   EvaluationShape search_shape = full_shape;
   double search_gain = table->at.gain_dbi;
   if (request.options.height_m) {

@@ -54,7 +54,7 @@ std::string table_error(const QuadDimensions& quad) {
   return {};
 }
 
-std::string wire_error(const QuadDimensions& quad, const NecOptions& options) {
+std::string wire_error(const QuadDimensions& quad, const ModelOptions& options) {
   const double diameter_mm = options.wire_diameter_mm;
   if (!positive_finite(diameter_mm)) return "the wire diameter must be positive";
   if (diameter_mm < min_wire_diameter_mm)
@@ -71,7 +71,7 @@ std::string wire_error(const QuadDimensions& quad, const NecOptions& options) {
   return {};
 }
 
-std::string options_error(const QuadDimensions& quad, const NecOptions& options) {
+std::string options_error(const QuadDimensions& quad, const ModelOptions& options) {
   if (options.segments_per_side && !segments_per_side_valid(*options.segments_per_side))
     return "segments per side must be odd, from 1 to " + std::to_string(max_segments_per_side) +
            ", so that the feed is a segment's middle";
@@ -88,14 +88,14 @@ std::string options_error(const QuadDimensions& quad, const NecOptions& options)
   return {};
 }
 
-std::string model_error(const QuadDimensions& quad, const NecOptions& options) {
+std::string model_error(const QuadDimensions& quad, const ModelOptions& options) {
   if (std::string error = table_error(quad); !error.empty()) return error;
   if (std::string error = wire_error(quad, options); !error.empty()) return error;
   return options_error(quad, options);
 }
 
-std::vector<std::string> comments(const QuadDimensions& quad, const NecOptions& options,
-                                  SegmentPlace feed) {
+std::vector<std::string> comments(const QuadDimensions& quad, const std::vector<QuadLoop>& loops,
+                                  const ModelOptions& options, SegmentPlace feed) {
   const bool diamond = options.shape == LoopShape::diamond;
   const double top_mhz = quad.frequency_mhz * (1.0 + options.sweep_fraction);
   const double first_mhz = quad.frequency_mhz * (1.0 - options.sweep_fraction);
@@ -106,7 +106,7 @@ std::vector<std::string> comments(const QuadDimensions& quad, const NecOptions& 
                    " loops of side loop/4 across a boom along +X, reflector at X = 0"));
   double x = 0.0;
   for (std::size_t i = 0; i < quad.loop_cm.size(); ++i) {
-    lines.push_back((element_label(i) + ": loop " + short_decimal(quad.loop_cm[i], 2) +
+    lines.push_back((loops[i].label + ": loop " + short_decimal(quad.loop_cm[i], 2) +
                      " cm at X = " + short_decimal(x, 2) + " m"));
     if (i < quad.spacing_cm.size()) x += quad.spacing_cm[i] / centimetres_per_metre;
   }
@@ -146,7 +146,7 @@ std::optional<GroundKind> ground_named(std::string_view name) {
   return std::nullopt;
 }
 
-Ground ground_of(const NecOptions& options) {
+Ground ground_of(const ModelOptions& options) {
   if (!options.height_m) return {};
   if (options.ground == GroundKind::perfect) return {GroundModel::perfect, 1.0, 0.0};
   const GroundEntry& entry = ground_entry(options.ground);
@@ -170,7 +170,7 @@ std::vector<QuadLoop> table_loops(const QuadDimensions& quad) {
 }
 
 Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double frequency_mhz,
-                               const NecOptions& options) {
+                               const ModelOptions& options) {
   const double segment_m = automatic_segment_m(frequency_mhz * (1.0 + options.sweep_fraction));
   const double diameter_m = options.wire_diameter_mm / millimetres_per_metre;
   Antenna antenna;
@@ -198,20 +198,24 @@ Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double freque
   return antenna;
 }
 
-Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& options) {
+namespace {
+
+// The deck of the quad's loops, each named by its label.
+Outcome<QuadDeck> deck_of(const QuadDimensions& quad, const std::vector<QuadLoop>& loops,
+                          const ModelOptions& options) {
   if (std::string error = model_error(quad, options); !error.empty())
     return Failure{status_failure, error};
-  auto antenna = loops_antenna(table_loops(quad), quad.frequency_mhz, options);
+  auto antenna = loops_antenna(loops, quad.frequency_mhz, options);
   if (!antenna) return antenna.failure();
 
-  NecDeck deck;
+  QuadDeck deck;
   deck.total_segments = antenna->total_segments();
   const SegmentPlace feed = antenna->feeds.front();
   deck.feed_tag = feed.tag;
   deck.feed_segment = feed.segment;
   for (const AntennaWire& wire : antenna->wires)
     if (wire.element == driver_index(quad)) deck.segments_per_side = wire.segments;
-  antenna->comments = comments(quad, options, feed);
+  antenna->comments = comments(quad, loops, options, feed);
   const auto structure_text = antenna_structure(*antenna);
   if (!structure_text) return structure_text.failure();
   deck.structure = *structure_text;
@@ -229,6 +233,20 @@ Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& opt
   if (!run_text) return run_text.failure();
   deck.text = deck.structure + *run_text;
   return deck;
+}
+
+}  // namespace
+
+Outcome<QuadDeck> make_nec_deck(const QuadDimensions& quad, const ModelOptions& options) {
+  return deck_of(quad, table_loops(quad), options);
+}
+
+Outcome<QuadDeck> loop_alone_deck(const QuadDimensions& quad, std::size_t loop,
+                                  const ModelOptions& options) {
+  const QuadDimensions alone{quad.frequency_mhz, {quad.loop_cm[loop]}, {}};
+  return deck_of(alone,
+                 {{element_label(loop), quad.loop_cm[loop] / centimetres_per_metre, 0.0, true}},
+                 options);
 }
 
 }  // namespace quadcalc

@@ -13,7 +13,7 @@ namespace {
 // the front and the back at the frequencies, run at once.
 Outcome<std::vector<ProbeSweep>> probe_structures(
     NecEngine& engine, const std::vector<std::optional<std::pair<std::string, int>>>& structures,
-    const SampleRound& frequencies, const NecOptions& options) {
+    const SampleRound& frequencies, const ModelOptions& options) {
   const bool over_ground = options.height_m.has_value();
   const bool lossy = over_ground && options.ground != GroundKind::perfect;
   std::vector<ProbeRequest> requests;
@@ -43,12 +43,12 @@ Outcome<std::vector<ProbeSweep>> probe_structures(
 
 }  // namespace
 
-QuadProbe engine_probe(NecEngine& engine, const NecOptions& options) {
+QuadProbe engine_probe(NecEngine& engine, const ModelOptions& options) {
   return [&engine, options](const std::vector<QuadDimensions>& variants,
                             const SampleRound& frequencies) {
     std::vector<std::optional<std::pair<std::string, int>>> structures;
     for (const QuadDimensions& variant : variants) {
-      const Outcome<NecDeck> deck = make_nec_deck(variant, options);
+      const Outcome<QuadDeck> deck = make_nec_deck(variant, options);
       structures.push_back(deck ? std::optional(std::pair{deck->structure, deck->total_segments})
                                 : std::nullopt);
     }

@@ -29,14 +29,14 @@ using QuadProbe = std::function<Outcome<std::vector<ProbeSweep>>(
 // variant is meshed alike and only its lengths change), each one probe job of the front and
 // the back, all run at once on the engine. Each figure has the frequency its job asked for,
 // not the one nec2c prints to five digits.
-QuadProbe engine_probe(NecEngine& engine, const NecOptions& options);
+QuadProbe engine_probe(NecEngine& engine, const ModelOptions& options);
 
 // One band of a multiband antenna, fed there with the other drivers idle, as its variants
 // vary it: the band's loops and the spacings every band shares.
 struct NestedBandModel {
   NestedQuad quad;
   std::size_t band = 0;
-  NecOptions options;
+  ModelOptions options;
   double segment_m = 0.0;  // the whole antenna's, kept for every variant
   IdleFeed idle = IdleFeed::short_circuit;
   double z0_ohms = 50.0;

@@ -1,10 +1,10 @@
+#include "design/curves.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include "design/curves.hpp"
 
 namespace quadcalc {
 namespace {

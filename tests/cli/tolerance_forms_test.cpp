@@ -36,7 +36,7 @@ TEST(ToleranceForms, TheTextHasEveryCutWithinEightyColumns) {
   knife_edge.best_beyond = 0.0;
   for (const FormulaProbe& formula : {FormulaProbe{}, knife_edge}) {
     const std::string text =
-        format_tolerance(heading(), bands(formula), 50.0, TableFormat::text, LengthUnit::cm);
+        format_tolerance(heading(), bands(formula), 50.0, ReportFormat::text, LengthUnit::cm);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << line;
@@ -50,14 +50,14 @@ TEST(ToleranceForms, TheTextHasEveryCutWithinEightyColumns) {
     EXPECT_NE(text.find("40 quads cut within +-1 cm on every loop"), std::string::npos) << text;
   }
   const std::string knife =
-      format_tolerance(heading(), bands(knife_edge), 50.0, TableFormat::text, LengthUnit::cm);
+      format_tolerance(heading(), bands(knife_edge), 50.0, ReportFormat::text, LengthUnit::cm);
   EXPECT_NE(knife.find("\nWarnings\n  A knife edge: "), std::string::npos) << knife;
 }
 
 TEST(ToleranceForms, JsonAndCsvCarryTheSameFigures) {
   const auto report = bands(FormulaProbe{});
   const auto json = nlohmann::json::parse(
-      format_tolerance(heading(), report, 50.0, TableFormat::json, LengthUnit::mm));
+      format_tolerance(heading(), report, 50.0, ReportFormat::json, LengthUnit::mm));
   EXPECT_EQ(json["units"], "mm");
   EXPECT_EQ(json["precision_units"], "mm");
   ASSERT_EQ(json["bands"].size(), 1u);
@@ -71,7 +71,7 @@ TEST(ToleranceForms, JsonAndCsvCarryTheSameFigures) {
   EXPECT_EQ(band["step_mm"], 10.0);
 
   const std::string csv =
-      format_tolerance(heading(), report, 50.0, TableFormat::csv, LengthUnit::mm);
+      format_tolerance(heading(), report, 50.0, ReportFormat::csv, LengthUnit::mm);
   EXPECT_NE(csv.find("\nfigure,value\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\nbands.0.cuts.1.cut,Driver\n"), std::string::npos) << csv;
   EXPECT_NE(

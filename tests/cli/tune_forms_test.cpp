@@ -37,7 +37,7 @@ Tuned tuned_at_dip(double dip_mhz) {
   return t;
 }
 
-std::string formatted(const Tuned& t, TableFormat format) {
+std::string formatted(const Tuned& t, ReportFormat format) {
   return format_tune(t.heading, t.measurement, t.design, t.result, format, LengthUnit::cm);
 }
 
@@ -47,7 +47,7 @@ TEST(TuneForms, TheTextSaysEachCutAsItIsMade) {
       {14.6, "  Driver        add ", " cm of wire, to "},
   };
   for (const auto& [dip, driver_row, change] : cases) {
-    const std::string text = formatted(tuned_at_dip(dip), TableFormat::text);
+    const std::string text = formatted(tuned_at_dip(dip), ReportFormat::text);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << line;
@@ -62,7 +62,7 @@ TEST(TuneForms, TheTextSaysEachCutAsItIsMade) {
 
 TEST(TuneForms, JsonAndCsvCarryTheSameFigures) {
   const Tuned t = tuned_at_dip(14.0);
-  const auto json = nlohmann::json::parse(formatted(t, TableFormat::json));
+  const auto json = nlohmann::json::parse(formatted(t, ReportFormat::json));
   EXPECT_EQ(json["measured"]["kind"], "dip");
   EXPECT_EQ(json["measured"]["line"]["length_m"], 10.0);
   EXPECT_GT(json["fit"]["factor"].get<double>(), 1.0);
@@ -72,7 +72,7 @@ TEST(TuneForms, JsonAndCsvCarryTheSameFigures) {
   EXPECT_LT(json["every_loop"]["loops"][1]["change"].get<double>(), 0.0);
   EXPECT_EQ(json["elements"].size(), 5u) << "the build sheet's own fields";
 
-  const std::string csv = formatted(t, TableFormat::csv);
+  const std::string csv = formatted(t, ReportFormat::csv);
   EXPECT_NE(csv.find("\nfigure,value\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\nfit.factor," + json["fit"]["factor"].dump() + "\n"), std::string::npos)
       << csv;
