@@ -89,12 +89,15 @@ std::optional<double> smooth_zero_crossing(const Curve& curve, double near) {
   const double d1 = (b.y - a.y) / (b.x - a.x);
   const double d2 = ((c.y - b.y) / (c.x - b.x) - d1) / (c.x - a.x);
   const double qa = d2, qb = d1 - d2 * (b.x - a.x), qc = a.y;
-  if (qa == 0.0) return linear;
   const double discriminant = qb * qb - 4.0 * qa * qc;
   if (discriminant < 0.0) return linear;
+  // The roots as q / qa and qc / q, which keeps its digits where the curve barely bends and
+  // qa is all but zero.
+  const double q = -0.5 * (qb + std::copysign(std::sqrt(discriminant), qb));
+  const double not_a_root = std::numeric_limits<double>::quiet_NaN();
   std::optional<double> best;
-  for (const double sign : {-1.0, 1.0}) {
-    const double x = a.x + (-qb + sign * std::sqrt(discriminant)) / (2.0 * qa);
+  for (const double t : {qa != 0.0 ? q / qa : not_a_root, q != 0.0 ? qc / q : not_a_root}) {
+    const double x = a.x + t;
     const bool between = x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x);
     if (between && (!best || std::abs(x - *linear) < std::abs(*best - *linear))) best = x;
   }

@@ -12,12 +12,15 @@ namespace quadcalc {
 
 namespace {
 
-// The design is first looked at every percent over 10 % either side, for its resonance; the
-// variants then at the design frequency and at most half a percent apart from it to a step
-// beyond the resonance, which is one of the samples, so that the variants' resonances a few
-// kilohertz away lie between samples close by.
-constexpr double locate_reach = 0.10;
-constexpr int locate_points = 21;
+// The design is first looked at every tenth of a percent over 2 % either side, for its
+// resonance (a feed on a knife edge crosses X = 0 twice within a few tenths of a percent), and
+// where none is there every percent over 10 %; the variants then at the design frequency and at
+// most half a percent apart from it to a step beyond the resonance, which is one of the
+// samples, so that the variants' resonances a few kilohertz away lie between samples close by.
+constexpr double near_reach = 0.02;
+constexpr int near_points = 41;
+constexpr double far_reach = 0.10;
+constexpr int far_points = 21;
 constexpr double most_variant_step = 0.005;
 constexpr double near_resonance = 0.0025;
 constexpr double vhf_mhz = 30.0;
@@ -153,13 +156,36 @@ void knife_edge_warnings(ToleranceReport& report) {
   for (const CutSensitivity& cut : report.cuts) {
     const auto precision = cut_precision(cut);
     if (cut.resonance_lost)
-      report.warnings.push_back("One step of the " + cut_label(cut.cut) +
-                                " either way loses the feed's X = 0 near the resonance");
+      report.warnings.push_back("A step of the " + cut_label(cut.cut) +
+                                " one way or the other loses the feed's X = 0 near the resonance");
     else if (precision && *precision < report.step_cm)
       report.warnings.push_back("The " + cut_label(cut.cut) + " must be cut within +-" +
                                 in_cm(*precision) + ", finer than the " + in_cm(report.step_cm) +
                                 " the lengths are given to");
   }
+}
+
+struct Located {
+  std::optional<double> resonance_mhz;
+  MatchAdvice match;  // for the feed at the design frequency
+};
+
+// The design's resonance nearest the design frequency, and the match its feed there asks for.
+Outcome<Located> locate(const QuadDimensions& design, const QuadProbe& probe, double z0_ohms) {
+  const double f0 = design.frequency_mhz;
+  Located located;
+  for (const auto& [reach, points] :
+       {std::pair{near_reach, near_points}, {far_reach, far_points}}) {
+    const auto swept =
+        probe({design}, {f0 * (1.0 - reach), 2.0 * f0 * reach / (points - 1), points});
+    if (!swept) return swept.failure();
+    if (!swept->front()) return Failure{status_failure, "the design cannot be modelled"};
+    const std::vector<PointFigures>& sweep = *swept->front();
+    if (reach == near_reach) located.match = match_advice(sweep[sweep.size() / 2].feed, z0_ohms);
+    located.resonance_mhz = figures_of(sweep, f0, f0, {}, z0_ohms).resonance_mhz;
+    if (located.resonance_mhz) break;
+  }
+  return located;
 }
 
 }  // namespace
@@ -223,21 +249,9 @@ Outcome<ToleranceReport> cut_tolerance(const ToleranceRequest& request, const Qu
   ToleranceReport report;
   report.frequency_mhz = f0;
   report.step_cm = tolerance_step_cm(f0);
-  const auto located = probe(
-      {design},
-      {f0 * (1.0 - locate_reach), 2.0 * f0 * locate_reach / (locate_points - 1), locate_points});
+  const auto located = locate(design, probe, request.z0_ohms);
   if (!located) return located.failure();
-  if (!located->front()) return Failure{status_failure, "the design cannot be modelled"};
-  const ToleranceFigures first = figures_of(*located->front(), f0, f0, {}, request.z0_ohms);
-  const auto feed_at = [&](const std::vector<PointFigures>& sweep) {
-    return std::min_element(sweep.begin(), sweep.end(),
-                            [&](const auto& a, const auto& b) {
-                              return std::abs(a.frequency_mhz - f0) <
-                                     std::abs(b.frequency_mhz - f0);
-                            })
-        ->feed;
-  };
-  report.match = match_advice(feed_at(*located->front()), request.z0_ohms);
+  report.match = located->match;
 
   // The design, its neighbours on the cut grid (each cut a step shorter, then longer, none
   // out of bounds), then the trials.
@@ -254,13 +268,13 @@ Outcome<ToleranceReport> cut_tolerance(const ToleranceRequest& request, const Qu
       variant.loop_cm[i] += errors[i] * report.step_cm;
     variants.push_back(std::move(variant));
   }
-  const auto swept = probe(variants, variant_round(f0, first.resonance_mhz));
+  const auto swept = probe(variants, variant_round(f0, located->resonance_mhz));
   if (!swept) return swept.failure();
   std::vector<ToleranceFigures> figures;
   for (const ProbeSweep& sweep : *swept) {
     if (!sweep) return Failure{status_failure, "a variant of the design cannot be modelled"};
     figures.push_back(
-        figures_of(*sweep, f0, first.resonance_mhz.value_or(f0), report.match, request.z0_ohms));
+        figures_of(*sweep, f0, located->resonance_mhz.value_or(f0), report.match, request.z0_ohms));
   }
   report.design = figures[0];
   for (std::size_t c = 0; c < places.size(); ++c)

@@ -128,7 +128,7 @@ TEST(Tolerance, AKnifeEdgeIsWarnedOf) {
       warned("A knife edge: over 40 quads cut within +-1 cm on every loop, the front to "
              "back at 14.2 MHz spreads from "));
   EXPECT_TRUE(warned("A knife edge: in "));
-  EXPECT_TRUE(warned("One step of the Reflector either way loses the feed's X = 0"));
+  EXPECT_TRUE(warned("A step of the Reflector one way or the other loses the feed's X = 0"));
 }
 
 TEST(Tolerance, VhfStepsInMillimetres) {
