@@ -4,8 +4,8 @@
 
 namespace quadcalc {
 
-DesignOutcome design_from_file(const std::string& path) {
-  const Outcome<BuildSheet> sheet = read_build_sheet(path);
+DesignOutcome design_from_sheet(const std::string& path, const std::string& text) {
+  const Outcome<BuildSheet> sheet = parse_build_sheet(text, path);
   if (!sheet) return {{}, {}, sheet.failure().message, false};
   // The sheet's own lengths are the design: the calculator's limits are not the sheet's.
   DesignOutcome design =
@@ -20,7 +20,8 @@ DesignOutcome design_from_file(const std::string& path) {
 }
 
 DesignOutcome design_of(const CommandOptions& options) {
-  if (options.design_file) return design_from_file(*options.design_file);
+  if (options.design_file && options.design_text)
+    return design_from_sheet(*options.design_file, *options.design_text);
   return calculate_design(options.operands[0], options.operands[1]);
 }
 

@@ -14,13 +14,9 @@
 #include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
-#include "nec/files.hpp"
 
 namespace quadcalc {
 namespace {
-
-// A build sheet is a few kilobytes; anything far larger is not one.
-constexpr std::size_t max_sheet_bytes = 1 << 20;
 
 // Units: the factor from centimetres and the decimals of a loop and of a side.
 struct Scale {
@@ -473,17 +469,11 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   return text_report(*design, options, version);
 }
 
-bool names_multiband_sheet(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  return text && is_multiband_sheet(*text);
-}
-
 namespace {
 
-Outcome<MultibandSheet> sheet_of(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  if (!text) return Failure{status_failure, file + ": " + text.failure().message};
-  return parse_multiband_sheet(*text, file);
+// The sheet of --design, whose text the command line has read.
+Outcome<MultibandSheet> sheet_of(const CommandOptions& options) {
+  return parse_multiband_sheet(options.design_text.value_or(""), *options.design_file);
 }
 
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
@@ -502,7 +492,7 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
 }  // namespace
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
@@ -513,7 +503,7 @@ Outcome<std::string> run_nec_design(const CommandOptions& options) {
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();

@@ -25,8 +25,9 @@ std::optional<double> centimetres_per(const std::string& unit);
 // message names the field that is wrong: "quad.json: elements[2].loop: missing".
 Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& name);
 
-// Reads the file and then the sheet.
-Outcome<BuildSheet> read_build_sheet(const std::string& path);
+// The text of a sheet's file, single-band or multiband, read once: a failure says why the
+// file cannot be read, or that it is too large to be a sheet.
+Outcome<std::string> read_sheet_text(const std::string& path);
 
 // A design as the table prints it: the same rows, the corner value being the side over the
 // square root of two, to the resolution; the boom the spacings' sum.
