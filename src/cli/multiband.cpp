@@ -351,24 +351,16 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
 }
 
 // The progress line on a terminal: evaluations, the best goal so far, the time.
-struct ProgressLine {
-  bool shown = false;
-  void show(int evaluations, double best, double seconds) {
-    std::string line = "\rquadcalc: tuning: ";
-    line += std::to_string(evaluations);
-    line += " evaluations, goal ";
-    line += fixed(best, 2);
-    line += ", ";
-    line += fixed(seconds, 1);
-    line += " s\033[K";
-    write_all(STDERR_FILENO, line);
-    shown = true;
-  }
-  void erase() {
-    if (shown) write_all(STDERR_FILENO, "\r\033[K");
-    shown = false;
-  }
-};
+std::string tuning_text(int evaluations, double best, double seconds) {
+  std::string text = "tuning: ";
+  text += std::to_string(evaluations);
+  text += " evaluations, goal ";
+  text += fixed(best, 2);
+  text += ", ";
+  text += fixed(seconds, 1);
+  text += " s";
+  return text;
+}
 
 // Each band's starting loops: the table's own pass for its frequency and the element count.
 Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
@@ -429,16 +421,15 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   NecSettings settings = session_settings(options);
-  const bool terminal = settings.show_progress;
+  StatusLine progress(settings.show_progress);
   settings.show_progress = false;  // the tuning's own line says more
-  ProgressLine progress;
   std::string version;
   std::optional<MultibandDesign> design;
   const Checked ran =
       in_session(settings, [&](NecSession& session, const std::string& engine) -> Checked {
         version = engine;
         const auto show = [&](int evaluations, double best, double seconds) {
-          if (terminal) progress.show(evaluations, best, seconds);
+          progress.show(tuning_text(evaluations, best, seconds));
         };
         Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
         progress.erase();
