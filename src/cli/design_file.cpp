@@ -6,7 +6,13 @@ namespace quadcalc {
 
 DesignOutcome design_from_sheet(const std::string& path, const std::string& text) {
   const Outcome<BuildSheet> sheet = parse_build_sheet(text, path);
-  if (!sheet) return {{}, {}, sheet.failure().message, false};
+  if (!sheet) {
+    std::string message = sheet.failure().message;
+    // Where the file is some other JSON, which command writes a sheet.
+    if (message == path + ": " + std::string(not_a_build_sheet))
+      message += " (quadcalc table --format json)";
+    return {{}, {}, message, false};
+  }
   // The sheet's own lengths are the design: the calculator's limits are not the sheet's.
   DesignOutcome design =
       read_design_input(sheet->frequency_text, std::to_string(sheet->quad.loop_cm.size()));

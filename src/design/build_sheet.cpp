@@ -52,7 +52,7 @@ Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& 
   const Json sheet = Json::parse(text.begin(), text.end(), nullptr, false);
   if (sheet.is_discarded()) return Failure{status_failure, name + ": not JSON"};
   if (!sheet.is_object() || !sheet.contains("elements"))
-    return Failure{status_failure, name + ": not a build sheet (quadcalc table --format json)"};
+    return Failure{status_failure, name + ": " + std::string(not_a_build_sheet)};
   for (const char* field : {"frequency_mhz", "units"})
     if (!sheet.contains(field)) return wrong(field, "missing");
   const auto frequency = positive(sheet["frequency_mhz"]);

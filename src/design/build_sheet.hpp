@@ -21,6 +21,9 @@ struct BuildSheet {
 // A sheet's unit ("cm", "mm", "in", "ft") in centimetres; nothing for any other name.
 std::optional<double> centimetres_per(const std::string& unit);
 
+// What a sheet's failure says of JSON that holds no sheet at all, after "FILE: ".
+inline constexpr std::string_view not_a_build_sheet = "not a build sheet";
+
 // Reads the sheet from the text of a file; name says which file in the messages, and every
 // message names the field that is wrong: "quad.json: elements[2].loop: missing".
 Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& name);
