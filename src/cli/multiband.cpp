@@ -14,13 +14,9 @@
 #include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
-#include "nec/files.hpp"
 
 namespace quadcalc {
 namespace {
-
-// A build sheet is a few kilobytes; anything far larger is not one.
-constexpr std::size_t max_sheet_bytes = 1 << 20;
 
 // Units: the factor from centimetres and the decimals of a loop and of a side.
 struct Scale {
@@ -355,24 +351,16 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
 }
 
 // The progress line on a terminal: evaluations, the best goal so far, the time.
-struct ProgressLine {
-  bool shown = false;
-  void show(int evaluations, double best, double seconds) {
-    std::string line = "\rquadcalc: tuning: ";
-    line += std::to_string(evaluations);
-    line += " evaluations, goal ";
-    line += fixed(best, 2);
-    line += ", ";
-    line += fixed(seconds, 1);
-    line += " s\033[K";
-    write_all(STDERR_FILENO, line);
-    shown = true;
-  }
-  void erase() {
-    if (shown) write_all(STDERR_FILENO, "\r\033[K");
-    shown = false;
-  }
-};
+std::string tuning_text(int evaluations, double best, double seconds) {
+  std::string text = "tuning: ";
+  text += std::to_string(evaluations);
+  text += " evaluations, goal ";
+  text += fixed(best, 2);
+  text += ", ";
+  text += fixed(seconds, 1);
+  text += " s";
+  return text;
+}
 
 // Each band's starting loops: the table's own pass for its frequency and the element count.
 Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
@@ -433,16 +421,15 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   NecSettings settings = session_settings(options);
-  const bool terminal = settings.show_progress;
+  StatusLine progress(settings.show_progress);
   settings.show_progress = false;  // the tuning's own line says more
-  ProgressLine progress;
   std::string version;
   std::optional<MultibandDesign> design;
   const Checked ran =
       in_session(settings, [&](NecSession& session, const std::string& engine) -> Checked {
         version = engine;
         const auto show = [&](int evaluations, double best, double seconds) {
-          if (terminal) progress.show(evaluations, best, seconds);
+          progress.show(tuning_text(evaluations, best, seconds));
         };
         Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
         progress.erase();
@@ -473,15 +460,8 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   return text_report(*design, options, version);
 }
 
-bool names_multiband_sheet(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  return text && is_multiband_sheet(*text);
-}
-
-Outcome<MultibandSheet> sheet_of(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  if (!text) return Failure{status_failure, file + ": " + text.failure().message};
-  return parse_multiband_sheet(*text, file);
+Outcome<MultibandSheet> sheet_of(const CommandOptions& options) {
+  return parse_multiband_sheet(options.design_text.value_or(""), *options.design_file);
 }
 
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
@@ -511,7 +491,7 @@ std::string nested_description(const MultibandSheet& sheet, const NestedModel& m
 }
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
@@ -522,7 +502,7 @@ Outcome<std::string> run_nec_design(const CommandOptions& options) {
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();

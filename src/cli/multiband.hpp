@@ -21,8 +21,8 @@ namespace quadcalc {
 // ends it ends the program with the same signal, after nec2c and the temporary files are gone.
 Outcome<std::string> run_multiband(const CommandOptions& options);
 
-// The sheet in FILE, read; a failure names the file.
-Outcome<MultibandSheet> sheet_of(const std::string& file);
+// The sheet of --design, whose text the command line has read.
+Outcome<MultibandSheet> sheet_of(const CommandOptions& options);
 
 // The band of the sheet at mhz, the lowest without one; a usage error lists the sheet's bands.
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
@@ -31,10 +31,6 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
 // What was modelled, for a report's heading: the bands, loops, wire, ground, idle drivers and
 // segments.
 std::string nested_description(const MultibandSheet& sheet, const NestedModel& model);
-
-// Whether FILE is a multiband build sheet (a JSON object with "bands"):
-// then nec and check read it here; any other file goes to the single-band sheet's reader.
-bool names_multiband_sheet(const std::string& file);
 
 // `quadcalc nec --design FILE [--band F]`: the deck of the whole antenna, fed on the band
 // (the lowest by default), the other drivers idle as the sheet says.

@@ -208,11 +208,10 @@ std::string csv_report(const Report& r) {
   return out;
 }
 
-void show_progress(const OptimizeProgress& progress, Clock::time_point started) {
+std::string progress_text(const OptimizeProgress& progress, Clock::time_point started) {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  write_all(STDERR_FILENO, "\rquadcalc: optimize: " + std::to_string(progress.evaluations) +
-                               " evaluations, best goal " + fixed(progress.best_goal, 3) + ", " +
-                               fixed(seconds, 1) + " s\033[K");
+  return "optimize: " + std::to_string(progress.evaluations) + " evaluations, best goal " +
+         fixed(progress.best_goal, 3) + ", " + fixed(seconds, 1) + " s";
 }
 
 }  // namespace
@@ -280,19 +279,18 @@ Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions&
 // The search and the two checks in one session.
 Checked search_and_check(NecSession& session, const std::string& version, Report& report,
                          const CommandOptions& options, const OptimizeRequest& request,
-                         const std::string& named) {
-  const bool show = isatty(STDERR_FILENO) == 1;
+                         const std::string& named, StatusLine& status) {
   const auto started = Clock::now();
   auto last_shown = started;
   Outcome<OptimizeResult> result =
       optimize_design(session, request, [&](const OptimizeProgress& progress) {
-        if (!show || Clock::now() - last_shown < std::chrono::milliseconds(100)) return;
+        if (Clock::now() - last_shown < std::chrono::milliseconds(100)) return;
         last_shown = Clock::now();
-        show_progress(progress, started);
+        status.show(progress_text(progress, started));
       });
   if (!result) return named_failure(result.failure(), named);
   report.result = std::move(*result);
-  if (show) write_all(STDERR_FILENO, "\rquadcalc: optimize: checking both designs\033[K");
+  status.show("optimize: checking both designs");
   Outcome<CheckFigures> table =
       checked_figures(session, request.table, request.options, options.z0_ohms, named);
   if (!table) return table.failure();
@@ -310,17 +308,14 @@ Checked search_and_check(NecSession& session, const std::string& version, Report
 // the session ends the program with the same signal once nec2c and the files are gone.
 Checked run_search(Report& report, const CommandOptions& options, const OptimizeRequest& request,
                    const std::string& named) {
-  const bool show = isatty(STDERR_FILENO) == 1;
-  const auto erase = [&] {
-    if (show) write_all(STDERR_FILENO, "\r\033[K");
-  };
   NecSettings settings = session_settings(options);
+  StatusLine status(settings.show_progress);
   settings.show_progress = false;  // the search's own line says more
   const Checked searched =
       in_session(settings, [&](NecSession& session, const std::string& version) {
-        return search_and_check(session, version, report, options, request, named);
+        return search_and_check(session, version, report, options, request, named, status);
       });
-  erase();
+  status.erase();
   return searched;
 }
 

@@ -29,6 +29,7 @@ struct CommandOptions {
   bool ground_chosen = false;  // --ground or --fast-ground, which mean nothing in free space
 
   std::optional<std::string> design_file;  // a build sheet in place of FREQ ELEMENTS
+  std::optional<std::string> design_text;  // its text, read once before the subcommand runs
   std::optional<double> band_mhz;          // the band of a multiband sheet
 
   double z0_ohms = 50.0;

@@ -192,7 +192,7 @@ namespace {
 // drivers idle as the sheet says.
 Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
   const std::string& file = *options.design_file;
-  const Outcome<MultibandSheet> sheet = sheet_of(file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   std::vector<std::size_t> wanted;
   for (std::size_t b = 0; b < sheet->quad.bands.size(); ++b) wanted.push_back(b);
@@ -231,7 +231,7 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
 }  // namespace
 
 Outcome<std::string> run_tolerance(const CommandOptions& options) {
-  if (options.design_file && names_multiband_sheet(*options.design_file))
+  if (options.design_text && is_multiband_sheet(*options.design_text))
     return run_band_tolerance(options);
   const Outcome<ModelledDesign> modelled = modelled_design(options);
   if (!modelled) return modelled.failure();

@@ -244,7 +244,7 @@ Outcome<std::string> run_band_tune(const CommandOptions& options) {
   const std::string& file = *options.design_file;
   if (!options.band_mhz)
     return Failure{status_usage, "tune --design of a multiband sheet needs --band F"};
-  const Outcome<MultibandSheet> sheet = sheet_of(file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, file);
   if (!band) return band.failure();
@@ -292,7 +292,7 @@ std::string format_tune(const ReportHeading& heading, const Measurement& measure
 }
 
 Outcome<std::string> run_tune(const CommandOptions& options) {
-  if (options.design_file && names_multiband_sheet(*options.design_file))
+  if (options.design_text && is_multiband_sheet(*options.design_text))
     return run_band_tune(options);
   const Outcome<ModelledDesign> modelled = modelled_design(options);
   if (!modelled) return modelled.failure();

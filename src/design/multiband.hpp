@@ -82,7 +82,7 @@ using SearchProgress = std::function<void(int evaluations, double best_goal, dou
 double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_to_back_db,
                  double gain_floor_dbi);
 
-// Tunes every band in the session's nec2c runs and reports the rounded result. The model's
+// Tunes every band in the engine's runs and reports the rounded result. The model's
 // faults and nec2c's are failures; an interruption comes as the session throws it.
 Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetup& setup,
                                           const SearchProgress& progress);

@@ -162,9 +162,9 @@ struct EvaluationShape {
   std::optional<double> theta_deg;
 };
 
-// The one place a candidate meets nec2c: its deck, its job, its output read back into
-// figures. Empty when the candidate cannot be modelled (wires that touch, a loop into the
-// ground); a failure is the session's (nec2c's, with its status).
+// A candidate's evaluation: its deck probed at F and the span's edges through the one
+// evaluation. Empty when the candidate cannot be modelled (wires that touch, a loop into the
+// ground); a failure is the engine's (nec2c's, with its status).
 Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
                                                           const ModelOptions& options,

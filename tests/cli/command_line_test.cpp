@@ -337,6 +337,16 @@ TEST(NecCommandTest, ASheetBeyondTheCalculatorsLimitsIsModelled) {
   }
 }
 
+// The design layer says a file is no sheet; the command line adds which command writes one.
+TEST(NecCommandTest, JsonThatIsNoSheetIsToldWhichCommandWritesOne) {
+  const std::string path = ::testing::TempDir() + "no-sheet.json";
+  std::ofstream(path) << "[1, 2]";
+  const CommandOutcome outcome = run({"nec", "--design", path});
+  EXPECT_EQ(outcome.status, status_failure);
+  EXPECT_EQ(outcome.standard_error,
+            "quadcalc: " + path + ": not a build sheet (quadcalc table --format json)\n");
+}
+
 TEST(TableTest, TheHeadingNamesTheUnitInFull) {
   const std::pair<std::string, std::string> cases[] = {
       {"cm", "144.3 MHz, 5 elements; lengths in cm"},
