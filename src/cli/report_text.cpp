@@ -22,8 +22,11 @@ std::string impedance_text(std::complex<double> z) {
 std::string heading_text(const ReportHeading& heading, LengthUnit unit) {
   std::string text = heading.title + "\n" + wrapped("Model: " + heading.model, 0) +
                      "Engine: " + heading.engine + "\n";
-  if (heading.input)
-    text += "\n" + format_table(*heading.input, heading.table, ReportFormat::text, unit);
+  // Appended, not added to a literal: GCC 12's -Wrestrict misreads that in a Release build.
+  if (heading.input) {
+    text += '\n';
+    text += format_table(*heading.input, heading.table, ReportFormat::text, unit);
+  }
   return text;
 }
 

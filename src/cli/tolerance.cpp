@@ -43,8 +43,11 @@ std::string precision_text(const CutSensitivity& cut, double step_cm, LengthUnit
 
 std::string signed_fixed(double value, int decimals) {
   const std::string text = fixed(value, decimals);
-  if (text.find_first_not_of("-0.") == std::string::npos) return " " + fixed(0.0, decimals);
-  return (value > 0 ? "+" : "") + text;
+  // Built by appending: GCC 12's -Wrestrict misreads a literal added to a new string.
+  std::string shown(1, ' ');
+  if (text.find_first_not_of("-0.") == std::string::npos) return shown += fixed(0.0, decimals);
+  if (value > 0) shown[0] = '+';
+  return value > 0 ? shown += text : text;
 }
 
 std::string column(std::string text, std::size_t width) {
