@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "console/text_screen.hpp"
 #include "host/headless_host.hpp"
 #include "host/key_reader.hpp"
+#include "support/eventually.hpp"
 
 namespace quadcalc {
 namespace {
@@ -80,6 +82,27 @@ class PseudoTerminal {
     return bytes;
   }
 
+  // What the program writes until `done` holds for all of it, read as it comes.
+  std::string output_until(const std::function<bool(const std::string&)>& done) const {
+    std::string bytes;
+    const auto deadline = Clock::now() + hang_limit;
+    pollfd readable{controller, POLLIN, 0};
+    while (!done(bytes) && Clock::now() < deadline) {
+      if (poll(&readable, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t count = read(controller, buffer, sizeof buffer);
+      if (count <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return bytes;
+  }
+
+  // How many typed bytes the program has not read yet.
+  int unread() const {
+    int count = 0;
+    return ioctl(terminal, FIONREAD, &count) == 0 ? count : -1;
+  }
+
   void hang_up() {
     close(controller);
     controller = -1;
@@ -90,8 +113,19 @@ class PseudoTerminal {
   std::string failure;  // why no pseudo-terminal could be opened; empty once one is
 };
 
+// Whether the process is asleep, as a child that waits in pause() is.
+bool asleep(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto name_end = line.rfind(')');
+  return name_end != std::string::npos && line.compare(name_end + 2, 1, "S") == 0;
+}
+
 // A process of its own for a run that a signal ends: `body` runs in a child, which then waits
-// for signals; start returns once body has run. The child leaves no core file.
+// for signals; start returns once body has run and the child waits. A signal then always finds
+// it in pause(), as on an idle machine: qemu-user, busy, once ended a child that a signal caught
+// on its way there by another signal.
 class ChildRun {
  public:
   explicit ChildRun(const std::function<void()>& body) {
@@ -111,6 +145,7 @@ class ChildRun {
     char byte = 0;
     EXPECT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
+    EXPECT_TRUE(eventually([&] { return asleep(pid); })) << "the child does not wait";
   }
   ~ChildRun() {
     if (pid > 0) {
@@ -230,12 +265,15 @@ TEST_F(TerminalHostTest, ALoneEscapeIsAKeyAfterAPauseAndASplitSequenceIsOneKey) 
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(escape_pause_ms - 5));
   EXPECT_EQ(take_queued_keys(), (std::vector<KeyEvent>{{27, 0}}));
 
-  // The rest of a sequence that comes within the pause belongs to it.
+  // The rest of a sequence that comes within the pause belongs to it: it is typed the moment
+  // the reader has taken the ESC, however long the reader took to get there.
+  pty.type("\x1b");
+  ASSERT_TRUE(eventually([&] { return pty.unread() == 1; }));
   std::thread rest([&] {
-    std::this_thread::sleep_for(5ms);
+    const auto deadline = Clock::now() + hang_limit;
+    while (pty.unread() != 0 && Clock::now() < deadline) std::this_thread::yield();
     pty.type("[A");
   });
-  pty.type("\x1b");
   ASSERT_TRUE(reader.fetch_keys(-1));
   rest.join();
   EXPECT_EQ(take_queued_keys(), (std::vector<KeyEvent>{{0, 72}}));
@@ -313,7 +351,7 @@ TEST_F(TerminalHostTest, EveryEndingSignalHandsTheTerminalBackFirst) {
       EXPECT_FALSE(child.end_within(200ms)) << "ended by an ignored signal";
       kill(child.pid, SIGTERM);
     }
-    const std::optional<int> status = child.end_within(10s);
+    const std::optional<int> status = child.end_within(hang_limit);
     ASSERT_TRUE(status) << "still running";
     EXPECT_TRUE(WIFSIGNALED(*status));
     EXPECT_EQ(WTERMSIG(*status), c.ignored_at_start ? SIGTERM : c.number);
@@ -345,7 +383,7 @@ TEST_F(TerminalHostTest, AnEndingSignalDoesNotWaitForATerminalThatDoesNotRead) {
     EXPECT_EQ(errno, EAGAIN);
   }
   ASSERT_EQ(kill(child.pid, SIGTERM), 0);
-  const std::optional<int> status = child.end_within(5s);
+  const std::optional<int> status = child.end_within(hang_limit);
   close(filler);
   ASSERT_TRUE(status) << "blocked on the full terminal";
   EXPECT_TRUE(WIFSIGNALED(*status));
@@ -409,21 +447,28 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   reader.update_display = show_screen;
   reader.wake_fd = wake_descriptor();
 
-  std::thread resize([&] {
-    std::this_thread::sleep_for(50ms);
+  const auto frames = [](const std::string& bytes) {
+    std::size_t count = 0;
+    for (auto at = bytes.find("\x1b[2J"); at != std::string::npos;
+         at = bytes.find("\x1b[2J", at + 1))
+      ++count;
+    return count;
+  };
+  // The resize comes once the first frame is shown, the key once a second one is: a program
+  // that did not redraw for the new size would get no key.
+  std::string shown;
+  std::thread outside([&] {
+    shown = pty.output_until([&](const std::string& bytes) { return frames(bytes) >= 1; });
     pty.set_size(24, 40);
     kill(getpid(), SIGWINCH);
-    std::this_thread::sleep_for(100ms);
+    shown += pty.output_until([&](const std::string& bytes) { return frames(shown + bytes) >= 2; });
     pty.type("x");
   });
-  std::string shown;
-  std::thread watch([&] { shown = pty.output(); });
   // The resize ends the first wait without a key; the second shows the new size first.
   ASSERT_TRUE(reader.fetch_keys(-1));
   EXPECT_TRUE(key_queue_empty());
   ASSERT_TRUE(reader.fetch_keys(-1));
-  resize.join();
-  watch.join();
+  outside.join();
   EXPECT_EQ(take_queued_keys(), (std::vector<KeyEvent>{{'x', 0}}));
   // The first frame, and a second whole one for the new size before the key came.
   const auto first = shown.find("\x1b[2J");

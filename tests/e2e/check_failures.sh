@@ -69,16 +69,19 @@ set -m
 rm -f "$work/pids"
 "$binary" check 14.2 5 --nec2c "$work/hanging-nec2c" >/dev/null 2>&1 &
 check=$!
-for _ in $(seq 100); do
-  [ -s "$work/pids" ] && [ "$(wc -l <"$work/pids")" -ge 2 ] && break
-  sleep 0.05
-done
-[ -s "$work/pids" ] || fail "the stand-in never ran"
+# Two at once, where the check may use two cores.
+at_once=$(($(nproc) < 2 ? 1 : 2))
+recorded() { [ -f "$work/pids" ] && [ "$(wc -l <"$work/pids")" -ge "$at_once" ]; }
+eventually recorded || fail "the stand-in never ran"
 kill -INT "$check"
 wait "$check"
 status=$?
 [ "$status" -eq 130 ] || fail "Ctrl+C: exit status $status, not 130 (death by SIGINT)"
-sleep 0.1
+all_gone() {
+  local pid
+  while read -r pid; do ! kill -0 "$pid" 2>/dev/null || return 1; done <"$work/pids"
+}
+eventually all_gone
 while read -r pid; do
   kill -0 "$pid" 2>/dev/null && fail "Ctrl+C left nec2c $pid running" && kill -9 "$pid"
 done <"$work/pids"

@@ -7,6 +7,7 @@ binary="$(realpath "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/waiting.bash"
 
 fail() {
   echo "FAIL $*"

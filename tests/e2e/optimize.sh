@@ -8,6 +8,7 @@ binary="$(realpath "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+source "$(dirname "$0")/waiting.bash"
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 
@@ -101,16 +102,26 @@ expect 1 "quadcalc: cannot write /nonexistent/dir/x.svg: No such file or directo
 # Ctrl+C in the middle of the search: nec2c's processes and the files gone, no half report.
 # With job control, so that the background job does not start with SIGINT ignored.
 set -m
+# nec2c runs inside the search's directory, so its processes are known by where they work.
+in_tmpdir() {
+  local proc
+  for proc in $(find /proc/[0-9]*/cwd -maxdepth 0 -lname "$TMPDIR/*" 2>/dev/null); do
+    proc=${proc%/cwd}
+    echo "${proc#/proc/}"
+  done
+}
+searching() { [ -n "$(in_tmpdir)" ]; }
+nothing_left() { [ -z "$(in_tmpdir)" ]; }
 "$binary" optimize 14.2 5 >"$work/interrupted" 2>/dev/null &
 run=$!
-sleep 1
+eventually searching || fail "Ctrl+C: the search never ran nec2c"
 kill -INT "$run"
 wait "$run"
 status=$?
 [ "$status" -eq 130 ] || fail "Ctrl+C: exit status $status, not 130 (death by SIGINT)"
 [ -s "$work/interrupted" ] && fail "Ctrl+C: a report was printed"
-sleep 0.1
-for pid in $(pgrep -f -- "-i$TMPDIR"); do
+eventually nothing_left
+for pid in $(in_tmpdir); do
   fail "Ctrl+C left nec2c $pid running"
   kill -9 "$pid"
 done
