@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,9 @@ struct GeometryCase {
   LoopShape shape;
   std::optional<double> height_m;
 };
+
+// The case by its name in the test's listing, where gtest would otherwise dump its bytes.
+void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
 
 class NestedGeometry : public testing::TestWithParam<GeometryCase> {};
 
@@ -119,6 +123,8 @@ NecOptions with(std::optional<int> segments, double diameter_mm, std::optional<d
   options.height_m = height;
   return options;
 }
+
+void PrintTo(const ModelErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class NestedModelErrors : public testing::TestWithParam<ModelErrorCase> {};
 
