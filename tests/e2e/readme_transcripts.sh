@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The README's shell transcripts, run: every ```sh block whose lines start with "$ " is a
-# session, and each command's output must be the lines that follow it, exactly. The blocks run
-# one after another in one folder (the NEC example's q.out is read by the block after it), with
-# the quadcalc under test first in PATH. A block that leaves lines out ("...") is not run.
+# The README's transcripts, run: every block whose first line starts with "$ " is a session
+# (the ```sh ones and the reports of check, optimize and multiband), and each command's output
+# must be the lines that follow it, exactly, but for the time a search took, which its
+# "Searched" line gives. The blocks run one after another in one folder (the NEC example's
+# q.out is read by the block after it), with the quadcalc under test first in PATH. A block
+# that leaves lines out ("...") is not run.
 set -u
 binary="$(realpath "$1")"
 readme="$(dirname "$0")/../../README.md"
@@ -18,8 +20,18 @@ import subprocess
 import sys
 
 readme, work = sys.argv[1], sys.argv[2]
-blocks = re.findall(r"^```sh\n(.*?)^```$", open(readme).read(), re.S | re.M)
+blocks = re.findall(r"^```(?:sh)?\n(.*?)^```$", open(readme).read(), re.S | re.M)
 sessions = [b for b in blocks if b.startswith("$ ") and "\n...\n" not in b]
+
+
+def masked(lines):
+    """The lines with the run time of a search, which differs from run to run, left out."""
+    duration = re.compile(r"\b\d+(\.\d+)? (s|ms)\b")
+    return [duration.sub("<time>", line) if line.startswith("Searched") else line
+            for line in lines]
+
+
+
 environment = dict(os.environ, PATH=os.path.join(work, "bin") + ":" + os.environ["PATH"])
 failures = commands = 0
 for block in sessions:
@@ -33,7 +45,8 @@ for block in sessions:
         commands += 1
         run = subprocess.run(["bash", "-c", command], cwd=os.path.join(work, "run"),
                              env=environment, capture_output=True, text=True)
-        got = run.stdout.splitlines()
+        got = masked(run.stdout.splitlines())
+        expected = masked(expected)
         if run.returncode != 0 or got != expected:
             failures += 1
             print(f"FAIL $ {command}\n  status {run.returncode}; {run.stderr.strip()}")
