@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The README's transcripts, run: every block whose first line starts with "$ " is a session
 # (the ```sh ones and the reports of check, optimize and multiband), and each command's output
-# must be the lines that follow it, exactly, but for the time a search took, which its
-# "Searched" line gives. The blocks run one after another in one folder (the NEC example's
-# q.out is read by the block after it), with the quadcalc under test first in PATH. A block
-# that leaves lines out ("...") is not run.
+# must be the lines that follow it, exactly, but for the figures of a search's account of
+# itself, its "Searched" line: its time, and its counts, which another processor's rounding
+# changes on the way to the same design (optimize 14.2 5 takes 519 evaluations on arm64, 503 on
+# x86-64). The blocks run one after another in one folder (the NEC example's q.out is read by
+# the block after it), with the quadcalc under test first in PATH. A block that leaves lines
+# out ("...") is not run.
 set -u
 binary="$(realpath "$1")"
 readme="$(dirname "$0")/../../README.md"
@@ -25,10 +27,9 @@ sessions = [b for b in blocks if b.startswith("$ ") and "\n...\n" not in b]
 
 
 def masked(lines):
-    """The lines with the run time of a search, which differs from run to run, left out."""
-    duration = re.compile(r"\b\d+(\.\d+)? (s|ms)\b")
-    return [duration.sub("<time>", line) if line.startswith("Searched") else line
-            for line in lines]
+    """The lines with the figures of a search's account of itself left out."""
+    number = re.compile(r"\b\d+(\.\d+)?\b")
+    return [number.sub("<n>", line) if line.startswith("Searched") else line for line in lines]
 
 
 
