@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
@@ -96,6 +97,12 @@ class PseudoTerminal {
     return bytes;
   }
 
+  // Whether the program has written what the test has not read yet.
+  bool pending() const {
+    pollfd readable{controller, POLLIN, 0};
+    return poll(&readable, 1, 0) > 0;
+  }
+
   // How many typed bytes the program has not read yet.
   int unread() const {
     int count = 0;
@@ -111,6 +118,15 @@ class PseudoTerminal {
   int terminal = -1;
   std::string failure;  // why no pseudo-terminal could be opened; empty once one is
 };
+
+// Whether the test's main thread sleeps, as it does in the key reader's wait.
+bool main_thread_asleep() {
+  std::ifstream stat("/proc/self/task/" + std::to_string(getpid()) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto name_end = line.rfind(')');
+  return name_end != std::string::npos && line.compare(name_end + 2, 1, "S") == 0;
+}
 
 // A process of its own for a run that a signal ends: `body` runs in a child, which then waits
 // for signals; start returns once body has run. The child leaves no core file.
@@ -443,21 +459,21 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   reader.update_display = show_screen;
   reader.wake_fd = wake_descriptor();
 
-  const auto frames = [](const std::string& bytes) {
-    std::size_t count = 0;
-    for (auto at = bytes.find("\x1b[2J"); at != std::string::npos;
-         at = bytes.find("\x1b[2J", at + 1))
-      ++count;
-    return count;
+  // The resize comes once the reader waits for a key (it has drawn, the test's main thread
+  // sleeps and the terminal has nothing more to read), the key once a whole frame follows the
+  // resize: a program that did not redraw for the new size would get no key until the limit.
+  const auto waiting = [&](const std::string& bytes) {
+    return !bytes.empty() && main_thread_asleep() && !pty.pending();
   };
-  // The resize comes once the first frame is shown, the key once a second one is: a program
-  // that did not redraw for the new size would get no key.
-  std::string shown;
+  const auto whole_frame = [](const std::string& bytes) {
+    return bytes.find("\x1b[2J") != std::string::npos;
+  };
+  std::string after_resize;
   std::thread outside([&] {
-    shown = pty.output_until([&](const std::string& bytes) { return frames(bytes) >= 1; });
+    static_cast<void>(pty.output_until(waiting));
     pty.set_size(24, 40);
     kill(getpid(), SIGWINCH);
-    shown += pty.output_until([&](const std::string& bytes) { return frames(shown + bytes) >= 2; });
+    after_resize = pty.output_until(whole_frame);
     pty.type("x");
   });
   // The resize ends the first wait without a key; the second shows the new size first.
@@ -466,10 +482,7 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   ASSERT_TRUE(reader.fetch_keys(-1));
   outside.join();
   EXPECT_EQ(take_queued_keys(), (std::vector<KeyEvent>{{'x', 0}}));
-  // The first frame, and a second whole one for the new size before the key came.
-  const auto first = shown.find("\x1b[2J");
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(shown.find("\x1b[2J", first + 1), std::string::npos);
+  EXPECT_TRUE(whole_frame(after_resize)) << "no whole frame for the new size before the key";
   give_back_terminal();
 }
 
