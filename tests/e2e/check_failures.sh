@@ -2,8 +2,6 @@
 # quadcalc check when nec2c is missing, fails, hangs or is interrupted: the message, the exit
 # status, and nothing left behind (no temporary files, no nec2c running).
 source "$(dirname "$0")/cli_common.bash"
-export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
 
 # expect STATUS STDERR-TEXT ARGUMENTS...: the exit status, and the first line of stderr.
 expect() {

@@ -12,7 +12,9 @@ binary="$(realpath "$1")"
 readme="$(dirname "$0")/../../README.md"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/run"
+mkdir "$work/bin" "$work/run" "$work/tmp"
+# The runs' directories in a TMPDIR of the test's own, which no other run on the machine tidies.
+export TMPDIR="$work/tmp"
 ln -s "$binary" "$work/bin/quadcalc"
 
 python3 - "$readme" "$work" <<'PYTHON'
