@@ -459,11 +459,11 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   reader.update_display = show_screen;
   reader.wake_fd = wake_descriptor();
 
-  // The resize comes once the reader waits for a key (it has drawn, the test's main thread
-  // sleeps and the terminal has nothing more to read), the key once a whole frame follows the
-  // resize: a program that did not redraw for the new size would get no key until the limit.
+  // The resize comes once the reader waits for a key (it has drawn the screen, the test's main
+  // thread sleeps and the terminal has nothing more to read), the key once a whole frame follows
+  // the resize: a program that did not redraw for the new size would get no key until the limit.
   const auto waiting = [&](const std::string& bytes) {
-    return !bytes.empty() && main_thread_asleep() && !pty.pending();
+    return bytes.find("Hit any key") != std::string::npos && main_thread_asleep() && !pty.pending();
   };
   const auto whole_frame = [](const std::string& bytes) {
     return bytes.find("\x1b[2J") != std::string::npos;
@@ -477,9 +477,10 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
     pty.type("x");
   });
   // The resize ends the first wait without a key; the second shows the new size first.
-  ASSERT_TRUE(reader.fetch_keys(-1));
+  const int limit_ms = static_cast<int>(std::chrono::milliseconds(hang_limit).count());
+  ASSERT_TRUE(reader.fetch_keys(limit_ms));
   EXPECT_TRUE(key_queue_empty());
-  ASSERT_TRUE(reader.fetch_keys(-1));
+  ASSERT_TRUE(reader.fetch_keys(limit_ms));
   outside.join();
   EXPECT_EQ(take_queued_keys(), (std::vector<KeyEvent>{{'x', 0}}));
   EXPECT_TRUE(whole_frame(after_resize)) << "no whole frame for the new size before the key";
