@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -469,10 +470,14 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
     return bytes.find("\x1b[2J") != std::string::npos;
   };
   std::string after_resize;
+  // The signal goes to the reader's own thread, as it reaches a program of one thread, so that
+  // which thread takes it is not left to the system (or to qemu-user, which busy did not always
+  // wake the reader when another thread took it).
+  const pthread_t reader_thread = pthread_self();
   std::thread outside([&] {
     static_cast<void>(pty.output_until(waiting));
     pty.set_size(24, 40);
-    kill(getpid(), SIGWINCH);
+    pthread_kill(reader_thread, SIGWINCH);
     after_resize = pty.output_until(whole_frame);
     pty.type("x");
   });
