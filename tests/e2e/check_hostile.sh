@@ -105,7 +105,8 @@ for signal in INT TERM HUP QUIT USR1 USR2 ALRM PIPE XCPU VTALRM PROF; do
   for fake in hanging forking; do
     "$binary" check 14.2 5 --nec2c "$work/$fake" >/dev/null 2>&1 &
     check=$!
-    eventually started_at_least "$at_once" || fail "SIG$signal with $fake: $(started) of $at_once stand-ins started"
+    eventually started_at_least "$at_once" ||
+      fail "SIG$signal with $fake: $(started) of $at_once stand-ins started"
     kill -"$signal" "$check"
     wait "$check"
     status=$?
