@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,7 +17,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
@@ -98,12 +96,6 @@ class PseudoTerminal {
     return bytes;
   }
 
-  // Whether the program has written what the test has not read yet.
-  bool pending() const {
-    pollfd readable{controller, POLLIN, 0};
-    return poll(&readable, 1, 0) > 0;
-  }
-
   // How many typed bytes the program has not read yet.
   int unread() const {
     int count = 0;
@@ -119,15 +111,6 @@ class PseudoTerminal {
   int terminal = -1;
   std::string failure;  // why no pseudo-terminal could be opened; empty once one is
 };
-
-// Whether the test's main thread sleeps, as it does in the key reader's wait.
-bool main_thread_asleep() {
-  std::ifstream stat("/proc/self/task/" + std::to_string(getpid()) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const auto name_end = line.rfind(')');
-  return name_end != std::string::npos && line.compare(name_end + 2, 1, "S") == 0;
-}
 
 // A process of its own for a run that a signal ends: `body` runs in a child, which then waits
 // for signals; start returns once body has run. The child leaves no core file.
@@ -460,24 +443,20 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   reader.update_display = show_screen;
   reader.wake_fd = wake_descriptor();
 
-  // The resize comes once the reader waits for a key (it has drawn the screen, the test's main
-  // thread sleeps and the terminal has nothing more to read), the key once a whole frame follows
-  // the resize: a program that did not redraw for the new size would get no key until the limit.
-  const auto waiting = [&](const std::string& bytes) {
-    return bytes.find("Hit any key") != std::string::npos && main_thread_asleep() && !pty.pending();
+  // The resize comes once the screen is being drawn (its size was read before), the key once a
+  // whole frame follows the resize: a program that did not redraw for the new size would get no
+  // key until the limit.
+  const auto drawn = [](const std::string& bytes) {
+    return bytes.find("Hit any key") != std::string::npos;
   };
   const auto whole_frame = [](const std::string& bytes) {
     return bytes.find("\x1b[2J") != std::string::npos;
   };
   std::string after_resize;
-  // The signal goes to the reader's own thread, as it reaches a program of one thread, so that
-  // which thread takes it is not left to the system (or to qemu-user, which busy did not always
-  // wake the reader when another thread took it).
-  const pthread_t reader_thread = pthread_self();
   std::thread outside([&] {
-    static_cast<void>(pty.output_until(waiting));
+    static_cast<void>(pty.output_until(drawn));
     pty.set_size(24, 40);
-    pthread_kill(reader_thread, SIGWINCH);
+    kill(getpid(), SIGWINCH);
     after_resize = pty.output_until(whole_frame);
     pty.type("x");
   });
