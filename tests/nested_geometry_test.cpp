@@ -33,7 +33,9 @@ struct GeometryCase {
 };
 
 // The case by its name in the test's listing, where gtest would otherwise dump its bytes.
-void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class NestedGeometry : public testing::TestWithParam<GeometryCase> {};
 
@@ -124,7 +126,9 @@ NecOptions with(std::optional<int> segments, double diameter_mm, std::optional<d
   return options;
 }
 
-void PrintTo(const ModelErrorCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ModelErrorCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class NestedModelErrors : public testing::TestWithParam<ModelErrorCase> {};
 
