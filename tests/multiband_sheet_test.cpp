@@ -57,7 +57,7 @@ TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
       {replaced(good_sheet, "\"loop\": 14300", "\"loop\": \"14300\""),
        "a.json: field \"bands[1].elements[1].loop\": a positive length"},
       {replaced(good_sheet, "\"frequency_mhz\": 21.2", "\"frequency_mhz\": 0"),
-       "a.json: field \"bands[1].frequency_mhz\": a frequency in MHz"},
+       "a.json: field \"bands[1].frequency_mhz\": a frequency from 0.98 to 1e+06 MHz"},
       {replaced(good_sheet, "\"loop\": 14950, \"spacing\": 2480",
                 "\"loop\": 14950, \"spacing\": 2500"),
        "a.json: field \"bands[1].elements[0].spacing\": the bands share one boom, so their "

@@ -216,14 +216,14 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
   const std::string good_elements =
       R"("elements": [{"loop": 2254, "spacing": 423}, {"loop": 2113, "spacing": null}])";
   const Case cases[] = {
-      {"{\"frequency_mhz\": 14.2,", "q.json: not JSON"},
+      {"{\"frequency_mhz\": 14.2,", "q.json: not JSON (at byte 24)"},
       {"[1, 2]", "q.json: not a build sheet (quadcalc table --format json)"},
       {R"({"frequency_mhz": 14.2, "units": "cm"})",
        "q.json: not a build sheet (quadcalc table --format json)"},
       {R"({"units": "cm", "elements": []})", "q.json: frequency_mhz: missing"},
       {R"({"frequency_mhz": 14.2, "elements": []})", "q.json: units: missing"},
       {R"({"frequency_mhz": "14.2", "units": "cm", "elements": []})",
-       "q.json: frequency_mhz: a frequency in MHz above 0"},
+       "q.json: frequency_mhz: a frequency from 0.98 to 1e+06 MHz"},
       {R"({"frequency_mhz": 14.2, "units": "yd", "elements": []})",
        "q.json: units: cm, mm, in or ft"},
       {R"({"frequency_mhz": 14.2, "units": "cm", "elements": [{"loop": 2254}]})",
@@ -242,7 +242,7 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
        "q.json: elements[1].spacing: the last element has none (null)"},
       // Millimetres said, centimetres meant.
       {R"({"frequency_mhz": 14.2, "units": "mm", )" + good_elements + "}",
-       "q.json: elements[0].loop: 2254 mm is 0.11 wavelengths at 14.2 MHz; a quad's loop is "
+       "q.json: elements[0].loop: 2254 mm is 0.1068 wavelengths at 14.2 MHz; a quad's loop is "
        "about one"},
   };
   for (const Case& c : cases) {

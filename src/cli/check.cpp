@@ -55,7 +55,7 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
     interrupted_by = interruption.signal_number;
   } catch (const std::exception& error) {
     // Caught here, so that the session's destructor ends nec2c and removes the files.
-    return Failure{status_failure, error.what()};
+    return failure_of_exception(error, "checking the quad");
   }
   // The session is closed: its children are ended and its directory is gone.
   raise_with_default_action(interrupted_by);

@@ -36,9 +36,11 @@ Outcome<std::string> run_table(const CommandOptions& options) {
 }
 
 // A build sheet with "bands" is a multiband antenna's, which multiband's reader takes; --band
-// names one of its bands and means nothing for any other design.
-bool names_bands(const CommandOptions& options) {
-  return options.design_file && names_multiband_sheet(*options.design_file);
+// names one of its bands and means nothing for any other design. A sheet that cannot be read
+// says why here, whichever reader it was meant for.
+Outcome<bool> names_bands(const CommandOptions& options) {
+  if (!options.design_file) return false;
+  return names_multiband_sheet(*options.design_file);
 }
 
 Checked check_no_band(const CommandOptions& options) {
@@ -47,7 +49,9 @@ Checked check_no_band(const CommandOptions& options) {
 }
 
 Outcome<std::string> run_nec(const CommandOptions& options) {
-  if (names_bands(options)) return run_nec_design(options);
+  const Outcome<bool> bands = names_bands(options);
+  if (!bands) return bands.failure();
+  if (*bands) return run_nec_design(options);
   if (Checked band = check_no_band(options); !band) return band.failure();
   if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const DesignOutcome design = design_of(options);
@@ -62,7 +66,9 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
 }
 
 Outcome<std::string> run_check_or_band(const CommandOptions& options) {
-  if (names_bands(options)) return run_check_design(options);
+  const Outcome<bool> bands = names_bands(options);
+  if (!bands) return bands.failure();
+  if (*bands) return run_check_design(options);
   if (Checked band = check_no_band(options); !band) return band.failure();
   return run_check(options);
 }

@@ -199,7 +199,7 @@ std::string json_report(const Report& r) {
                         {"table_goal", rounded(r.result.table_terms.total, 4)},
                         {"goal", rounded(r.result.rounded_terms.total, 4)},
                         {"seconds", rounded(r.seconds, 2)}};
-  return json.dump(2) + "\n";
+  return json_document(json);
 }
 
 // The build sheet as the table's CSV, then the figures side by side; nothing that depends on
@@ -349,7 +349,7 @@ Checked run_search(Report& report, const CommandOptions& options, const Optimize
   } catch (const std::exception& error) {
     // Caught here, so that the session's destructor ends nec2c and removes the files.
     erase();
-    return Failure{status_failure, error.what()};
+    return failure_of_exception(error, "optimizing the quad");
   }
   erase();
   raise_with_default_action(interrupted_by);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <complex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace quadcalc {
 // escaped, and any byte that is not UTF-8 replaced by U+FFFD, so that nec2c's version text
 // or a file name cannot make the document invalid.
 std::string json_string(std::string_view text);
+
+// A report's whole document, indented by two and ended by a newline, its strings as
+// json_string writes them.
+std::string json_document(const nlohmann::ordered_json& document);
 
 // An impedance as the reports write it, to a tenth of an ohm: "87.1 - j37.8", without "ohms".
 std::string impedance_text(std::complex<double> z);

@@ -14,7 +14,6 @@ constexpr double centimetres_per_metre = 100.0;
 constexpr int sides_per_loop = 4;
 constexpr double segments_per_wavelength = 40.0;
 constexpr int min_automatic_segments = 9;
-constexpr int max_segments_per_side = 999;
 // Ends closer than this are one junction.
 constexpr double junction_m = 1e-7;
 
@@ -82,10 +81,12 @@ std::string element_name(std::size_t element) {
   return label;
 }
 
-int odd_segments(double side_m, double segment_m, int at_least) {
+// None when a side would take more segments than NEC-2 is given here.
+std::optional<int> odd_segments(double side_m, double segment_m, int at_least) {
   // The small allowance keeps a side of exactly N segments at N.
-  int count = static_cast<int>(std::ceil(side_m / segment_m - 1e-9));
-  count = std::max(count, at_least);
+  const double exact = std::ceil(side_m / segment_m - 1e-9);
+  if (!(exact <= max_segments_per_side)) return std::nullopt;
+  int count = std::max(static_cast<int>(exact), at_least);
   if (count % 2 == 0) ++count;
   return count;
 }
@@ -271,7 +272,13 @@ Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& opti
   for (std::size_t e = 0; e < elements; ++e) {
     for (std::size_t b = 0; b < quad.bands.size(); ++b) {
       const double side_m = quad.bands[b].loop_cm[e] / centimetres_per_metre / sides_per_loop;
-      const int segments = odd_segments(side_m, model.segment_m, at_least);
+      const std::optional<int> counted = odd_segments(side_m, model.segment_m, at_least);
+      if (!counted)
+        return Failure{status_failure, "segments of " + millimetres(model.segment_m) + " make " +
+                                           band_name(quad.bands[b]) + " " + element_name(e) +
+                                           " loop more than " +
+                                           std::to_string(max_segments_per_side) + " a side"};
+      const int segments = *counted;
       const bool fed = e == driver;
       if (fed)
         model.feeds[b] = {static_cast<int>(model.wires.size()) + 1,

@@ -89,7 +89,7 @@ expect 2 "quadcalc: --max-boom 0.1: at least 0.53 m, 0.05 wavelength a spacing" 
 printf '{"frequency_mhz": 28.5, "units": "cm", "elements": [{"loop": 1128}]}' >"$work/one.json"
 expect 1 "quadcalc: $work/one.json: elements: a quad has two elements or more" \
   "$binary" check --design "$work/one.json"
-expect 1 "quadcalc: $work/none.json: No such file or directory" \
+expect 1 "quadcalc: cannot read $work/none.json: No such file or directory" \
   "$binary" nec --design "$work/none.json"
 "$binary" table 28.5 2 --format json --units mm | sed 's/"mm"/"cm"/' >"$work/unit.json"
 expect 1 "quadcalc: $work/unit.json: elements[0].loop: 11230 cm is 10.68 wavelengths at 28.5 MHz; a quad's loop is about one" \
