@@ -251,9 +251,15 @@ CommandOutcome run_subcommand(const Command& command, const std::vector<std::str
   if (!options->design_file && (takes_more(command) ? count < operands_required(command)
                                                     : count != operands_required(command)))
     return failed({status_usage, std::string(command.name) + " needs " + operands_needed(command)});
-  const Outcome<std::string> output = command.run(*options);
-  if (!output) return failed(output.failure());
-  return {0, *output, {}};
+  // Memory that runs out outside a session (reading a sheet, writing a report) ends the same
+  // way as inside one; a session has ended its children and removed its files before this.
+  try {
+    const Outcome<std::string> output = command.run(*options);
+    if (!output) return failed(output.failure());
+    return {0, *output, {}};
+  } catch (const std::bad_alloc& error) {
+    return failed(failure_of_exception(error, "running " + std::string(command.name)));
+  }
 }
 
 }  // namespace

@@ -30,8 +30,11 @@ Outcome<SheetJson> parse_sheet_json(std::string_view text, const std::string& na
   } catch (const SheetJson::parse_error& error) {
     return Failure{status_failure,
                    name + ": not JSON (at byte " + std::to_string(error.byte) + ")"};
-  } catch (const SheetJson::exception& error) {
-    return Failure{status_failure, name + ": not JSON (" + error.what() + ")"};
+  } catch (const SheetJson::out_of_range&) {
+    // The library's message repeats the number, which may be thousands of digits long.
+    return Failure{status_failure, name + ": not JSON (a number beyond the range of a double)"};
+  } catch (const SheetJson::exception&) {
+    return Failure{status_failure, name + ": not JSON"};
   }
   if (too_deep)
     return Failure{status_failure, name + ": not a build sheet: nested deeper than " +
