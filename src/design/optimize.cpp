@@ -155,7 +155,7 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
   threads.reserve(count);
   std::vector<std::exception_ptr> failed(count);
   // A thread that cannot start (memory or threads run out) abandons those already going,
-  // which are joined before the failure goes back.
+  // which are joined before the exception goes on to the session's owner.
   const auto abandon = [&] {
     {
       const std::lock_guard lock(meeting.mutex);
@@ -176,9 +176,9 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
         meeting.seats[k].done = true;
         meeting.posted.notify_one();
       });
-    } catch (const std::exception& error) {
+    } catch (...) {
       abandon();
-      return failure_of_exception(error, "starting the searches' threads");
+      throw;
     }
   }
   std::exception_ptr thrown;

@@ -55,7 +55,9 @@ inline Failure failure_of_exception(const std::exception& error, const std::stri
   const auto* system = dynamic_cast<const std::system_error*>(&error);
   const bool exhausted = system && (system->code() == std::errc::resource_unavailable_try_again ||
                                     system->code() == std::errc::not_enough_memory);
-  if (dynamic_cast<const std::bad_alloc*>(&error) || exhausted)
+  if (exhausted)
+    return {status_failure, "out of memory while " + doing + " (no thread could start)"};
+  if (dynamic_cast<const std::bad_alloc*>(&error))
     return {status_failure, "out of memory while " + doing};
   return {status_failure, error.what()};
 }

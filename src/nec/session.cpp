@@ -1,8 +1,10 @@
 #include "nec/session.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -294,6 +296,63 @@ std::vector<int> share_out(const std::vector<NecJob>& jobs, int cores) {
   _exit(127);
 }
 
+constexpr std::string_view directory_prefix = "quadcalc-";
+
+// A run holds a lock on its directory for as long as it lives, and the kernel lets go of it
+// however the run ends, SIGKILL too. A directory of ours whose lock can be taken is a dead
+// run's: its decks are removed.
+void remove_abandoned_directories(const std::string& base) {
+  DIR* listing = opendir(base.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::string> abandoned;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (!name.starts_with(directory_prefix)) continue;
+    const std::string directory = base + "/" + name;
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      abandoned.push_back(directory);
+    close(fd);
+  }
+  closedir(listing);
+  for (const std::string& directory : abandoned) static_cast<void>(remove_tree(directory));
+}
+
+// The run's directory, locked before it takes the name that the clean-up looks for, so that no
+// other run ever finds it unlocked; the lock's descriptor, or -1 with errno set.
+int make_locked_directory(const std::string& base, std::string& directory) {
+  constexpr int attempts = 100;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::string making = base + "/.quadcalc-XXXXXX";
+    if (mkdtemp(making.data()) == nullptr) return -1;
+    const int fd = open(making.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (fd >= 0) close(fd);
+      rmdir(making.c_str());
+      errno = error;
+      return -1;
+    }
+    const std::string named =
+        base + "/" + std::string(directory_prefix) + making.substr(making.size() - 6);
+    if (renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0) {
+      directory = named;
+      return fd;
+    }
+    const int error = errno;
+    close(fd);
+    rmdir(making.c_str());
+    if (error != EEXIST) {
+      errno = error;
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 NecSession::NecSession(NecSettings chosen)
@@ -308,13 +367,13 @@ Outcome<std::unique_ptr<NecSession>> NecSession::open(NecSettings settings) {
   std::unique_ptr<NecSession> session(new NecSession(std::move(settings)));
   const char* tmpdir = std::getenv("TMPDIR");
   const std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-  std::string pattern = base + "/quadcalc-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
+  remove_abandoned_directories(base);
+  session->owner_lock_ = make_locked_directory(base, session->directory_);
+  if (session->owner_lock_ < 0) {
     session->ended_ = true;
     return Failure{status_failure,
                    "cannot make a temporary directory in " + base + ": " + std::strerror(errno)};
   }
-  session->directory_ = pattern;
   if (pipe2(session->wake_pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
     return Failure{status_failure, std::string("cannot make a pipe: ") + std::strerror(errno)};
   if (const auto& kept = session->settings_.keep_directory) {
@@ -349,13 +408,17 @@ Checked NecSession::end() {
   Checked kept = Done{};
   if (settings_.keep_directory && !directory_.empty())
     kept = copy_files(directory_, *settings_.keep_directory);
-  Checked removed = directory_.empty() ? Checked(Done{}) : remove_tree(directory_);
-  signals_.give_back();
+  // The session's descriptors go first, so that a run at its limit of open files still has
+  // the few the removal needs. A signal from here on is only noted (caught_signal).
   wake_fd = -1;
   for (int& fd : wake_pipe_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  if (owner_lock_ >= 0) ::close(owner_lock_);
+  owner_lock_ = -1;
+  Checked removed = directory_.empty() ? Checked(Done{}) : remove_tree(directory_);
+  signals_.give_back();
   return !kept ? kept : removed;
 }
 
