@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -231,6 +232,38 @@ const Command* command_named(std::string_view name) {
   return nullptr;
 }
 
+// The edits (a character added, taken away, changed, or two swapped) from one word to another.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// What an unknown first word most likely meant: a subcommand misspelt ("tabel"), or the
+// design's operands given without one ("quadcalc 14.2 5").
+std::string argument_hint(const std::vector<std::string_view>& arguments) {
+  const std::string_view first = arguments.front();
+  constexpr std::size_t most_edits = 2;
+  for (const Command& command : commands)
+    if (first.size() > most_edits && edit_distance(first, command.name) <= most_edits)
+      return " (did you mean " + std::string(command.name) + "?)";
+  if (read_strict_number(first)) {
+    std::string words;
+    for (const std::string_view word : arguments) words += " " + std::string(word);
+    return ": a subcommand is missing (quadcalc table" + words + ")";
+  }
+  return {};
+}
+
 // A usage error is one line that names the problem and one that says where to read more.
 CommandOutcome failed(const Failure& failure) {
   std::string text = "quadcalc: " + failure.message + "\n";
@@ -248,9 +281,11 @@ CommandOutcome run_subcommand(const Command& command, const std::vector<std::str
     return failed({status_usage, std::string(command.name) + " takes " + operands_needed(command) +
                                      " or --design FILE, not both"});
   }
-  if (!options->design_file && (takes_more(command) ? count < operands_required(command)
-                                                    : count != operands_required(command)))
+  if (!options->design_file && count < operands_required(command))
     return failed({status_usage, std::string(command.name) + " needs " + operands_needed(command)});
+  if (!options->design_file && !takes_more(command) && count > operands_required(command))
+    return failed({status_usage, "unexpected argument " +
+                                     std::string(options->operands[operands_required(command)])});
   // Memory that runs out outside a session (reading a sheet, writing a report) ends the same
   // way as inside one; a session has ended its children and removed its files before this.
   try {
@@ -283,7 +318,8 @@ CommandOutcome run_command_words(const std::vector<std::string_view>& arguments)
     return {0, whole_usage(), {}};
   }
   if (const Command* command = command_named(first)) return run_subcommand(*command, rest);
-  return failed({status_usage, "unknown argument " + std::string(first)});
+  return failed(
+      {status_usage, "unknown argument " + std::string(first) + argument_hint(arguments)});
 }
 
 int run_command_line(const std::vector<std::string_view>& arguments) {
