@@ -265,7 +265,9 @@ Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
       return Failure{status_usage, "--max-boom " + shortest(*options.max_boom_m) + ": at least " +
                                        fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"};
   }
-  if (const char* named_method = std::getenv(method_variable); named_method != nullptr) {
+  // Set but empty is as not set, as a shell's VAR= leaves it.
+  if (const char* named_method = std::getenv(method_variable);
+      named_method != nullptr && *named_method != '\0') {
     const auto chosen = search_method_named(named_method);
     if (!chosen)
       return Failure{status_usage, std::string(method_variable) + "=" + named_method +

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -103,7 +104,7 @@ Checked read_z0(std::string_view value, CommandOptions& options) {
 
 Checked read_span(std::string_view value, CommandOptions& options) {
   const std::optional<double> percent = number_in(value, span_percent_range);
-  if (!percent) return invalid("--span", value, "a percentage above 0, at most 50");
+  if (!percent) return invalid("--span", value, "a percentage from 0.01 to 50");
   options.span_percent = *percent;
   return Done{};
 }
@@ -289,6 +290,7 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
   const int argc = static_cast<int>(copy.size());
 
   CommandOptions options;
+  std::vector<std::string_view> given;  // the options read so far, by name
   // "-": every word in order, operands as code 1; ":": a missing value as ':'. optind = 0
   // starts getopt_long afresh, as each call of this function must.
   opterr = 0;
@@ -318,6 +320,10 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
       return options;
     }
     const OptionEntry& entry = *entries[index];
+    // The last of two would win unseen, and a script that says both means one of them.
+    if (std::find(given.begin(), given.end(), entry.name) != given.end())
+      return usage(std::string(entry.name) + " is given twice");
+    given.push_back(entry.name);
     std::string_view value;
     if (!entry.value_name.empty()) {
       value =

@@ -23,7 +23,8 @@ struct Range {
 inline constexpr Range wire_diameter_mm_range{0.01, 100.0, true};
 inline constexpr Range height_m_range{0.0, 1000.0, false};
 inline constexpr Range z0_ohms_range{1.0, 1000.0, true};
-inline constexpr Range span_percent_range{0.0, 50.0, false};
+// Below a hundredth of a percent the sweep's frequencies round to one, and its curve to nothing.
+inline constexpr Range span_percent_range{0.01, 50.0, true};
 inline constexpr Range timeout_s_range{0.0, 604800.0, false};  // a week
 inline constexpr Range boom_m_range{0.0, 1000.0, false};
 inline constexpr Range spacing_m_range{0.0, 1000.0, false};
