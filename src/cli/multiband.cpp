@@ -673,6 +673,69 @@ Outcome<MultibandSheet> sheet_of(const std::string& file) {
   return read_multiband_sheet(file, *text);
 }
 
+std::string lines_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::string height_text(const std::optional<double>& height_m) {
+  return height_m ? number_text(*height_m) + " m" : "free space";
+}
+
+// The sheet records the model it was designed for; an option given on the command line stands
+// in its place, and each one that does is a line of the report: "--height 10 from the command
+// line; the sheet's design: free space".
+Outcome<std::vector<std::string>> take_command_line(MultibandSheet& sheet,
+                                                    const CommandOptions& options) {
+  std::vector<std::string> notes;
+  const auto note = [&](const std::string& option, const std::string& sheet_says) {
+    notes.push_back(option + " from the command line; the sheet's design: " + sheet_says);
+  };
+  NecOptions& deck = sheet.options;
+  const NecOptions& given = options.deck;
+  if (option_given(options, "--shape")) {
+    note("--shape " + std::string(loop_shape_name(given.shape)),
+         std::string(loop_shape_name(deck.shape)));
+    deck.shape = given.shape;
+  }
+  if (option_given(options, "--wire-diameter")) {
+    note("--wire-diameter " + number_text(given.wire_diameter_mm),
+         number_text(deck.wire_diameter_mm) + " mm");
+    deck.wire_diameter_mm = given.wire_diameter_mm;
+  }
+  if (option_given(options, "--segments")) {
+    note("--segments " + std::to_string(*given.segments_per_side),
+         deck.segments_per_side ? std::to_string(*deck.segments_per_side) + " a side"
+         : sheet.segment_m      ? number_text(*sheet.segment_m * 1000.0) + " mm segments"
+                                : "automatic");
+    deck.segments_per_side = given.segments_per_side;
+    sheet.segment_m.reset();
+  }
+  if (option_given(options, "--height")) {
+    note("--height " + number_text(*given.height_m), height_text(deck.height_m));
+    deck.height_m = given.height_m;
+  }
+  if (option_given(options, "--ground")) {
+    note("--ground " + std::string(ground_name(given.ground)),
+         deck.height_m ? std::string(ground_name(deck.ground)) : "free space");
+    deck.ground = given.ground;
+  }
+  if (option_given(options, "--fast-ground")) {
+    note("--fast-ground", deck.fast_ground ? "the same" : "Sommerfeld's ground");
+    deck.fast_ground = true;
+  }
+  if ((option_given(options, "--ground") || option_given(options, "--fast-ground")) &&
+      !deck.height_m)
+    return Failure{status_usage, "a ground needs --height or a sheet designed over ground"};
+  if (option_given(options, "--z0")) {
+    note("--z0 " + number_text(options.z0_ohms), number_text(sheet.z0_ohms) + " ohms");
+    sheet.z0_ohms = options.z0_ohms;
+  }
+  if (options.span_percent) deck.sweep_fraction = *options.span_percent / 100.0;
+  return notes;
+}
+
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
                              const std::string& file) {
   if (!mhz) return std::size_t{0};
@@ -689,8 +752,9 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
 }  // namespace
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
   if (!sheet) return sheet.failure();
+  if (const auto taken = take_command_line(*sheet, options); !taken) return taken.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
@@ -700,8 +764,10 @@ Outcome<std::string> run_nec_design(const CommandOptions& options) {
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
   if (!sheet) return sheet.failure();
+  const auto notes = take_command_line(*sheet, options);
+  if (!notes) return notes.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
   if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
@@ -731,6 +797,7 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
     out["model"] =
         json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
     out["engine"] = version;
+    out["from_command_line"] = *notes;
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
     report = json_document(out);
@@ -744,8 +811,8 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   } else {
     report = "Check of " + band_name(checked_band) + " in the multiband quad of " +
              *options.design_file + "\nModel: " + model_text(sheet->options, checked->model) +
-             "\nIdle drivers: " + idle_text(sheet->idle, sheet->z0_ohms) + "\nEngine: " + version +
-             "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
+             "\n" + lines_of(*notes) + "Idle drivers: " + idle_text(sheet->idle, sheet->z0_ohms) +
+             "\nEngine: " + version + "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
              text_figures(checked->nested, checked->alone, sheet->z0_ohms);
   }
   return report;

@@ -290,7 +290,6 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
   const int argc = static_cast<int>(copy.size());
 
   CommandOptions options;
-  std::vector<std::string_view> given;  // the options read so far, by name
   // "-": every word in order, operands as code 1; ":": a missing value as ':'. optind = 0
   // starts getopt_long afresh, as each call of this function must.
   opterr = 0;
@@ -321,9 +320,9 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
     }
     const OptionEntry& entry = *entries[index];
     // The last of two would win unseen, and a script that says both means one of them.
-    if (std::find(given.begin(), given.end(), entry.name) != given.end())
+    if (option_given(options, entry.name))
       return usage(std::string(entry.name) + " is given twice");
-    given.push_back(entry.name);
+    options.given.push_back(entry.name);
     std::string_view value;
     if (!entry.value_name.empty()) {
       value =
@@ -336,6 +335,10 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
   for (auto i = static_cast<std::size_t>(optind); i < copy.size(); ++i)
     options.operands.push_back(words[i - 1]);
   return options;
+}
+
+bool option_given(const CommandOptions& options, std::string_view name) {
+  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
 Checked check_ground_has_height(const CommandOptions& options) {

@@ -95,6 +95,20 @@ done
 expect 1 "quadcalc: cannot read $work/fifo: not a regular file" \
   "$binary" check --design "$work/fifo" --band 21.2
 
+# Options given with a multiband sheet stand in place of the sheet's model, and the check says
+# which. A ground needs a height from one or the other.
+expect 0 "" "$binary" nec --design "$work/mb.json" --wire-diameter 5 --height 10 --shape diamond
+grep -q '^GN 2 ' "$work/out" || fail "nec --design --height 10: no ground card"
+grep -q '^GW 1 [0-9]* 0 0 [0-9.]* 0 [0-9.]* 10 0.0025$' "$work/out" ||
+  fail "nec --design --wire-diameter 5 --shape diamond: the first wire is $(grep -m1 '^GW' "$work/out")"
+expect 0 "" "$binary" check --design "$work/mb.json" --band 21.2 --z0 75 --height 10
+for line in "--height 10 from the command line; the sheet's design: free space" \
+  "--z0 75 from the command line; the sheet's design: 50 ohms"; do
+  grep -qxF -- "$line" "$work/out" || fail "check --design --z0 75 --height 10: no line '$line'"
+done
+expect 2 "quadcalc: a ground needs --height or a sheet designed over ground
+Try 'quadcalc --help' for more information." "$binary" nec --design "$work/mb.json" --ground poor
+
 # Figures that are not numbers are unreadable output.
 expect 4 "quadcalc: cannot read *.out: no input impedance at *" \
   "$binary" check 28.5 2 --nec2c "$work/nan-feed"
