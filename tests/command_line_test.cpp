@@ -253,6 +253,8 @@ TEST(CommandLineTest, EachSubcommandPrintsItsOwnUsage) {
     const CommandOutcome outcome = run({name, "--help"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.standard_output, subcommand_usage(name));
+    // -h as the whole command line takes it.
+    EXPECT_EQ(run({name, "-h"}).standard_output, outcome.standard_output);
     EXPECT_EQ(
         first_line(outcome.standard_output).rfind("Usage: quadcalc " + name + " FREQ ELEMENTS", 0),
         0u);
@@ -262,6 +264,10 @@ TEST(CommandLineTest, EachSubcommandPrintsItsOwnUsage) {
   EXPECT_NE(subcommand_usage("check").find("  --z0 OHMS "), std::string::npos);
   EXPECT_EQ(subcommand_usage("table").find("--z0"), std::string::npos);
   EXPECT_EQ(subcommand_usage("nec").find("--format"), std::string::npos);
+  // Only the subcommands that run nec2c end with its statuses.
+  EXPECT_EQ(subcommand_usage("table").find("nec2c cannot be run"), std::string::npos);
+  EXPECT_EQ(subcommand_usage("nec").find("nec2c cannot be run"), std::string::npos);
+  EXPECT_NE(subcommand_usage("check").find("nec2c cannot be run"), std::string::npos);
   EXPECT_EQ(subcommand_usage("bogus"), "");
 }
 

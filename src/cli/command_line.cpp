@@ -120,6 +120,16 @@ constexpr std::string_view exit_statuses =
     "check, optimize and multiband also 3 nec2c cannot be run, 4 nec2c failed, 5 the\n"
     "timeout.\n";
 
+// What a subcommand that runs no nec2c can end with.
+constexpr std::string_view exit_statuses_without_nec2c =
+    "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error.\n";
+
+// A subcommand that takes the check's options runs nec2c.
+bool runs_nec2c(const Command& command) {
+  return std::find(command.groups.begin(), command.groups.end(), &check_options) !=
+         command.groups.end();
+}
+
 std::string operand_list(const Command& command) {
   std::string text;
   for (const std::string_view operand : command.operands) {
@@ -221,8 +231,8 @@ std::string command_usage(const Command& command) {
     text += group->heading;
     text += ":\n" + option_help(*group);
   }
-  text += "  --help                   this usage\n\n";
-  text += exit_statuses;
+  text += "  -h, --help               this usage\n\n";
+  text += runs_nec2c(command) ? exit_statuses : exit_statuses_without_nec2c;
   return text;
 }
 

@@ -204,7 +204,7 @@ constexpr OptionEntry deck_entries[] = {
 
 constexpr OptionEntry check_entries[] = {
     {"--z0", "OHMS", "the line's impedance, 1 to 1000 (default 50)", read_z0},
-    {"--span", "PERCENT", "+- this around FREQ, to 50 (check 2, optimize 0.5)", read_span},
+    {"--span", "PERCENT", "+- this around FREQ: 2 (to 50), optimize 0.5 (to 5)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
     {"--keep", "DIR", "keep every deck and nec2c output in DIR", read_keep},
     {"--timeout", "S", "give up after S seconds (default 600, at most 604800)", read_timeout},
@@ -299,6 +299,11 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
     const int code = getopt_long(argc, argv.data(), "-:", table.data(), nullptr);
     if (code == -1) break;
     const std::string_view word = words[static_cast<std::size_t>(at - 1)];
+    // -h, as the whole command line takes it; no other short option is one.
+    if (word == "-h") {
+      options.help = true;
+      return options;
+    }
     if (code == 1) {
       options.operands.push_back(word);
       continue;

@@ -126,8 +126,9 @@ for run in "optimize 28.5 2" "multiband 21.2 28.5" "check --design $work/mb.json
 done
 
 # Too little memory or too few threads: done, or said so. A sanitizer's build cannot start
-# under such a limit at all, and there the cases are skipped.
-if (ulimit -v 60000 && "$binary" --version >/dev/null 2>&1); then
+# under such a limit at all, and there the cases are skipped; the trial keeps its complaint out
+# of the sanitizers' log.
+if (ulimit -v 60000 && env -u ASAN_OPTIONS "$binary" --version >/dev/null 2>&1); then
   # Below the first the threads cannot start; about the second, allocations fail later.
   for limit in 12000 36000; do
     for run in "optimize 28.5 2" "multiband 21.2 28.5"; do
