@@ -255,6 +255,15 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
       {R"({"frequency_mhz": 14.2, "units": "cm", "elements": [{"loop": 1e300, "spacing": 423}, {"loop": 2113}]})",
        "q.json: elements[0].loop: 1e+300 cm is 4.737e+296 wavelengths at 14.2 MHz; a quad's loop "
        "is about one"},
+      // The model the sheet records, read as the multiband sheet's is.
+      {R"({"frequency_mhz": 14.2, "units": "cm", "deck": {"height_m": 15, "fast_ground": "yes"}, )" +
+           good_elements + "}",
+       "q.json: deck.fast_ground: true or false"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "deck": {"ground": "poor"}, )" + good_elements +
+           "}",
+       "q.json: deck.ground: a ground needs \"height_m\""},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "deck": "free space", )" + good_elements + "}",
+       "q.json: deck: an object"},
       // Millimetres said, centimetres meant.
       {R"({"frequency_mhz": 14.2, "units": "mm", )" + good_elements + "}",
        "q.json: elements[0].loop: 2254 mm is 0.1068 wavelengths at 14.2 MHz; a quad's loop is "

@@ -54,11 +54,19 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
   if (!bands) return bands.failure();
   if (*bands) return run_nec_design(options);
   if (Checked band = check_no_band(options); !band) return band.failure();
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
+  NecOptions deck_options = options.deck;
+  if (design.sheet_deck) {
+    std::vector<std::string> notes;  // a deck has no report to say them in
+    const Outcome<NecOptions> taken = deck_over_sheet(*design.sheet_deck, options, notes);
+    if (!taken) return taken.failure();
+    deck_options = *taken;
+  } else if (Checked ground = check_ground_has_height(options); !ground) {
+    return ground.failure();
+  }
   const Outcome<NecDeck> deck =
-      make_nec_deck(quad_dimensions(*design.input, design.table), options.deck);
+      make_nec_deck(quad_dimensions(*design.input, design.table), deck_options);
   if (!deck) {
     return Failure{status_failure,
                    design_label(options, *design.input) + ": " + deck.failure().message};

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli/check.hpp"
+#include "cli/design_file.hpp"
 #include "cli/multiband_plot.hpp"
 #include "cli/report_text.hpp"
 #include "cli/writes.hpp"
@@ -279,19 +280,11 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
 }
 
 Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
-  static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
-  Json model = {{"shape", options.shape == LoopShape::square ? "square" : "diamond"},
-                {"wire_diameter_mm", options.wire_diameter_mm},
-                {"idle", idle_name(idle)},
-                {"z0_ohms", z0_ohms}};
-  if (options.segments_per_side) model["segments"] = *options.segments_per_side;
+  Json model = deck_json(options);
+  model["idle"] = idle_name(idle);
+  model["z0_ohms"] = z0_ohms;
   // The segmentation the figures were computed with, so that a reading models the same wires.
   model["segment_mm"] = std::round(segment_m * 1e6) / 1e3;
-  if (options.height_m) {
-    model["height_m"] = *options.height_m;
-    model["ground"] = grounds[static_cast<int>(options.ground)];
-    model["fast_ground"] = options.fast_ground;
-  }
   return model;
 }
 
@@ -600,25 +593,9 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
   if (sheet.contains("model")) {
     const SheetJson& model = sheet["model"];
     if (!model.is_object()) return wrong("model", "an object");
-    if (model.contains("shape")) {
-      const std::optional<std::string> shape = string_field(model, "shape");
-      const std::optional<LoopShape> named = shape ? loop_shape_named(*shape) : std::nullopt;
-      if (!named) return wrong("model.shape", "square or diamond");
-      result.options.shape = *named;
-    }
-    if (model.contains("wire_diameter_mm")) {
-      const auto mm = number_field(model, "wire_diameter_mm");
-      if (!mm || !wire_diameter_mm_range.contains(*mm))
-        return wrong("model.wire_diameter_mm", "a diameter from 0.01 to 100 mm");
-      result.options.wire_diameter_mm = *mm;
-    }
-    if (model.contains("segments")) {
-      const auto n = number_field(model, "segments");
-      if (!n || *n != std::floor(*n) || !(*n >= 1 && *n <= 999) ||
-          !segments_per_side_valid(static_cast<int>(*n)))
-        return wrong("model.segments", "an odd number from 1 to 999");
-      result.options.segments_per_side = static_cast<int>(*n);
-    }
+    const Outcome<NecOptions> deck = read_sheet_deck(model, "model.", wrong);
+    if (!deck) return deck.failure();
+    result.options = *deck;
     if (model.contains("segment_mm")) {
       const auto mm = number_field(model, "segment_mm");
       if (!mm || !(*mm > 0.0) || !std::isfinite(*mm))
@@ -636,26 +613,6 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
       if (!z0 || !z0_ohms_range.contains(*z0))
         return wrong("model.z0_ohms", "a line impedance from 1 to 1000 ohms");
       result.z0_ohms = *z0;
-    }
-    const bool has_height = model.contains("height_m") && !model["height_m"].is_null();
-    if (has_height) {
-      const auto height = number_field(model, "height_m");
-      if (!height || !height_m_range.contains(*height))
-        return wrong("model.height_m", "a height above 0, at most 1000 m");
-      result.options.height_m = *height;
-    }
-    for (const char* field : {"ground", "fast_ground"})
-      if (!has_height && model.contains(field))
-        return wrong(std::string("model.") + field, "a ground needs \"height_m\"");
-    if (model.contains("ground")) {
-      const std::optional<std::string> name = string_field(model, "ground");
-      const auto ground = name ? ground_named(*name) : std::nullopt;
-      if (!ground) return wrong("model.ground", "average, poor, good or perfect");
-      result.options.ground = *ground;
-    }
-    if (model.contains("fast_ground")) {
-      if (!model["fast_ground"].is_boolean()) return wrong("model.fast_ground", "true or false");
-      result.options.fast_ground = model["fast_ground"].get<bool>();
     }
   }
   if (const Outcome<NestedModel> checked =
@@ -679,60 +636,22 @@ std::string lines_of(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string height_text(const std::optional<double>& height_m) {
-  return height_m ? number_text(*height_m) + " m" : "free space";
-}
-
 // The sheet records the model it was designed for; an option given on the command line stands
-// in its place, and each one that does is a line of the report: "--height 10 from the command
-// line; the sheet's design: free space".
+// in its place, and each one that does is a line of the report.
 Outcome<std::vector<std::string>> take_command_line(MultibandSheet& sheet,
                                                     const CommandOptions& options) {
   std::vector<std::string> notes;
-  const auto note = [&](const std::string& option, const std::string& sheet_says) {
-    notes.push_back(option + " from the command line; the sheet's design: " + sheet_says);
-  };
-  NecOptions& deck = sheet.options;
-  const NecOptions& given = options.deck;
-  if (option_given(options, "--shape")) {
-    note("--shape " + std::string(loop_shape_name(given.shape)),
-         std::string(loop_shape_name(deck.shape)));
-    deck.shape = given.shape;
-  }
-  if (option_given(options, "--wire-diameter")) {
-    note("--wire-diameter " + number_text(given.wire_diameter_mm),
-         number_text(deck.wire_diameter_mm) + " mm");
-    deck.wire_diameter_mm = given.wire_diameter_mm;
-  }
-  if (option_given(options, "--segments")) {
-    note("--segments " + std::to_string(*given.segments_per_side),
-         deck.segments_per_side ? std::to_string(*deck.segments_per_side) + " a side"
-         : sheet.segment_m      ? number_text(*sheet.segment_m * 1000.0) + " mm segments"
-                                : "automatic");
-    deck.segments_per_side = given.segments_per_side;
-    sheet.segment_m.reset();
-  }
-  if (option_given(options, "--height")) {
-    note("--height " + number_text(*given.height_m), height_text(deck.height_m));
-    deck.height_m = given.height_m;
-  }
-  if (option_given(options, "--ground")) {
-    note("--ground " + std::string(ground_name(given.ground)),
-         deck.height_m ? std::string(ground_name(deck.ground)) : "free space");
-    deck.ground = given.ground;
-  }
-  if (option_given(options, "--fast-ground")) {
-    note("--fast-ground", deck.fast_ground ? "the same" : "Sommerfeld's ground");
-    deck.fast_ground = true;
-  }
-  if ((option_given(options, "--ground") || option_given(options, "--fast-ground")) &&
-      !deck.height_m)
-    return Failure{status_usage, "a ground needs --height or a sheet designed over ground"};
+  // The sheet's segment length stands for its segmentation until --segments replaces it.
+  if (option_given(options, "--segments")) sheet.segment_m.reset();
+  Outcome<NecOptions> deck = deck_over_sheet(sheet.options, options, notes);
+  if (!deck) return deck.failure();
+  sheet.options = *deck;
   if (option_given(options, "--z0")) {
-    note("--z0 " + number_text(options.z0_ohms), number_text(sheet.z0_ohms) + " ohms");
+    notes.push_back("--z0 " + number_text(options.z0_ohms) +
+                    " from the command line; the sheet's design: " + number_text(sheet.z0_ohms) +
+                    " ohms");
     sheet.z0_ohms = options.z0_ohms;
   }
-  if (options.span_percent) deck.sweep_fraction = *options.span_percent / 100.0;
   return notes;
 }
 

@@ -183,6 +183,7 @@ std::string json_report(const Report& r) {
       Json::parse(format_table(*r.input, r.optimized_sheet, TableFormat::json, r.options->unit));
   json["goal"] = optimize_goal_name(r.options->goal);
   json["model"] = r.table.model;
+  json["deck"] = deck_json(r.options->deck);
   json["nec2c"] = r.table.nec2c_version;
   json["z0_ohms"] = r.options->z0_ohms;
   json["span_percent"] = r.span_percent;

@@ -57,6 +57,12 @@ Outcome<BuildSheet> read_build_sheet_json(const SheetJson& sheet, const std::str
   }
 
   BuildSheet result;
+  if (sheet.contains("deck")) {
+    if (!sheet["deck"].is_object()) return wrong("deck", "an object");
+    Outcome<NecOptions> deck = read_sheet_deck(sheet["deck"], "deck.", wrong);
+    if (!deck) return deck.failure();
+    result.deck = *deck;
+  }
   result.quad.frequency_mhz = *frequency;
   result.frequency_text = number_text(*frequency);
   result.units = *unit;

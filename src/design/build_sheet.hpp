@@ -16,6 +16,7 @@ struct BuildSheet {
   QuadDimensions quad;         // in centimetres, whatever the file's unit
   std::string frequency_text;  // the frequency as the file has it, "14.2"
   std::string units;           // "cm", "mm", "in" or "ft"
+  std::optional<NecOptions> deck;  // the model it was designed for, where the sheet says
 };
 
 // Reads the sheet from the text of a file; name says which file in the messages, and every

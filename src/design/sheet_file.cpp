@@ -1,7 +1,9 @@
 #include "design/sheet_file.hpp"
 
+#include <cmath>
 #include <cstdio>
 
+#include "design/limits.hpp"
 #include "nec/files.hpp"
 
 namespace quadcalc {
@@ -58,6 +60,51 @@ std::optional<std::string> string_field(const SheetJson& object, const char* key
   const auto found = object.find(key);
   if (found == object.end() || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
+}
+
+Outcome<NecOptions> read_sheet_deck(const SheetJson& model, const std::string& prefix,
+                                    const FieldFailure& wrong) {
+  NecOptions deck;
+  if (model.contains("shape")) {
+    const std::optional<std::string> shape = string_field(model, "shape");
+    const std::optional<LoopShape> named = shape ? loop_shape_named(*shape) : std::nullopt;
+    if (!named) return wrong(prefix + "shape", "square or diamond");
+    deck.shape = *named;
+  }
+  if (model.contains("wire_diameter_mm")) {
+    const auto mm = number_field(model, "wire_diameter_mm");
+    if (!mm || !wire_diameter_mm_range.contains(*mm))
+      return wrong(prefix + "wire_diameter_mm", "a diameter from 0.01 to 100 mm");
+    deck.wire_diameter_mm = *mm;
+  }
+  if (model.contains("segments")) {
+    const auto n = number_field(model, "segments");
+    if (!n || *n != std::floor(*n) || !(*n >= 1 && *n <= 999) ||
+        !segments_per_side_valid(static_cast<int>(*n)))
+      return wrong(prefix + "segments", "an odd number from 1 to 999");
+    deck.segments_per_side = static_cast<int>(*n);
+  }
+  const bool has_height = model.contains("height_m") && !model["height_m"].is_null();
+  if (has_height) {
+    const auto height = number_field(model, "height_m");
+    if (!height || !height_m_range.contains(*height))
+      return wrong(prefix + "height_m", "a height above 0, at most 1000 m");
+    deck.height_m = *height;
+  }
+  for (const char* field : {"ground", "fast_ground"})
+    if (!has_height && model.contains(field))
+      return wrong(prefix + field, "a ground needs \"height_m\"");
+  if (model.contains("ground")) {
+    const std::optional<std::string> name = string_field(model, "ground");
+    const auto ground = name ? ground_named(*name) : std::nullopt;
+    if (!ground) return wrong(prefix + "ground", "average, poor, good or perfect");
+    deck.ground = *ground;
+  }
+  if (model.contains("fast_ground")) {
+    if (!model["fast_ground"].is_boolean()) return wrong(prefix + "fast_ground", "true or false");
+    deck.fast_ground = model["fast_ground"].get<bool>();
+  }
+  return deck;
 }
 
 std::string number_text(double value, int digits) {

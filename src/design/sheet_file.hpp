@@ -2,11 +2,13 @@
 // parse with its depth bounded, and the typed look-ups every field goes through.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "design/quad_model.hpp"
 #include "nec/outcome.hpp"
 
 namespace quadcalc {
@@ -33,6 +35,15 @@ std::optional<double> number_field(const SheetJson& object, const char* key);
 
 // The string at key in an object; none as number_field.
 std::optional<std::string> string_field(const SheetJson& object, const char* key);
+
+// A field's failure from its name and what it should be, as each reader words it.
+using FieldFailure = std::function<Failure(const std::string& field, const std::string& why)>;
+
+// The model's deck options as a sheet records them (shape, wire_diameter_mm, segments,
+// height_m, ground, fast_ground), each in the options' range; prefix names the object in a
+// field's failure ("model.").
+Outcome<NecOptions> read_sheet_deck(const SheetJson& model, const std::string& prefix,
+                                    const FieldFailure& wrong);
 
 // A number as a message shows what a file said: so many digits at most, whatever its size.
 std::string number_text(double value, int digits = 6);

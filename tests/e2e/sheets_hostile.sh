@@ -109,6 +109,19 @@ done
 expect 2 "quadcalc: a ground needs --height or a sheet designed over ground
 Try 'quadcalc --help' for more information." "$binary" nec --design "$work/mb.json" --ground poor
 
+# The single-band sheet's model as optimize records it: the check and the deck use it, and an
+# option given stands in its place and is said.
+python3 -c '
+import json, sys
+sheet = json.load(open(sys.argv[1] + "/opt.json"))
+sheet["deck"].update(height_m=15, ground="good")
+json.dump(sheet, open(sys.argv[1] + "/opt-ground.json", "w"))' "$work"
+expect 0 "" "$binary" nec --design "$work/opt-ground.json"
+grep -q '^GN 2 ' "$work/out" || fail "nec --design of a sheet over ground: no ground card"
+expect 0 "" "$binary" check --design "$work/opt-ground.json" --height 10
+grep -q "^Model: .* boom 10.0 m over good ground .*; --height 10 from the command line; the sheet's design: 15 m$" \
+  "$work/out" || fail "check --design --height 10: $(grep '^Model' "$work/out")"
+
 # Figures that are not numbers are unreadable output.
 expect 4 "quadcalc: cannot read *.out: no input impedance at *" \
   "$binary" check 28.5 2 --nec2c "$work/nan-feed"
@@ -128,7 +141,7 @@ done
 # Too little memory or too few threads: done, or said so. A sanitizer's build cannot start
 # under such a limit at all, and there the cases are skipped; the trial keeps its complaint out
 # of the sanitizers' log.
-if (ulimit -v 60000 && env -u ASAN_OPTIONS "$binary" --version >/dev/null 2>&1); then
+if (ulimit -v 60000 && env -u ASAN_OPTIONS -u UBSAN_OPTIONS "$binary" --version >/dev/null 2>&1); then
   # Below the first the threads cannot start; about the second, allocations fail later.
   for limit in 12000 36000; do
     for run in "optimize 28.5 2" "multiband 21.2 28.5"; do
