@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -712,6 +713,11 @@ Outcome<NecOutput> NecSession::read_job_output(const NecJob& job, const std::vec
   for (std::size_t p = first; p < first + count; ++p) {
     const auto& part = parts[p];
     const auto unreadable = [&](const std::string& what) {
+      // nec2c stops writing at a full disk without saying so: the output is only short.
+      struct statvfs space {};
+      if (statvfs(directory_.c_str(), &space) == 0 && space.f_bavail == 0)
+        return Failure{status_nec2c_failed, "cannot read " + part.output + ": " +
+                                                std::strerror(ENOSPC) + " (" + what + ")"};
       return Failure{status_nec2c_failed, "cannot read " + part.output + ": " + what};
     };
     NecOutputReader reader;

@@ -5,6 +5,7 @@
 # with its status and one line that names the file or the cause, no process of the run left
 # and TMPDIR as it was.
 source "$(dirname "$0")/cli_common.bash"
+trap 'mountpoint -q "$work/full" 2>/dev/null && umount "$work/full"; rm -rf "$work"' EXIT
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 real_nec2c=$(command -v nec2c)
@@ -137,6 +138,23 @@ for run in "optimize 28.5 2" "multiband 21.2 28.5" "check --design $work/mb.json
   python3 -c "import json, sys; json.load(open(sys.argv[1], encoding='utf-8'))" "$work/out" ||
     fail "$run --format json: not JSON with a version text that is not UTF-8"
 done
+
+# A full TMPDIR: nec2c's outputs end short, and the message says why, where this machine lets a
+# test mount a small tmpfs.
+mkdir -p "$work/full"
+if mount -t tmpfs -o size=200k tmpfs "$work/full" 2>/dev/null; then
+  for run in "check 28.5 2" "optimize 28.5 2" "multiband 21.2 28.5"; do
+    # shellcheck disable=SC2086
+    TMPDIR=$work/full timeout 60 "$binary" $run >/dev/null 2>"$work/err"
+    status=$?
+    [[ $status -eq 4 && $(cat "$work/err") == "quadcalc: cannot read "*": No space left on device ("*")" ]] ||
+      fail "$run in a full TMPDIR: status $status, '$(cat "$work/err")'"
+    [ -z "$(ls -A "$work/full")" ] || fail "$run in a full TMPDIR: left $(ls -A "$work/full")"
+  done
+  umount "$work/full"
+else
+  echo "skipped: a full TMPDIR (cannot mount a tmpfs)"
+fi
 
 # Too little memory or too few threads: done, or said so. A sanitizer's build cannot start
 # under such a limit at all, and there the cases are skipped; the trial keeps its complaint out
