@@ -12,6 +12,7 @@
 #include "cli/check_report.hpp"
 #include "cli/report_text.hpp"
 #include "cli/table.hpp"
+#include "cli/writes.hpp"
 #include "console/line_input.hpp"
 #include "runtime/run_control.hpp"
 
@@ -414,6 +415,24 @@ TEST(TableTest, LongTablesHoldEveryRowTheCalculationPrints) {
 }
 
 // nec2c's version text and the file names are the reports' only strings from outside.
+// A progress line that wraps in a narrow pane leaves a row behind at every update.
+TEST(ProgressLineTest, FitsTheTerminalShortOfItsLastColumn) {
+  const std::string text = "quadcalc: tuning: 120 evaluations, goal 0.53, 4.2 s";
+  const struct {
+    std::optional<int> columns;
+    std::string shown;
+  } cases[] = {
+      {std::nullopt, text},
+      {80, text},
+      {30, text.substr(0, 29)},
+      {static_cast<int>(text.size()), text.substr(0, text.size() - 1)},
+      {1, text},  // no width worth the name: the line as it is
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(progress_text(text, c.columns), "\r" + c.shown + "\033[K")
+        << c.columns.value_or(0);
+}
+
 TEST(ReportTextTest, JsonStringsHoldAnyText) {
   std::string every_control;
   for (char c = 1; c < 0x20; ++c) every_control += c;

@@ -382,14 +382,8 @@ Checked in_session(const NecSettings& settings,
 struct ProgressLine {
   bool shown = false;
   void show(int evaluations, double best, double seconds) {
-    std::string line = "\rquadcalc: tuning: ";
-    line += std::to_string(evaluations);
-    line += " evaluations, goal ";
-    line += fixed(best, 2);
-    line += ", ";
-    line += fixed(seconds, 1);
-    line += " s\033[K";
-    write_all(STDERR_FILENO, line);
+    show_progress_line("quadcalc: tuning: " + std::to_string(evaluations) + " evaluations, goal " +
+                       fixed(best, 2) + ", " + fixed(seconds, 1) + " s");
     shown = true;
   }
   void erase() {

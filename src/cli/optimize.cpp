@@ -223,9 +223,9 @@ std::string csv_report(const Report& r) {
 
 void show_progress(const OptimizeProgress& progress, Clock::time_point started) {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  write_all(STDERR_FILENO, "\rquadcalc: optimize: " + std::to_string(progress.evaluations) +
-                               " evaluations, best goal " + fixed(progress.best_goal, 3) + ", " +
-                               fixed(seconds, 1) + " s\033[K");
+  show_progress_line("quadcalc: optimize: " + std::to_string(progress.evaluations) +
+                     " evaluations, best goal " + fixed(progress.best_goal, 3) + ", " +
+                     fixed(seconds, 1) + " s");
 }
 
 }  // namespace

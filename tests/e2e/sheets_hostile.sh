@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Build sheets, nec2c output and surroundings as an adversary makes them: sheets nested deep,
-# of the wrong types, too large, links and FIFOs; nec2c figures that are not numbers and a
-# version text that is not UTF-8; too little memory; a run killed by SIGKILL. Every case ends
-# with its status and one line that names the file or the cause, no process of the run left
-# and TMPDIR as it was.
+# of the wrong types, too large, links and FIFOs; options given with a sheet in place of its
+# model; nec2c figures that are not numbers and a version text that is not UTF-8; a full
+# TMPDIR, too little memory; a run killed by SIGKILL. Every case ends with its status and one
+# line that names the file or the cause, no process of the run left and TMPDIR as it was.
 source "$(dirname "$0")/cli_common.bash"
 trap 'mountpoint -q "$work/full" 2>/dev/null && umount "$work/full"; rm -rf "$work"' EXIT
 export TMPDIR="$work/tmp"
