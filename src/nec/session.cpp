@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -79,15 +81,29 @@ void signal_groups(int number) {
     if (slot != 0) kill(-static_cast<pid_t>(slot), number);
 }
 
+// The time the run has spent stopped, which the timeout does not count: --timeout is for nec2c's
+// work, and a stopped nec2c does none.
+std::atomic<long long> stopped_ns{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "the stop handler adds to it");
+
+long long monotonic_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
 // Ctrl+Z stops quadcalc's process group, which the children have left: they are stopped with
 // it, and continued with it.
 void on_stop(int number) {
   const int saved_errno = errno;
   signal_groups(SIGSTOP);
+  const long long stopped_at = monotonic_ns();
   raise_with_default_action(number);
+  stopped_ns += monotonic_ns() - stopped_at;
   const struct sigaction again = handler_action(on_stop);
   sigaction(number, &again, nullptr);
   signal_groups(SIGCONT);
+  wake();
   errno = saved_errno;
 }
 
@@ -382,6 +398,7 @@ Outcome<std::unique_ptr<NecSession>> NecSession::open(NecSettings settings) {
     if (auto writable = check_can_write_in(*kept); !writable) return writable.failure();
   }
   caught_signal = 0;
+  stopped_ns = 0;
   wake_fd = session->wake_pipe_[1];
   struct sigaction action {};
   action.sa_sigaction = on_ending_signal;
@@ -602,7 +619,8 @@ std::optional<Failure> NecSession::wait_for_children(const std::vector<NecJob>& 
                                                      std::vector<Part>& parts) {
   constexpr auto progress_delay = std::chrono::milliseconds(500);
   constexpr auto progress_interval = std::chrono::milliseconds(100);
-  const auto now = std::chrono::steady_clock::now();
+  // steady_clock is CLOCK_MONOTONIC, which the stop handler measures by.
+  const auto now = std::chrono::steady_clock::now() - std::chrono::nanoseconds(stopped_ns.load());
   if (now >= deadline_)
     return Failure{status_timed_out, settings_.program + " did not finish within " +
                                          format_number("%g", settings_.timeout_s) +

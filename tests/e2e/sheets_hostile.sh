@@ -207,4 +207,25 @@ kill -TERM "$living"
 wait "$living" 2>/dev/null
 check_clean "a run after a SIGKILL"
 
+# Time spent stopped (Ctrl+Z, then fg) is not counted against --timeout: a run stopped for two
+# seconds with a timeout of one ends three seconds or more after it began.
+set -m
+started=$(date +%s%N)
+"$binary" check 28.5 2 --nec2c "$work/hanging" --timeout 1 >/dev/null 2>"$work/err" &
+stopped=$!
+until [ -n "$(find "$TMPDIR" -name '*.nec' 2>/dev/null)" ]; do
+  kill -0 "$stopped" 2>/dev/null || { fail "the check to stop ended early"; break; }
+  sleep 0.05
+done
+kill -TSTP -- -"$stopped"
+sleep 2
+kill -CONT -- -"$stopped"
+wait "$stopped"
+status=$?
+set +m
+took_ms=$((($(date +%s%N) - started) / 1000000))
+[ "$status" -eq 5 ] || fail "a stopped check with --timeout 1: status $status, not 5"
+[ "$took_ms" -ge 2900 ] || fail "a check stopped for 2 s timed out after $took_ms ms, not 3 s"
+check_clean "a check stopped and continued"
+
 finish "hostile sheets, nec2c output and memory: each refused in one line, nothing left behind"
