@@ -168,6 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "the 21.2 MHz driver's bottom side (wire 9) comes within 18.8 mm of the "
                        "21.5 MHz driver's bottom side (wire 13): wires must stay 4 radii (20.0 mm) "
                        "apart"},
+        // Loops of one length share their end points, so they count as joined.
+        ModelErrorCase{"coincident_loops",
+                       NestedQuad{{{14.2, {2254, 2113}}, {21.2, {2254, 1415}}}, {240}},
+                       with({}, 2.0, {}),
+                       {},
+                       "the 14.2 MHz reflector's bottom side (wire 1) lies over the 21.2 MHz "
+                       "reflector's bottom side (wire 5): two wires in one place"},
+        ModelErrorCase{
+            "segments_beyond_count", three_bands(2), with({}, 2.0, {}), 1e-12,
+            "segments of 0.00 mm would cut the 14.2 MHz reflector's sides into more than 999 each"},
         ModelErrorCase{"into_the_ground",
                        three_bands(2),
                        with({}, 2.0, 2.5),

@@ -55,7 +55,7 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
     interrupted_by = interruption.signal_number;
   } catch (const std::exception& error) {
     // Caught here, so that the session's destructor ends nec2c and removes the files.
-    return Failure{status_failure, error.what()};
+    return failure_of_exception(error, "checking the quad");
   }
   // The session is closed: its children are ended and its directory is gone.
   raise_with_default_action(interrupted_by);
@@ -88,17 +88,27 @@ NecSettings session_settings(const CommandOptions& options) {
   return settings;
 }
 
-Outcome<std::string> run_check(const CommandOptions& options) {
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
-  const DesignOutcome design = design_of(options);
+Outcome<std::string> run_check(const CommandOptions& given) {
+  const DesignOutcome design = design_of(given);
   if (!design.error.empty()) return failure_of(design);
+  // A sheet's own model, with the command line's options in its place where given.
+  CommandOptions options = given;
+  std::vector<std::string> notes;
+  if (design.sheet_deck) {
+    const Outcome<NecOptions> deck = deck_over_sheet(*design.sheet_deck, given, notes);
+    if (!deck) return deck.failure();
+    options.deck = *deck;
+  } else if (Checked ground = check_ground_has_height(given); !ground) {
+    return ground.failure();
+  }
   const std::string name = design_label(options, *design.input);
   const Outcome<Model> model = model_of(*design.input, design.table, options, name);
   if (!model) return model.failure();
   if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
 
-  const Outcome<CheckFigures> figures = run_nec_check(*model, options, name);
+  Outcome<CheckFigures> figures = run_nec_check(*model, options, name);
   if (!figures) return figures.failure();
+  for (const std::string& note : notes) figures->model += "; " + note;
   if (options.svg_file) {
     if (Checked svg = write_output_file(*options.svg_file, check_svg(*figures)); !svg)
       return svg.failure();

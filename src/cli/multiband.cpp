@@ -9,8 +9,12 @@
 #include <optional>
 
 #include "cli/check.hpp"
+#include "cli/design_file.hpp"
 #include "cli/multiband_plot.hpp"
+#include "cli/report_text.hpp"
 #include "cli/writes.hpp"
+#include "design/limits.hpp"
+#include "design/sheet_file.hpp"
 #include "nec/cards.hpp"
 #include "nec/files.hpp"
 #include "runtime/signals.hpp"
@@ -19,9 +23,6 @@ namespace quadcalc {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// A build sheet is a few kilobytes; anything far larger is not one.
-constexpr std::size_t max_sheet_bytes = 1 << 20;
 
 // Units: the factor from centimetres and the decimals of a loop and of a side.
 struct Scale {
@@ -279,19 +280,11 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
 }
 
 Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
-  static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
-  Json model = {{"shape", options.shape == LoopShape::square ? "square" : "diamond"},
-                {"wire_diameter_mm", options.wire_diameter_mm},
-                {"idle", idle_name(idle)},
-                {"z0_ohms", z0_ohms}};
-  if (options.segments_per_side) model["segments"] = *options.segments_per_side;
+  Json model = deck_json(options);
+  model["idle"] = idle_name(idle);
+  model["z0_ohms"] = z0_ohms;
   // The segmentation the figures were computed with, so that a reading models the same wires.
   model["segment_mm"] = std::round(segment_m * 1e6) / 1e3;
-  if (options.height_m) {
-    model["height_m"] = *options.height_m;
-    model["ground"] = grounds[static_cast<int>(options.ground)];
-    model["fast_ground"] = options.fast_ground;
-  }
   return model;
 }
 
@@ -321,7 +314,7 @@ std::string json_report(const MultibandDesign& design, const CommandOptions& opt
                       {"evaluations", design.search.evaluations},
                       {"seconds", design.search.seconds},
                       {"plain_run_seconds", design.search.plain_run_seconds}};
-  return report.dump(2) + "\n";
+  return json_document(report);
 }
 
 std::string csv_report(const MultibandDesign& design, const CommandOptions& options) {
@@ -379,7 +372,7 @@ Checked in_session(const NecSettings& settings,
     interrupted_by = interruption.signal_number;
   } catch (const std::exception& error) {
     // Caught here, so that the session's destructor ends nec2c and removes the files.
-    return Failure{status_failure, error.what()};
+    return failure_of_exception(error, "modelling the multiband quad");
   }
   raise_with_default_action(interrupted_by);
   return Failure{128 + interrupted_by, "ended by a signal"};
@@ -389,14 +382,8 @@ Checked in_session(const NecSettings& settings,
 struct ProgressLine {
   bool shown = false;
   void show(int evaluations, double best, double seconds) {
-    std::string line = "\rquadcalc: tuning: ";
-    line += std::to_string(evaluations);
-    line += " evaluations, goal ";
-    line += fixed(best, 2);
-    line += ", ";
-    line += fixed(seconds, 1);
-    line += " s\033[K";
-    write_all(STDERR_FILENO, line);
+    show_progress_line("quadcalc: tuning: " + std::to_string(evaluations) + " evaluations, goal " +
+                       fixed(best, 2) + ", " + fixed(seconds, 1) + " s");
     shown = true;
   }
   void erase() {
@@ -509,133 +496,117 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   return text_report(*design, options, version);
 }
 
-bool names_multiband_sheet(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  if (!text) return false;
-  const Json sheet = Json::parse(*text, nullptr, false);
-  return sheet.is_object() && sheet.contains("bands");
+Outcome<bool> names_multiband_sheet(const std::string& file) {
+  const Outcome<std::string> text = read_sheet_text(file);
+  if (!text) return text.failure();
+  const Outcome<SheetJson> sheet = parse_sheet_json(*text, file);
+  if (!sheet) return sheet.failure();
+  return is_multiband_sheet(*sheet);
 }
 
 Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text) {
+  const Outcome<SheetJson> parsed = parse_sheet_json(text, file);
+  if (!parsed) return parsed.failure();
+  const SheetJson& sheet = *parsed;
   const auto bad = [&](const std::string& why) {
     return Failure{status_failure, file + ": " + why};
   };
-  Json sheet;
-  try {
-    sheet = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    return bad(std::string("not JSON (") + error.what() + ")");
-  }
+  const auto wrong = [&](const std::string& field, const std::string& why) {
+    return bad("field \"" + field + "\": " + why);
+  };
   if (!sheet.is_object()) return bad("not a build sheet: the top is not an object");
   if (!sheet.contains("bands")) return bad("not a multiband build sheet: no field \"bands\"");
-  const auto number_at = [](const Json& object, const char* key) -> std::optional<double> {
-    if (!object.is_object() || !object.contains(key) || !object[key].is_number())
-      return std::nullopt;
-    return object[key].get<double>();
-  };
-  const Json& units = sheet.contains("units") ? sheet["units"] : Json();
-  const std::optional<LengthUnit> unit =
-      units.is_string() ? length_unit_named(units.get<std::string>()) : std::nullopt;
-  if (!unit) return bad("field \"units\": cm, mm, in or ft");
+  const std::optional<std::string> units = string_field(sheet, "units");
+  const std::optional<LengthUnit> unit = units ? length_unit_named(*units) : std::nullopt;
+  if (!unit) return wrong("units", "cm, mm, in or ft");
   const double to_cm = 1.0 / scale_of(*unit).per_cm;
+  // A count, where the sheet gives one, is the count of what it lists; the reason if not.
+  const auto count_wrong = [&](const SheetJson& object,
+                               std::size_t listed) -> std::optional<std::string> {
+    if (!object.contains("element_count")) return std::nullopt;
+    const std::optional<double> count = number_field(object, "element_count");
+    if (!count) return "a count of the elements";
+    if (*count == static_cast<double>(listed)) return std::nullopt;
+    return number_text(*count) + ", but " + std::to_string(listed) + " elements are listed";
+  };
   MultibandSheet result;
-  const Json& bands = sheet["bands"];
+  const SheetJson& bands = sheet["bands"];
   if (!bands.is_array() || bands.size() < min_bands || bands.size() > max_bands)
-    return bad("field \"bands\": an array of 2 to 5 bands");
+    return wrong("bands", "an array of 2 to 5 bands");
   for (std::size_t b = 0; b < bands.size(); ++b) {
     const std::string where = "bands[" + std::to_string(b) + "]";
-    const auto mhz = number_at(bands[b], "frequency_mhz");
-    if (!mhz || !(*mhz > 0.0))
-      return bad("field \"" + where + ".frequency_mhz\": a frequency in MHz");
-    const Json& elements = bands[b].contains("elements") ? bands[b]["elements"] : Json();
+    const auto mhz = number_field(bands[b], "frequency_mhz");
+    if (!mhz || !design_mhz_range.contains(*mhz))
+      return wrong(where + ".frequency_mhz", "a frequency from 0.98 to 1e+06 MHz");
+    const SheetJson& elements = bands[b].contains("elements") ? bands[b]["elements"] : SheetJson();
     if (!elements.is_array() || elements.size() < min_multiband_elements ||
         elements.size() > max_multiband_elements)
-      return bad("field \"" + where + ".elements\": an array of 2 to 4 elements");
+      return wrong(where + ".elements", "an array of 2 to 4 elements");
+    if (const auto why = count_wrong(bands[b], elements.size()))
+      return wrong(where + ".element_count", *why);
+    const double lambda_cm = wavelength_m(*mhz) * 100.0;
     NestedBand band{*mhz, {}};
     std::vector<double> spacing;
     for (std::size_t e = 0; e < elements.size(); ++e) {
       const std::string at = where + ".elements[" + std::to_string(e) + "]";
-      const auto loop = number_at(elements[e], "loop");
-      if (!loop || !(*loop > 0.0)) return bad("field \"" + at + ".loop\": a positive length");
+      const auto loop = number_field(elements[e], "loop");
+      if (!loop || !(*loop > 0.0)) return wrong(at + ".loop", "a positive length");
+      if (!loop_wavelengths_range.contains(*loop * to_cm / lambda_cm))
+        return wrong(at + ".loop", number_text(*loop) + " " + *units + " is " +
+                                       wavelengths_text(*loop * to_cm / lambda_cm) +
+                                       " wavelengths; a quad's loop is about one");
       band.loop_cm.push_back(*loop * to_cm);
-      if (e + 1 < elements.size()) {
-        const auto space = number_at(elements[e], "spacing");
-        if (!space || !(*space > 0.0))
-          return bad("field \"" + at + ".spacing\": a positive length");
-        spacing.push_back(*space * to_cm);
+      if (e + 1 == elements.size()) {
+        if (elements[e].contains("spacing") && !elements[e]["spacing"].is_null())
+          return wrong(at + ".spacing", "the last element has none (null)");
+        continue;
       }
+      const auto space = number_field(elements[e], "spacing");
+      if (!space || !(*space > 0.0)) return wrong(at + ".spacing", "a positive length");
+      if (!spacing_wavelengths_range.contains(*space * to_cm / lambda_cm))
+        return wrong(at + ".spacing", number_text(*space) + " " + *units + " is " +
+                                          wavelengths_text(*space * to_cm / lambda_cm) +
+                                          " wavelengths; elements are 0.01 to 1 apart");
+      spacing.push_back(*space * to_cm);
     }
     if (b == 0) {
       result.quad.spacing_cm = spacing;
+      if (const auto why = count_wrong(sheet, elements.size())) return wrong("element_count", *why);
     } else if (band.loop_cm.size() != result.quad.bands.front().loop_cm.size()) {
-      return bad("field \"" + where + ".elements\": every band has as many elements as the first");
+      return wrong(where + ".elements", "every band has as many elements as the first");
     } else {
       for (std::size_t i = 0; i < spacing.size(); ++i)
         if (std::abs(spacing[i] - result.quad.spacing_cm[i]) > 1e-6 * result.quad.spacing_cm[i])
-          return bad("field \"" + where + ".elements[" + std::to_string(i) +
-                     "].spacing\": the bands share one boom, so their spacings are the same");
+          return wrong(where + ".elements[" + std::to_string(i) + "].spacing",
+                       "the bands share one boom, so their spacings are the same");
     }
     if (b > 0 && !(band.frequency_mhz > result.quad.bands.back().frequency_mhz))
-      return bad("field \"" + where + ".frequency_mhz\": the bands in ascending frequency");
+      return wrong(where + ".frequency_mhz", "the bands in ascending frequency");
     result.quad.bands.push_back(band);
   }
   if (sheet.contains("model")) {
-    const Json& model = sheet["model"];
-    if (!model.is_object()) return bad("field \"model\": an object");
-    if (model.contains("shape")) {
-      const Json& shape = model["shape"];
-      if (shape == "square") {
-        result.options.shape = LoopShape::square;
-      } else if (shape == "diamond") {
-        result.options.shape = LoopShape::diamond;
-      } else {
-        return bad("field \"model.shape\": square or diamond");
-      }
-    }
-    if (model.contains("wire_diameter_mm")) {
-      const auto mm = number_at(model, "wire_diameter_mm");
-      if (!mm || !(*mm > 0.0)) return bad("field \"model.wire_diameter_mm\": a positive number");
-      result.options.wire_diameter_mm = *mm;
-    }
-    if (model.contains("segments")) {
-      const auto n = number_at(model, "segments");
-      if (!n || *n != std::floor(*n) || *n < 1 || *n > 999 || static_cast<int>(*n) % 2 == 0)
-        return bad("field \"model.segments\": an odd number from 1 to 999");
-      result.options.segments_per_side = static_cast<int>(*n);
-    }
+    const SheetJson& model = sheet["model"];
+    if (!model.is_object()) return wrong("model", "an object");
+    const Outcome<NecOptions> deck = read_sheet_deck(model, "model.", wrong);
+    if (!deck) return deck.failure();
+    result.options = *deck;
     if (model.contains("segment_mm")) {
-      const auto mm = number_at(model, "segment_mm");
-      if (!mm || !(*mm > 0.0)) return bad("field \"model.segment_mm\": a positive length");
+      const auto mm = number_field(model, "segment_mm");
+      if (!mm || !(*mm > 0.0) || !std::isfinite(*mm))
+        return wrong("model.segment_mm", "a positive length");
       result.segment_m = *mm / 1000.0;
     }
     if (model.contains("idle")) {
-      const auto idle =
-          model["idle"].is_string() ? idle_named(model["idle"].get<std::string>()) : std::nullopt;
-      if (!idle) return bad("field \"model.idle\": short, open or z0");
+      const std::optional<std::string> name = string_field(model, "idle");
+      const auto idle = name ? idle_named(*name) : std::nullopt;
+      if (!idle) return wrong("model.idle", "short, open or z0");
       result.idle = *idle;
     }
     if (model.contains("z0_ohms")) {
-      const auto z0 = number_at(model, "z0_ohms");
-      if (!z0 || !(*z0 > 0.0)) return bad("field \"model.z0_ohms\": a positive impedance");
+      const auto z0 = number_field(model, "z0_ohms");
+      if (!z0 || !z0_ohms_range.contains(*z0))
+        return wrong("model.z0_ohms", "a line impedance from 1 to 1000 ohms");
       result.z0_ohms = *z0;
-    }
-    if (model.contains("height_m")) {
-      const auto height = number_at(model, "height_m");
-      if (!height || !(*height > 0.0)) return bad("field \"model.height_m\": a positive height");
-      result.options.height_m = *height;
-      static constexpr std::pair<const char*, GroundKind> grounds[] = {
-          {"average", GroundKind::average},
-          {"poor", GroundKind::poor},
-          {"good", GroundKind::good},
-          {"perfect", GroundKind::perfect}};
-      if (model.contains("ground")) {
-        const auto found = std::find_if(std::begin(grounds), std::end(grounds),
-                                        [&](const auto& g) { return model["ground"] == g.first; });
-        if (found == std::end(grounds))
-          return bad("field \"model.ground\": average, poor, good or perfect");
-        result.options.ground = found->second;
-      }
-      result.options.fast_ground = model.value("fast_ground", false);
     }
   }
   if (const Outcome<NestedModel> checked =
@@ -648,9 +619,34 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
 namespace {
 
 Outcome<MultibandSheet> sheet_of(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  if (!text) return Failure{status_failure, file + ": " + text.failure().message};
+  const Outcome<std::string> text = read_sheet_text(file);
+  if (!text) return text.failure();
   return read_multiband_sheet(file, *text);
+}
+
+std::string lines_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The sheet records the model it was designed for; an option given on the command line stands
+// in its place, and each one that does is a line of the report.
+Outcome<std::vector<std::string>> take_command_line(MultibandSheet& sheet,
+                                                    const CommandOptions& options) {
+  std::vector<std::string> notes;
+  // The sheet's segment length stands for its segmentation until --segments replaces it.
+  if (option_given(options, "--segments")) sheet.segment_m.reset();
+  Outcome<NecOptions> deck = deck_over_sheet(sheet.options, options, notes);
+  if (!deck) return deck.failure();
+  sheet.options = *deck;
+  if (option_given(options, "--z0")) {
+    notes.push_back("--z0 " + number_text(options.z0_ohms) +
+                    " from the command line; the sheet's design: " + number_text(sheet.z0_ohms) +
+                    " ohms");
+    sheet.z0_ohms = options.z0_ohms;
+  }
+  return notes;
 }
 
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
@@ -669,8 +665,9 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
 }  // namespace
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
   if (!sheet) return sheet.failure();
+  if (const auto taken = take_command_line(*sheet, options); !taken) return taken.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
@@ -680,8 +677,10 @@ Outcome<std::string> run_nec_design(const CommandOptions& options) {
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
   if (!sheet) return sheet.failure();
+  const auto notes = take_command_line(*sheet, options);
+  if (!notes) return notes.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
   if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
@@ -711,9 +710,10 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
     out["model"] =
         json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
     out["engine"] = version;
+    out["from_command_line"] = *notes;
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
-    report = out.dump(2) + "\n";
+    report = json_document(out);
   } else if (options.format == TableFormat::csv) {
     report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
     for (const auto& [name, f] :
@@ -724,8 +724,8 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   } else {
     report = "Check of " + band_name(checked_band) + " in the multiband quad of " +
              *options.design_file + "\nModel: " + model_text(sheet->options, checked->model) +
-             "\nIdle drivers: " + idle_text(sheet->idle, sheet->z0_ohms) + "\nEngine: " + version +
-             "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
+             "\n" + lines_of(*notes) + "Idle drivers: " + idle_text(sheet->idle, sheet->z0_ohms) +
+             "\nEngine: " + version + "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
              text_figures(checked->nested, checked->alone, sheet->z0_ohms);
   }
   return report;

@@ -34,7 +34,8 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
 
 // Whether FILE is a multiband build sheet (a JSON object with "bands"):
 // then nec and check read it here; any other file goes to the single-band sheet's reader.
-bool names_multiband_sheet(const std::string& file);
+// A file that cannot be read or is not JSON is a failure that says so.
+Outcome<bool> names_multiband_sheet(const std::string& file);
 
 // `quadcalc nec --design FILE [--band F]`: the deck of the whole antenna, fed on the band
 // (the lowest by default), the other drivers idle as the sheet says.

@@ -183,6 +183,7 @@ std::string json_report(const Report& r) {
       Json::parse(format_table(*r.input, r.optimized_sheet, TableFormat::json, r.options->unit));
   json["goal"] = optimize_goal_name(r.options->goal);
   json["model"] = r.table.model;
+  json["deck"] = deck_json(r.options->deck);
   json["nec2c"] = r.table.nec2c_version;
   json["z0_ohms"] = r.options->z0_ohms;
   json["span_percent"] = r.span_percent;
@@ -199,7 +200,7 @@ std::string json_report(const Report& r) {
                         {"table_goal", rounded(r.result.table_terms.total, 4)},
                         {"goal", rounded(r.result.rounded_terms.total, 4)},
                         {"seconds", rounded(r.seconds, 2)}};
-  return json.dump(2) + "\n";
+  return json_document(json);
 }
 
 // The build sheet as the table's CSV, then the figures side by side; nothing that depends on
@@ -222,9 +223,9 @@ std::string csv_report(const Report& r) {
 
 void show_progress(const OptimizeProgress& progress, Clock::time_point started) {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  write_all(STDERR_FILENO, "\rquadcalc: optimize: " + std::to_string(progress.evaluations) +
-                               " evaluations, best goal " + fixed(progress.best_goal, 3) + ", " +
-                               fixed(seconds, 1) + " s\033[K");
+  show_progress_line("quadcalc: optimize: " + std::to_string(progress.evaluations) +
+                     " evaluations, best goal " + fixed(progress.best_goal, 3) + ", " +
+                     fixed(seconds, 1) + " s");
 }
 
 }  // namespace
@@ -265,7 +266,9 @@ Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
       return Failure{status_usage, "--max-boom " + shortest(*options.max_boom_m) + ": at least " +
                                        fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"};
   }
-  if (const char* named_method = std::getenv(method_variable); named_method != nullptr) {
+  // Set but empty is as not set, as a shell's VAR= leaves it.
+  if (const char* named_method = std::getenv(method_variable);
+      named_method != nullptr && *named_method != '\0') {
     const auto chosen = search_method_named(named_method);
     if (!chosen)
       return Failure{status_usage, std::string(method_variable) + "=" + named_method +
@@ -349,7 +352,7 @@ Checked run_search(Report& report, const CommandOptions& options, const Optimize
   } catch (const std::exception& error) {
     // Caught here, so that the session's destructor ends nec2c and removes the files.
     erase();
-    return Failure{status_failure, error.what()};
+    return failure_of_exception(error, "optimizing the quad");
   }
   erase();
   raise_with_default_action(interrupted_by);

@@ -1,9 +1,11 @@
 #include "cli/writes.hpp"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -68,6 +70,22 @@ Checked write_output_file(const std::string& path, std::string_view text) {
     return Done{};
   }
   return replace_file(path, text);
+}
+
+std::string progress_text(std::string_view text, std::optional<int> columns) {
+  std::string line = "\r";
+  const std::size_t fits =
+      columns && *columns > 1 ? static_cast<std::size_t>(*columns - 1) : text.size();
+  line += text.substr(0, std::min(fits, text.size()));
+  line += "\033[K";
+  return line;
+}
+
+void show_progress_line(std::string_view text) {
+  winsize size{};
+  const bool sized = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+  write_all(STDERR_FILENO,
+            progress_text(text, sized ? std::optional<int>(size.ws_col) : std::nullopt));
 }
 
 }  // namespace quadcalc

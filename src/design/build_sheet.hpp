@@ -7,6 +7,7 @@
 
 #include "calculator/calculator.hpp"
 #include "design/quad_model.hpp"
+#include "design/sheet_file.hpp"
 #include "nec/outcome.hpp"
 
 namespace quadcalc {
@@ -15,11 +16,15 @@ struct BuildSheet {
   QuadDimensions quad;         // in centimetres, whatever the file's unit
   std::string frequency_text;  // the frequency as the file has it, "14.2"
   std::string units;           // "cm", "mm", "in" or "ft"
+  std::optional<NecOptions> deck;  // the model it was designed for, where the sheet says
 };
 
 // Reads the sheet from the text of a file; name says which file in the messages, and every
 // message names the field that is wrong: "quad.json: elements[2].loop: missing".
 Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& name);
+
+// The sheet from its parsed JSON, as parse_build_sheet.
+Outcome<BuildSheet> read_build_sheet_json(const SheetJson& sheet, const std::string& name);
 
 // Reads the file and then the sheet.
 Outcome<BuildSheet> read_build_sheet(const std::string& path);

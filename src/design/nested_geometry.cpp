@@ -14,7 +14,6 @@ constexpr double centimetres_per_metre = 100.0;
 constexpr int sides_per_loop = 4;
 constexpr double segments_per_wavelength = 40.0;
 constexpr int min_automatic_segments = 9;
-constexpr int max_segments_per_side = 999;
 // Ends closer than this are one junction.
 constexpr double junction_m = 1e-7;
 
@@ -65,6 +64,28 @@ double segment_distance(Vector p1, Vector q1, Vector p2, Vector q2) {
   return distance(p1 + s * d1, p2 + t * d2);
 }
 
+// The distance from a point to a straight segment.
+double point_distance(Vector p, Vector from, Vector to) {
+  const Vector d = to - from;
+  const double t = std::clamp(dot(p - from, d) / dot(d, d), 0.0, 1.0);
+  return distance(p, from + t * d);
+}
+
+// Joined wires that lie along one line, one running over the other: two loops' sides of the
+// same length and place, which NEC-2 would take as two wires in one place.
+bool overlapping(const NestedWire& a, const NestedWire& b, double gap) {
+  const Vector da = end_of(a) - start_of(a), db = end_of(b) - start_of(b);
+  const Vector cross{da.y * db.z - da.z * db.y, da.z * db.x - da.x * db.z,
+                     da.x * db.y - da.y * db.x};
+  constexpr double parallel_sine = 1e-6;
+  if (std::sqrt(dot(cross, cross)) > parallel_sine * std::sqrt(dot(da, da) * dot(db, db)))
+    return false;
+  const Vector middle_b = 0.5 * (start_of(b) + end_of(b));
+  const Vector middle_a = 0.5 * (start_of(a) + end_of(a));
+  return point_distance(middle_b, start_of(a), end_of(a)) < gap ||
+         point_distance(middle_a, start_of(b), end_of(b)) < gap;
+}
+
 bool joined(const NestedWire& a, const NestedWire& b) {
   for (const Vector p : {start_of(a), end_of(a)})
     for (const Vector q : {start_of(b), end_of(b)})
@@ -82,10 +103,12 @@ std::string element_name(std::size_t element) {
   return label;
 }
 
-int odd_segments(double side_m, double segment_m, int at_least) {
+// None when a side would take more segments than NEC-2 is given here.
+std::optional<int> odd_segments(double side_m, double segment_m, int at_least) {
   // The small allowance keeps a side of exactly N segments at N.
-  int count = static_cast<int>(std::ceil(side_m / segment_m - 1e-9));
-  count = std::max(count, at_least);
+  const double exact = std::ceil(side_m / segment_m - 1e-9);
+  if (!(exact <= max_segments_per_side)) return std::nullopt;
+  int count = std::max(static_cast<int>(exact), at_least);
   if (count % 2 == 0) ++count;
   return count;
 }
@@ -210,7 +233,12 @@ Checked check_wires(const NestedQuad& quad, const NestedModel& model) {
     const NestedWire& a = model.wires[k];
     for (std::size_t j = k + 1; j < model.wires.size(); ++j) {
       const NestedWire& b = model.wires[j];
-      if (joined(a, b)) continue;
+      if (joined(a, b)) {
+        if (overlapping(a, b, gap))
+          return failed(wire_name(quad, model, k) + " lies over " + wire_name(quad, model, j) +
+                        ": two wires in one place");
+        continue;
+      }
       const double apart = segment_distance(start_of(a), end_of(a), start_of(b), end_of(b));
       if (apart < gap)
         return failed(wire_name(quad, model, k) + " comes within " + millimetres(apart) + " of " +
@@ -271,7 +299,13 @@ Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& opti
   for (std::size_t e = 0; e < elements; ++e) {
     for (std::size_t b = 0; b < quad.bands.size(); ++b) {
       const double side_m = quad.bands[b].loop_cm[e] / centimetres_per_metre / sides_per_loop;
-      const int segments = odd_segments(side_m, model.segment_m, at_least);
+      const std::optional<int> counted = odd_segments(side_m, model.segment_m, at_least);
+      if (!counted)
+        return Failure{status_failure, "segments of " + millimetres(model.segment_m) +
+                                           " would cut the " + band_name(quad.bands[b]) + " " +
+                                           element_name(e) + "'s sides into more than " +
+                                           std::to_string(max_segments_per_side) + " each"};
+      const int segments = *counted;
       const bool fed = e == driver;
       if (fed)
         model.feeds[b] = {static_cast<int>(model.wires.size()) + 1,

@@ -152,18 +152,34 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
   meeting.seats.resize(count);
   std::vector<LocalSearch> searches(count);
   std::vector<std::thread> threads;
+  threads.reserve(count);
   std::vector<std::exception_ptr> failed(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    threads.emplace_back([&, k] {
-      try {
-        local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
-      } catch (...) {
-        failed[k] = std::current_exception();
-      }
+  // A thread that cannot start (memory or threads run out) abandons those already going,
+  // which are joined before the exception goes on to the session's owner.
+  const auto abandon = [&] {
+    {
       const std::lock_guard lock(meeting.mutex);
-      meeting.seats[k].done = true;
-      meeting.posted.notify_one();
-    });
+      meeting.abandoned = true;
+    }
+    meeting.answered.notify_all();
+    for (auto& thread : threads) thread.join();
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    try {
+      threads.emplace_back([&, k] {
+        try {
+          local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
+        } catch (...) {
+          failed[k] = std::current_exception();
+        }
+        const std::lock_guard lock(meeting.mutex);
+        meeting.seats[k].done = true;
+        meeting.posted.notify_one();
+      });
+    } catch (...) {
+      abandon();
+      throw;
+    }
   }
   std::exception_ptr thrown;
   std::optional<Failure> failure;
@@ -223,6 +239,9 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
       result.best = search.best;
     }
   }
+  // Only a goal that is never a number leaves every search without a best point.
+  if (result.best.empty())
+    return Failure{status_failure, "the search found no point whose goal is a number"};
   return result;
 }
 

@@ -35,10 +35,10 @@ expect 2 "quadcalc: check needs FREQ and ELEMENTS" "$binary" check 14.2
 expect 2 "quadcalc: --z0 x: a line impedance from 1 to 1000 ohms" "$binary" check 14.2 5 --z0 x
 expect 2 "quadcalc: --z0 1e300: a line impedance from 1 to 1000 ohms" \
   "$binary" check 14.2 5 --z0 1e300
-expect 2 "quadcalc: --span 0: a percentage above 0, at most 50" "$binary" check 14.2 5 --span 0
+expect 2 "quadcalc: --span 0: a percentage from 0.01 to 50" "$binary" check 14.2 5 --span 0
 expect 2 "quadcalc: unknown option --bogus" "$binary" check 14.2 5 --bogus
 expect 2 "quadcalc: a ground needs --height" "$binary" check 14.2 5 --ground good
-expect 1 "quadcalc: 0 MHz: division by zero" "$binary" check 0 5
+expect 1 "quadcalc: 0.97 MHz: overflow" "$binary" check 0.97 5
 # A figure outside an option's range is a usage error; what NEC-2 cannot compute within it is
 # the model's error, found before any nec2c runs.
 expect 2 "quadcalc: --wire-diameter 0.00001: a diameter from 0.01 to 100 mm" \
