@@ -271,15 +271,25 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 std::string argument_hint(const std::vector<std::string_view>& arguments) {
   const std::string_view first = arguments.front();
   constexpr std::size_t most_edits = 2;
+  // Appended piece by piece: GCC 12's -Wrestrict misreads a literal joined to a string when
+  // optimising.
+  std::string hint;
   for (const Command& command : commands)
-    if (first.size() > most_edits && edit_distance(first, command.name) <= most_edits)
-      return " (did you mean " + std::string(command.name) + "?)";
+    if (first.size() > most_edits && edit_distance(first, command.name) <= most_edits) {
+      hint = " (did you mean ";
+      hint += command.name;
+      hint += "?)";
+      return hint;
+    }
   if (read_strict_number(first)) {
-    std::string words;
-    for (const std::string_view word : arguments) words += " " + std::string(word);
-    return ": a subcommand is missing (quadcalc table" + words + ")";
+    hint = ": a subcommand is missing (quadcalc table";
+    for (const std::string_view word : arguments) {
+      hint += ' ';
+      hint += word;
+    }
+    hint += ')';
   }
-  return {};
+  return hint;
 }
 
 // A usage error is one line that names the problem and one that says where to read more.
