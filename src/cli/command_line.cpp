@@ -14,6 +14,7 @@
 #include "cli/table.hpp"
 #include "cli/writes.hpp"
 #include "design/quad_model.hpp"
+#include "design/sheet_file.hpp"
 
 namespace quadcalc {
 namespace {
@@ -40,8 +41,10 @@ Outcome<std::string> run_table(const CommandOptions& options) {
 // names one of its bands and means nothing for any other design. A sheet that cannot be read
 // says why here, whichever reader it was meant for.
 Outcome<bool> names_bands(const CommandOptions& options) {
-  if (!options.design_file) return false;
-  return names_multiband_sheet(*options.design_file);
+  if (!options.design_file || !options.design_text) return false;
+  const Outcome<SheetJson> sheet = parse_sheet_json(*options.design_text, *options.design_file);
+  if (!sheet) return sheet.failure();
+  return is_multiband_sheet(*sheet);
 }
 
 Checked check_no_band(const CommandOptions& options) {
@@ -56,16 +59,14 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
   if (Checked band = check_no_band(options); !band) return band.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
-  NecOptions deck_options = options.deck;
+  ModelOptions deck_options = options.deck;
   if (design.sheet_deck) {
     std::vector<std::string> notes;  // a deck has no report to say them in
-    const Outcome<NecOptions> taken = deck_over_sheet(*design.sheet_deck, options, notes);
+    const Outcome<ModelOptions> taken = deck_over_sheet(*design.sheet_deck, options, notes);
     if (!taken) return taken.failure();
     deck_options = *taken;
-  } else if (Checked ground = check_ground_has_height(options); !ground) {
-    return ground.failure();
   }
-  const Outcome<NecDeck> deck =
+  const Outcome<QuadDeck> deck =
       make_nec_deck(quad_dimensions(*design.input, design.table), deck_options);
   if (!deck) {
     return Failure{status_failure,
@@ -292,6 +293,23 @@ std::string argument_hint(const std::vector<std::string_view>& arguments) {
   return hint;
 }
 
+// The rules between options, each for every subcommand that takes its group, declared once.
+struct OptionRule {
+  const OptionGroup* group;
+  Checked (*check)(const CommandOptions& options);
+};
+constexpr OptionRule option_rules[] = {
+    {&deck_options, check_ground_has_height},
+};
+
+Checked check_option_rules(const Command& command, const CommandOptions& options) {
+  for (const OptionRule& rule : option_rules)
+    for (const OptionGroup* group : command.groups)
+      if (group == rule.group)
+        if (Checked kept = rule.check(options); !kept) return kept;
+  return Done{};
+}
+
 // A usage error is one line that names the problem and one that says where to read more.
 CommandOutcome failed(const Failure& failure) {
   std::string text = "quadcalc: " + failure.message + "\n";
@@ -314,9 +332,15 @@ CommandOutcome run_subcommand(const Command& command, const std::vector<std::str
   if (!options->design_file && !takes_more(command) && count > operands_required(command))
     return failed({status_usage, "unexpected argument " +
                                      std::string(options->operands[operands_required(command)])});
+  if (Checked rules = check_option_rules(command, *options); !rules) return failed(rules.failure());
   // Memory that runs out outside a session (reading a sheet, writing a report) ends the same
   // way as inside one; a session has ended its children and removed its files before this.
   try {
+    if (options->design_file) {
+      Outcome<std::string> text = read_sheet_text(*options->design_file);
+      if (!text) return failed(text.failure());
+      options->design_text = std::move(*text);
+    }
     const Outcome<std::string> output = command.run(*options);
     if (!output) return failed(output.failure());
     return {0, *output, {}};

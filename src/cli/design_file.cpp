@@ -5,11 +5,18 @@
 
 namespace quadcalc {
 
-DesignOutcome design_from_file(const std::string& path) {
-  const Outcome<BuildSheet> sheet = read_build_sheet(path);
-  if (!sheet) return {{}, {}, sheet.failure().message, false, {}};
+DesignOutcome design_from_sheet(const std::string& path, const std::string& text) {
+  const Outcome<BuildSheet> sheet = parse_build_sheet(text, path);
+  if (!sheet) {
+    std::string message = sheet.failure().message;
+    // Where the file is some other JSON, which command writes a sheet.
+    if (message == path + ": " + std::string(not_a_build_sheet))
+      message += " (quadcalc table --format json)";
+    return {{}, {}, message, false, {}};
+  }
+  // The sheet's own lengths are the design: the calculator's limits are not the sheet's.
   DesignOutcome design =
-      calculate_design(sheet->frequency_text, std::to_string(sheet->quad.loop_cm.size()));
+      read_design_input(sheet->frequency_text, std::to_string(sheet->quad.loop_cm.size()));
   if (!design.error.empty()) {
     design.error = path + ": " + design.error;
     design.usage_error = false;
@@ -28,13 +35,13 @@ std::string height_text(const std::optional<double>& height_m) {
 
 }  // namespace
 
-Outcome<NecOptions> deck_over_sheet(const NecOptions& sheet, const CommandOptions& options,
-                                    std::vector<std::string>& notes) {
+Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandOptions& options,
+                                      std::vector<std::string>& notes) {
   const auto note = [&](const std::string& option, const std::string& sheet_says) {
     notes.push_back(option + " from the command line; the sheet's design: " + sheet_says);
   };
-  NecOptions deck = sheet;
-  const NecOptions& given = options.deck;
+  ModelOptions deck = sheet;
+  const ModelOptions& given = options.deck;
   if (option_given(options, "--shape")) {
     note("--shape " + std::string(loop_shape_name(given.shape)),
          std::string(loop_shape_name(deck.shape)));
@@ -72,7 +79,8 @@ Outcome<NecOptions> deck_over_sheet(const NecOptions& sheet, const CommandOption
 }
 
 DesignOutcome design_of(const CommandOptions& options) {
-  if (options.design_file) return design_from_file(*options.design_file);
+  if (options.design_file && options.design_text)
+    return design_from_sheet(*options.design_file, *options.design_text);
   return calculate_design(options.operands[0], options.operands[1]);
 }
 

@@ -9,9 +9,9 @@
 
 namespace quadcalc {
 
-// The sheet's frequency and element count as the table's input, and its lengths as the
-// table's rows; error says what is wrong with the file.
-DesignOutcome design_from_file(const std::string& path);
+// The sheet's frequency and element count as the table's input (read, not calculated), and
+// its lengths as the table's rows; error says what is wrong with the file.
+DesignOutcome design_from_sheet(const std::string& path, const std::string& text);
 
 // The design the options name: the build sheet of --design, or FREQ and ELEMENTS calculated.
 DesignOutcome design_of(const CommandOptions& options);
@@ -19,8 +19,8 @@ DesignOutcome design_of(const CommandOptions& options);
 // The deck options of a design from a sheet: what the sheet records, and in place of each part
 // the command line gives, that; notes gets a line for each such part ("--height 10 from the
 // command line; the sheet's design: free space"). A ground needs a height from one or the other.
-Outcome<NecOptions> deck_over_sheet(const NecOptions& sheet, const CommandOptions& options,
-                                    std::vector<std::string>& notes);
+Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandOptions& options,
+                                      std::vector<std::string>& notes);
 
 // How a message names that design: the file, or "14.2 MHz, 5 elements".
 std::string design_label(const CommandOptions& options, const DesignInput& input);

@@ -12,17 +12,13 @@
 #include "cli/design_file.hpp"
 #include "cli/multiband_plot.hpp"
 #include "cli/report_text.hpp"
+#include "cli/session_run.hpp"
 #include "cli/writes.hpp"
-#include "design/limits.hpp"
 #include "design/sheet_file.hpp"
 #include "nec/cards.hpp"
-#include "nec/files.hpp"
-#include "runtime/signals.hpp"
 
 namespace quadcalc {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Units: the factor from centimetres and the decimals of a loop and of a side.
 struct Scale {
@@ -48,14 +44,6 @@ Scale scale_of(LengthUnit unit) {
 std::string length(double cm, LengthUnit unit, bool side = false) {
   const Scale scale = scale_of(unit);
   return fixed(cm * scale.per_cm, side ? scale.side_decimals : scale.loop_decimals);
-}
-
-std::string impedance_text(std::complex<double> z) {
-  return fixed(z.real(), 1) + (z.imag() < 0 ? " -j" : " +j") + fixed(std::abs(z.imag()), 1);
-}
-
-std::string swr_text(double value) {
-  return std::isfinite(value) ? fixed(value, 2) : "inf";
 }
 
 std::string band_text(const std::optional<Band>& band) {
@@ -106,7 +94,7 @@ double boom_cm(const NestedQuad& quad) {
   return boom;
 }
 
-std::string model_text(const NecOptions& options, const NestedModel& model) {
+std::string model_text(const ModelOptions& options, const NestedModel& model) {
   std::string text = options.shape == LoopShape::square
                          ? "square loops, corners on spreaders at 45 degrees"
                          : "diamond loops, corners on upright and level spreaders";
@@ -171,7 +159,7 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
   };
   line("", "nested", "alone", "cost of nesting");
   const std::complex<double> dz = nested.feed - alone.feed;
-  line("Feed (ohms)", impedance_text(nested.feed), impedance_text(alone.feed),
+  line("Feed (ohms)", compact_impedance_text(nested.feed), compact_impedance_text(alone.feed),
        signed_text(dz.real(), 1) + " ohms R, " + signed_text(dz.imag(), 1) + " ohms X");
   line("SWR on " + fixed(z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr), "");
   const MatchAdvice match = match_advice(nested.feed, z0_ohms);
@@ -256,7 +244,7 @@ Json json_figures(const BandFigures& f) {
 
 // A length as a JSON number in the unit, at the report's precision.
 Json json_length(double cm, LengthUnit unit, bool side = false) {
-  return Json::parse(length(cm, unit, side));
+  return json_decimal(length(cm, unit, side));
 }
 
 // The band's entry: the table's schema (frequency, elements with their loops, sides, corners
@@ -279,7 +267,7 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
           {"boom", json_length(boom_cm(quad), unit)}};
 }
 
-Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
+Json json_model(const ModelOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
   Json model = deck_json(options);
   model["idle"] = idle_name(idle);
   model["z0_ohms"] = z0_ohms;
@@ -304,7 +292,8 @@ std::string json_report(const MultibandDesign& design, const CommandOptions& opt
   Json bands = Json::array();
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {
     Json band = json_sheet(quad, b, options.unit);
-    band["feed"] = {{"tag", design.model.feeds[b].tag}, {"segment", design.model.feeds[b].segment}};
+    band["feed"] = {{"tag", design.model.antenna.feeds[b].tag},
+                    {"segment", design.model.antenna.feeds[b].segment}};
     band["nested"] = json_figures(design.nested[b]);
     band["alone"] = json_figures(design.alone[b]);
     bands.push_back(band);
@@ -355,42 +344,17 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
   return out;
 }
 
-// The session's one door: nec2c's failures are its outcome; an interruption ends the program
-// with the signal it was, once the session has ended its children and removed its files.
-Checked in_session(const NecSettings& settings,
-                   const std::function<Checked(NecSession&, const std::string&)>& work) {
-  int interrupted_by = 0;
-  try {
-    auto opened = NecSession::open(settings);
-    if (!opened) return opened.failure();
-    NecSession& session = **opened;
-    const Outcome<std::string> version = session.version();
-    if (!version) return version.failure();
-    if (Checked done = work(session, *version); !done) return done;
-    return session.close();
-  } catch (const NecInterrupted& interruption) {
-    interrupted_by = interruption.signal_number;
-  } catch (const std::exception& error) {
-    // Caught here, so that the session's destructor ends nec2c and removes the files.
-    return failure_of_exception(error, "modelling the multiband quad");
-  }
-  raise_with_default_action(interrupted_by);
-  return Failure{128 + interrupted_by, "ended by a signal"};
-}
-
 // The progress line on a terminal: evaluations, the best goal so far, the time.
-struct ProgressLine {
-  bool shown = false;
-  void show(int evaluations, double best, double seconds) {
-    show_progress_line("quadcalc: tuning: " + std::to_string(evaluations) + " evaluations, goal " +
-                       fixed(best, 2) + ", " + fixed(seconds, 1) + " s");
-    shown = true;
-  }
-  void erase() {
-    if (shown) write_all(STDERR_FILENO, "\r\033[K");
-    shown = false;
-  }
-};
+std::string tuning_text(int evaluations, double best, double seconds) {
+  std::string text = "tuning: ";
+  text += std::to_string(evaluations);
+  text += " evaluations, goal ";
+  text += fixed(best, 2);
+  text += ", ";
+  text += fixed(seconds, 1);
+  text += " s";
+  return text;
+}
 
 // Each band's starting loops: the table's own pass for its frequency and the element count.
 Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
@@ -441,11 +405,6 @@ Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
 }  // namespace
 
 Outcome<std::string> run_multiband(const CommandOptions& options) {
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
-  if (options.design_file || options.band_mhz) {
-    return Failure{status_usage,
-                   "multiband designs from frequencies; --design and --band are for nec and check"};
-  }
   if (options.operands.size() < min_bands || options.operands.size() > max_bands)
     return Failure{status_usage, "multiband needs 2 to 5 frequencies"};
   const Outcome<MultibandSetup> setup = setup_of(options);
@@ -453,26 +412,26 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   // The model is checked before nec2c is looked for.
   if (const Outcome<NestedModel> model = nested_model(setup->start, setup->options); !model)
     return model.failure();
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   NecSettings settings = session_settings(options);
-  const bool terminal = settings.show_progress;
+  StatusLine progress(settings.show_progress);
   settings.show_progress = false;  // the tuning's own line says more
-  ProgressLine progress;
   std::string version;
   std::optional<MultibandDesign> design;
   const Checked ran =
-      in_session(settings, [&](NecSession& session, const std::string& engine) -> Checked {
-        version = engine;
-        const auto show = [&](int evaluations, double best, double seconds) {
-          if (terminal) progress.show(evaluations, best, seconds);
-        };
-        Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
-        progress.erase();
-        if (!outcome) return outcome.failure();
-        design = std::move(*outcome);
-        return Done{};
-      });
+      in_session(settings, "modelling the multiband quad",
+                 [&](NecSession& session, const std::string& engine) -> Checked {
+                   version = engine;
+                   const auto show = [&](int evaluations, double best, double seconds) {
+                     progress.show(tuning_text(evaluations, best, seconds));
+                   };
+                   Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
+                   progress.erase();
+                   if (!outcome) return outcome.failure();
+                   design = std::move(*outcome);
+                   return Done{};
+                 });
   progress.erase();
   if (!ran) return ran.failure();
 
@@ -486,142 +445,21 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
       return written.failure();
   }
   switch (options.format) {
-    case TableFormat::json:
+    case ReportFormat::json:
       return json_report(*design, options, version);
-    case TableFormat::csv:
+    case ReportFormat::csv:
       return csv_report(*design, options);
-    case TableFormat::text:
+    case ReportFormat::text:
       break;
   }
   return text_report(*design, options, version);
 }
 
-Outcome<bool> names_multiband_sheet(const std::string& file) {
-  const Outcome<std::string> text = read_sheet_text(file);
-  if (!text) return text.failure();
-  const Outcome<SheetJson> sheet = parse_sheet_json(*text, file);
-  if (!sheet) return sheet.failure();
-  return is_multiband_sheet(*sheet);
-}
-
-Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text) {
-  const Outcome<SheetJson> parsed = parse_sheet_json(text, file);
-  if (!parsed) return parsed.failure();
-  const SheetJson& sheet = *parsed;
-  const auto bad = [&](const std::string& why) {
-    return Failure{status_failure, file + ": " + why};
-  };
-  const auto wrong = [&](const std::string& field, const std::string& why) {
-    return bad("field \"" + field + "\": " + why);
-  };
-  if (!sheet.is_object()) return bad("not a build sheet: the top is not an object");
-  if (!sheet.contains("bands")) return bad("not a multiband build sheet: no field \"bands\"");
-  const std::optional<std::string> units = string_field(sheet, "units");
-  const std::optional<LengthUnit> unit = units ? length_unit_named(*units) : std::nullopt;
-  if (!unit) return wrong("units", "cm, mm, in or ft");
-  const double to_cm = 1.0 / scale_of(*unit).per_cm;
-  // A count, where the sheet gives one, is the count of what it lists; the reason if not.
-  const auto count_wrong = [&](const SheetJson& object,
-                               std::size_t listed) -> std::optional<std::string> {
-    if (!object.contains("element_count")) return std::nullopt;
-    const std::optional<double> count = number_field(object, "element_count");
-    if (!count) return "a count of the elements";
-    if (*count == static_cast<double>(listed)) return std::nullopt;
-    return number_text(*count) + ", but " + std::to_string(listed) + " elements are listed";
-  };
-  MultibandSheet result;
-  const SheetJson& bands = sheet["bands"];
-  if (!bands.is_array() || bands.size() < min_bands || bands.size() > max_bands)
-    return wrong("bands", "an array of 2 to 5 bands");
-  for (std::size_t b = 0; b < bands.size(); ++b) {
-    const std::string where = "bands[" + std::to_string(b) + "]";
-    const auto mhz = number_field(bands[b], "frequency_mhz");
-    if (!mhz || !design_mhz_range.contains(*mhz))
-      return wrong(where + ".frequency_mhz", "a frequency from 0.98 to 1e+06 MHz");
-    const SheetJson& elements = bands[b].contains("elements") ? bands[b]["elements"] : SheetJson();
-    if (!elements.is_array() || elements.size() < min_multiband_elements ||
-        elements.size() > max_multiband_elements)
-      return wrong(where + ".elements", "an array of 2 to 4 elements");
-    if (const auto why = count_wrong(bands[b], elements.size()))
-      return wrong(where + ".element_count", *why);
-    const double lambda_cm = wavelength_m(*mhz) * 100.0;
-    NestedBand band{*mhz, {}};
-    std::vector<double> spacing;
-    for (std::size_t e = 0; e < elements.size(); ++e) {
-      const std::string at = where + ".elements[" + std::to_string(e) + "]";
-      const auto loop = number_field(elements[e], "loop");
-      if (!loop || !(*loop > 0.0)) return wrong(at + ".loop", "a positive length");
-      if (!loop_wavelengths_range.contains(*loop * to_cm / lambda_cm))
-        return wrong(at + ".loop", number_text(*loop) + " " + *units + " is " +
-                                       wavelengths_text(*loop * to_cm / lambda_cm) +
-                                       " wavelengths; a quad's loop is about one");
-      band.loop_cm.push_back(*loop * to_cm);
-      if (e + 1 == elements.size()) {
-        if (elements[e].contains("spacing") && !elements[e]["spacing"].is_null())
-          return wrong(at + ".spacing", "the last element has none (null)");
-        continue;
-      }
-      const auto space = number_field(elements[e], "spacing");
-      if (!space || !(*space > 0.0)) return wrong(at + ".spacing", "a positive length");
-      if (!spacing_wavelengths_range.contains(*space * to_cm / lambda_cm))
-        return wrong(at + ".spacing", number_text(*space) + " " + *units + " is " +
-                                          wavelengths_text(*space * to_cm / lambda_cm) +
-                                          " wavelengths; elements are 0.01 to 1 apart");
-      spacing.push_back(*space * to_cm);
-    }
-    if (b == 0) {
-      result.quad.spacing_cm = spacing;
-      if (const auto why = count_wrong(sheet, elements.size())) return wrong("element_count", *why);
-    } else if (band.loop_cm.size() != result.quad.bands.front().loop_cm.size()) {
-      return wrong(where + ".elements", "every band has as many elements as the first");
-    } else {
-      for (std::size_t i = 0; i < spacing.size(); ++i)
-        if (std::abs(spacing[i] - result.quad.spacing_cm[i]) > 1e-6 * result.quad.spacing_cm[i])
-          return wrong(where + ".elements[" + std::to_string(i) + "].spacing",
-                       "the bands share one boom, so their spacings are the same");
-    }
-    if (b > 0 && !(band.frequency_mhz > result.quad.bands.back().frequency_mhz))
-      return wrong(where + ".frequency_mhz", "the bands in ascending frequency");
-    result.quad.bands.push_back(band);
-  }
-  if (sheet.contains("model")) {
-    const SheetJson& model = sheet["model"];
-    if (!model.is_object()) return wrong("model", "an object");
-    const Outcome<NecOptions> deck = read_sheet_deck(model, "model.", wrong);
-    if (!deck) return deck.failure();
-    result.options = *deck;
-    if (model.contains("segment_mm")) {
-      const auto mm = number_field(model, "segment_mm");
-      if (!mm || !(*mm > 0.0) || !std::isfinite(*mm))
-        return wrong("model.segment_mm", "a positive length");
-      result.segment_m = *mm / 1000.0;
-    }
-    if (model.contains("idle")) {
-      const std::optional<std::string> name = string_field(model, "idle");
-      const auto idle = name ? idle_named(*name) : std::nullopt;
-      if (!idle) return wrong("model.idle", "short, open or z0");
-      result.idle = *idle;
-    }
-    if (model.contains("z0_ohms")) {
-      const auto z0 = number_field(model, "z0_ohms");
-      if (!z0 || !z0_ohms_range.contains(*z0))
-        return wrong("model.z0_ohms", "a line impedance from 1 to 1000 ohms");
-      result.z0_ohms = *z0;
-    }
-  }
-  if (const Outcome<NestedModel> checked =
-          nested_model(result.quad, result.options, result.segment_m);
-      !checked)
-    return bad(checked.failure().message);
-  return result;
-}
-
 namespace {
 
-Outcome<MultibandSheet> sheet_of(const std::string& file) {
-  const Outcome<std::string> text = read_sheet_text(file);
-  if (!text) return text.failure();
-  return read_multiband_sheet(file, *text);
+// The sheet of --design, whose text the command line has read.
+Outcome<MultibandSheet> sheet_of(const CommandOptions& options) {
+  return parse_multiband_sheet(options.design_text.value_or(""), *options.design_file);
 }
 
 std::string lines_of(const std::vector<std::string>& lines) {
@@ -637,7 +475,7 @@ Outcome<std::vector<std::string>> take_command_line(MultibandSheet& sheet,
   std::vector<std::string> notes;
   // The sheet's segment length stands for its segmentation until --segments replaces it.
   if (option_given(options, "--segments")) sheet.segment_m.reset();
-  Outcome<NecOptions> deck = deck_over_sheet(sheet.options, options, notes);
+  Outcome<ModelOptions> deck = deck_over_sheet(sheet.options, options, notes);
   if (!deck) return deck.failure();
   sheet.options = *deck;
   if (option_given(options, "--z0")) {
@@ -665,7 +503,7 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
 }  // namespace
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
-  Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   if (const auto taken = take_command_line(*sheet, options); !taken) return taken.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
@@ -677,25 +515,25 @@ Outcome<std::string> run_nec_design(const CommandOptions& options) {
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
-  Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const auto notes = take_command_line(*sheet, options);
   if (!notes) return notes.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
   std::optional<BandCheck> checked;
   std::string version;
-  const Checked ran = in_session(
-      session_settings(options), [&](NecSession& session, const std::string& engine) -> Checked {
-        version = engine;
-        Outcome<BandCheck> outcome =
-            check_band(session, sheet->quad, sheet->options, sheet->segment_m, sheet->idle,
-                       sheet->z0_ohms, *band);
-        if (!outcome) return outcome.failure();
-        checked = std::move(*outcome);
-        return Done{};
-      });
+  const Checked ran = in_session(session_settings(options), "modelling the multiband quad",
+                                 [&](NecSession& session, const std::string& engine) -> Checked {
+                                   version = engine;
+                                   Outcome<BandCheck> outcome = check_band(
+                                       session, sheet->quad, sheet->options, sheet->segment_m,
+                                       sheet->idle, sheet->z0_ohms, *band);
+                                   if (!outcome) return outcome.failure();
+                                   checked = std::move(*outcome);
+                                   return Done{};
+                                 });
   if (!ran) return ran.failure();
   if (options.svg_file) {
     if (Checked written = write_output_file(
@@ -705,7 +543,7 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   }
   std::string report;
   const NestedBand& checked_band = sheet->quad.bands[*band];
-  if (options.format == TableFormat::json) {
+  if (options.format == ReportFormat::json) {
     Json out = json_sheet(sheet->quad, *band, options.unit);
     out["model"] =
         json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
@@ -714,7 +552,7 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
     report = json_document(out);
-  } else if (options.format == TableFormat::csv) {
+  } else if (options.format == ReportFormat::csv) {
     report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
     for (const auto& [name, f] :
          {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})

@@ -11,17 +11,16 @@
 
 #include "cli/check.hpp"
 #include "cli/report_text.hpp"
+#include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "design/build_sheet.hpp"
 #include "nec/cards.hpp"
-#include "runtime/signals.hpp"
 
 namespace quadcalc {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Json = nlohmann::ordered_json;
 
 // The search's method for measuring the others against it; the manual says why BOBYQA.
 constexpr const char* method_variable = "QUADCALC_SEARCH_METHOD";
@@ -34,10 +33,6 @@ std::string shortest(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
-}
-
-std::string swr_text(double value) {
-  return std::isfinite(value) ? fixed(value, 2) : "inf";
 }
 
 std::string band_text(const std::optional<Band>& band) {
@@ -143,7 +138,7 @@ std::string text_report(const Report& r) {
                     r.input->frequency_text + " MHz, goal " + optimize_goal_name(r.options->goal) +
                     "\nModel: " + r.table.model + "\nEngine: " + r.table.nec2c_version +
                     "\n\nBuild sheet\n";
-  out += format_table(*r.input, r.optimized_sheet, TableFormat::text, r.options->unit);
+  out += format_table(*r.input, r.optimized_sheet, ReportFormat::text, r.options->unit);
   const auto row = [&](const std::string& label, const std::string& a, const std::string& b) {
     std::string line = "  " + label;
     line.resize(std::max<std::size_t>(line.size() + 1, 26), ' ');
@@ -179,16 +174,14 @@ std::string text_report(const Report& r) {
 }
 
 std::string json_report(const Report& r) {
-  Json json =
-      Json::parse(format_table(*r.input, r.optimized_sheet, TableFormat::json, r.options->unit));
+  Json json = table_json(*r.input, r.optimized_sheet, r.options->unit);
   json["goal"] = optimize_goal_name(r.options->goal);
   json["model"] = r.table.model;
   json["deck"] = deck_json(r.options->deck);
   json["nec2c"] = r.table.nec2c_version;
   json["z0_ohms"] = r.options->z0_ohms;
   json["span_percent"] = r.span_percent;
-  Json table_sheet =
-      Json::parse(format_table(*r.input, r.table_sheet, TableFormat::json, r.options->unit));
+  const Json table_sheet = table_json(*r.input, r.table_sheet, r.options->unit);
   json["table"] = Json{{"elements", table_sheet["elements"]},
                        {"boom", table_sheet["boom"]},
                        {"figures", figures_json(compared(r.table))}};
@@ -206,7 +199,7 @@ std::string json_report(const Report& r) {
 // The build sheet as the table's CSV, then the figures side by side; nothing that depends on
 // the machine's speed, so that the same inputs give the same bytes.
 std::string csv_report(const Report& r) {
-  std::string out = format_table(*r.input, r.optimized_sheet, TableFormat::csv, r.options->unit);
+  std::string out = format_table(*r.input, r.optimized_sheet, ReportFormat::csv, r.options->unit);
   const Json a = figures_json(compared(r.table)), b = figures_json(compared(r.optimized));
   out += "\nfigure,table,optimized\n";
   for (const auto& [key, value] : a.items()) {
@@ -221,11 +214,10 @@ std::string csv_report(const Report& r) {
   return out;
 }
 
-void show_progress(const OptimizeProgress& progress, Clock::time_point started) {
+std::string progress_text(const OptimizeProgress& progress, Clock::time_point started) {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  show_progress_line("quadcalc: optimize: " + std::to_string(progress.evaluations) +
-                     " evaluations, best goal " + fixed(progress.best_goal, 3) + ", " +
-                     fixed(seconds, 1) + " s");
+  return "optimize: " + std::to_string(progress.evaluations) + " evaluations, best goal " +
+         fixed(progress.best_goal, 3) + ", " + fixed(seconds, 1) + " s";
 }
 
 }  // namespace
@@ -249,7 +241,7 @@ Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
   if (request.table.loop_cm.size() < 2)
     return Failure{status_failure, named + "a quad to optimize has two elements or more"};
   request.options = options.deck;
-  const Outcome<NecDeck> table_deck = make_nec_deck(request.table, request.options);
+  const Outcome<QuadDeck> table_deck = make_nec_deck(request.table, request.options);
   if (!table_deck) return Failure{status_failure, named + table_deck.failure().message};
   // Every candidate is meshed as the table's driver is, so that only the lengths change.
   request.options.segments_per_side = table_deck->segments_per_side;
@@ -281,42 +273,32 @@ Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
 // The check of one design in the session, on the check's own sweep, so that the bands
 // compare with `quadcalc check`.
 Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions& quad,
-                                      const NecOptions& options, double z0_ohms,
+                                      const ModelOptions& options, double z0_ohms,
                                       const std::string& named) {
-  NecOptions check_options = options;
+  ModelOptions check_options = options;
   check_options.sweep_fraction = check_span_percent / 100.0;
   const Outcome<Model> model = check_model(quad, check_options);
   if (!model) return Failure{status_failure, named + model.failure().message};
   const Outcome<CheckOutputs> outputs = run_check_stages(session, *model);
-  if (!outputs) {
-    const Failure& failure = outputs.failure();
-    return Failure{failure.status,
-                   (failure.status == status_failure ? named : std::string()) + failure.message};
-  }
+  if (!outputs) return named_failure(outputs.failure(), named);
   return check_figures(*model, *outputs, z0_ohms);
 }
 
 // The search and the two checks in one session.
-Checked search_and_check(NecSession& session, Report& report, const CommandOptions& options,
-                         const OptimizeRequest& request, const std::string& named) {
-  const bool show = isatty(STDERR_FILENO) == 1;
+Checked search_and_check(NecSession& session, const std::string& version, Report& report,
+                         const CommandOptions& options, const OptimizeRequest& request,
+                         const std::string& named, StatusLine& status) {
   const auto started = Clock::now();
-  const Outcome<std::string> version = session.version();
-  if (!version) return version.failure();
   auto last_shown = started;
   Outcome<OptimizeResult> result =
       optimize_design(session, request, [&](const OptimizeProgress& progress) {
-        if (!show || Clock::now() - last_shown < std::chrono::milliseconds(100)) return;
+        if (Clock::now() - last_shown < std::chrono::milliseconds(100)) return;
         last_shown = Clock::now();
-        show_progress(progress, started);
+        status.show(progress_text(progress, started));
       });
-  if (!result) {
-    const Failure& failure = result.failure();
-    return Failure{failure.status,
-                   (failure.status == status_failure ? named : std::string()) + failure.message};
-  }
+  if (!result) return named_failure(result.failure(), named);
   report.result = std::move(*result);
-  if (show) write_all(STDERR_FILENO, "\rquadcalc: optimize: checking both designs\033[K");
+  status.show("optimize: checking both designs");
   Outcome<CheckFigures> table =
       checked_figures(session, request.table, request.options, options.z0_ohms, named);
   if (!table) return table.failure();
@@ -325,44 +307,29 @@ Checked search_and_check(NecSession& session, Report& report, const CommandOptio
   if (!optimized) return optimized.failure();
   report.table = std::move(*table);
   report.optimized = std::move(*optimized);
-  report.table.nec2c_version = report.optimized.nec2c_version = *version;
+  report.table.nec2c_version = report.optimized.nec2c_version = version;
   report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  return session.close();
+  return Done{};
 }
 
 // The session of the search, its progress line erased on every way out. A signal that ends
 // the session ends the program with the same signal once nec2c and the files are gone.
 Checked run_search(Report& report, const CommandOptions& options, const OptimizeRequest& request,
                    const std::string& named) {
-  const bool show = isatty(STDERR_FILENO) == 1;
-  const auto erase = [&] {
-    if (show) write_all(STDERR_FILENO, "\r\033[K");
-  };
   NecSettings settings = session_settings(options);
+  StatusLine status(settings.show_progress);
   settings.show_progress = false;  // the search's own line says more
-  int interrupted_by = 0;
-  try {
-    auto opened = NecSession::open(settings);
-    if (!opened) return opened.failure();
-    const Checked searched = search_and_check(**opened, report, options, request, named);
-    erase();
-    return searched;
-  } catch (const NecInterrupted& interruption) {
-    interrupted_by = interruption.signal_number;
-  } catch (const std::exception& error) {
-    // Caught here, so that the session's destructor ends nec2c and removes the files.
-    erase();
-    return failure_of_exception(error, "optimizing the quad");
-  }
-  erase();
-  raise_with_default_action(interrupted_by);
-  return Failure{128 + interrupted_by, "ended by a signal"};
+  const Checked searched = in_session(
+      settings, "optimizing the quad", [&](NecSession& session, const std::string& version) {
+        return search_and_check(session, version, report, options, request, named, status);
+      });
+  status.erase();
+  return searched;
 }
 
 }  // namespace
 
 Outcome<std::string> run_optimize(const CommandOptions& options) {
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const double span_percent = options.span_percent.value_or(optimize_span_percent);
   if (span_percent > most_optimize_span_percent) {
     return Failure{status_usage, "--span " + shortest(span_percent) +
@@ -373,7 +340,7 @@ Outcome<std::string> run_optimize(const CommandOptions& options) {
   const std::string named = design_name(*design.input) + ": ";
   const Outcome<OptimizeRequest> request = optimize_request(options, design, span_percent, named);
   if (!request) return request.failure();
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   Report report{&*design.input,
                 design.table,
@@ -396,9 +363,9 @@ Outcome<std::string> run_optimize(const CommandOptions& options) {
         !svg)
       return svg.failure();
   }
-  return options.format == TableFormat::json  ? json_report(report)
-         : options.format == TableFormat::csv ? csv_report(report)
-                                              : text_report(report);
+  return options.format == ReportFormat::json  ? json_report(report)
+         : options.format == ReportFormat::csv ? csv_report(report)
+                                               : text_report(report);
 }
 
 }  // namespace quadcalc

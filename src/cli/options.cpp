@@ -36,7 +36,7 @@ std::optional<double> number_in(std::string_view text, Range range) {
 }
 
 Checked read_format(std::string_view value, CommandOptions& options) {
-  const std::optional<TableFormat> named = table_format_named(value);
+  const std::optional<ReportFormat> named = report_format_named(value);
   if (!named) return invalid("--format", value, "text, csv or json");
   options.format = *named;
   return Done{};
@@ -264,13 +264,6 @@ const OptionGroup design_file_options{"Build sheet options", design_file_entries
 const OptionGroup optimize_options{"Optimize options", optimize_entries};
 const OptionGroup multiband_options{"Multiband options", multiband_entries};
 
-std::optional<IdleFeed> idle_named(std::string_view name) {
-  if (name == "short") return IdleFeed::short_circuit;
-  if (name == "open") return IdleFeed::open;
-  if (name == "z0") return IdleFeed::line;
-  return std::nullopt;
-}
-
 Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
                                      std::span<const OptionGroup* const> groups) {
   std::vector<const OptionEntry*> entries;
@@ -347,6 +340,8 @@ bool option_given(const CommandOptions& options, std::string_view name) {
 }
 
 Checked check_ground_has_height(const CommandOptions& options) {
+  // A build sheet designed over ground gives the height itself; deck_over_sheet checks it then.
+  if (options.design_file) return Done{};
   if (options.ground_chosen && !options.deck.height_m) return usage("a ground needs --height");
   return Done{};
 }

@@ -22,13 +22,14 @@ struct CommandOptions {
   std::vector<std::string_view> given;     // the options' names as given, each once
   bool help = false;                       // --help: print the subcommand's usage, do nothing else
 
-  TableFormat format = TableFormat::text;
+  ReportFormat format = ReportFormat::text;
   LengthUnit unit = LengthUnit::cm;
 
-  NecOptions deck;
+  ModelOptions deck;
   bool ground_chosen = false;  // --ground or --fast-ground, which mean nothing in free space
 
   std::optional<std::string> design_file;  // a build sheet in place of FREQ ELEMENTS
+  std::optional<std::string> design_text;  // its text, read once before the subcommand runs
   std::optional<double> band_mhz;          // the band of a multiband sheet
 
   double z0_ohms = 50.0;
@@ -78,11 +79,9 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
 // Whether the words gave the option of this name ("--height").
 bool option_given(const CommandOptions& options, std::string_view name);
 
-// The rule that nec, check and any later subcommand of the model share.
+// The rule that nec, check and any later subcommand of the model share; a design from a build
+// sheet is left to deck_over_sheet, as the sheet may give the height.
 Checked check_ground_has_height(const CommandOptions& options);
-
-// The multiband idle drivers' names: "short", "open", "z0".
-std::optional<IdleFeed> idle_named(std::string_view name);
 
 // The --help lines of a group: "  --z0 OHMS   the line's ...", each ending in a newline.
 std::string option_help(const OptionGroup& group);

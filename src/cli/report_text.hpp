@@ -15,15 +15,28 @@ namespace quadcalc {
 // or a file name cannot make the document invalid.
 std::string json_string(std::string_view text);
 
+// The JSON values of the reports, their members in the order they are set.
+using Json = nlohmann::ordered_json;
+
 // A report's whole document, indented by two and ended by a newline, its strings as
 // json_string writes them.
-std::string json_document(const nlohmann::ordered_json& document);
+std::string json_document(const Json& document);
 
 // The deck options a build sheet records its model by, as read_sheet_deck reads them back:
 // shape, wire_diameter_mm, segments when chosen, and over ground height_m, ground, fast_ground.
-nlohmann::ordered_json deck_json(const NecOptions& options);
+Json deck_json(const ModelOptions& options);
+
+// A number as a report prints it ("1128", "282.00", "44.41") as a JSON value: a whole number
+// where it has no decimals, else the double it reads as, so that a report's JSON holds the
+// same numbers as its text.
+Json json_decimal(const std::string& text);
 
 // An impedance as the reports write it, to a tenth of an ohm: "87.1 - j37.8", without "ohms".
 std::string impedance_text(std::complex<double> z);
+// The same in a table's narrow column: "87.1 -j37.8".
+std::string compact_impedance_text(std::complex<double> z);
+
+// An SWR to two decimals, "inf" where no line matches.
+std::string swr_text(double value);
 
 }  // namespace quadcalc

@@ -1,6 +1,7 @@
 // The table subcommand: the calculation's numbers for scripts, and the reading of its inputs.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,12 @@ struct DesignOutcome {
   bool usage_error = false;
   // The deck a build sheet records its design's model by; none for FREQ ELEMENTS, or a sheet
   // that records none (the table's).
-  std::optional<NecOptions> sheet_deck;
+  std::optional<ModelOptions> sheet_deck;
 };
+
+// Reads FREQ and ELEMENTS as the calculator stores them, without calculating: the input is
+// there when error is empty.
+DesignOutcome read_design_input(std::string_view frequency_word, std::string_view elements_word);
 
 // Reads FREQ and ELEMENTS and runs the calculation; the table is complete when error is empty.
 DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word);
@@ -49,10 +54,11 @@ std::string design_name(const DesignInput& input);
 // The table's numbers as the deck models them.
 QuadDimensions quad_dimensions(const DesignInput& input, const TableOutcome& table);
 
-enum class TableFormat { text, csv, json };
+// The form of every report, the table's and the check's alike.
+enum class ReportFormat { text, csv, json };
 enum class LengthUnit { cm, mm, in, ft };
 
-std::optional<TableFormat> table_format_named(std::string_view name);
+std::optional<ReportFormat> report_format_named(std::string_view name);
 std::optional<LengthUnit> length_unit_named(std::string_view name);
 
 // The unit's short name: "cm", "mm", "in", "ft".
@@ -65,8 +71,13 @@ double in_unit(double cm, LengthUnit unit);
 // none, in 2 decimals, ft 3), without the unit's name.
 std::string length_text(double cm, LengthUnit unit);
 
+// The finished table as a JSON value, as `table --format json` prints it: the frequency and
+// the element count, the unit, each element's lengths and the boom.
+nlohmann::ordered_json table_json(const DesignInput& input, const TableOutcome& table,
+                                  LengthUnit unit);
+
 // The finished table in the chosen format and unit, ending in a newline.
-std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,
+std::string format_table(const DesignInput& input, const TableOutcome& table, ReportFormat format,
                          LengthUnit unit);
 
 }  // namespace quadcalc

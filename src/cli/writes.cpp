@@ -1,7 +1,6 @@
 #include "cli/writes.hpp"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,13 +78,6 @@ std::string progress_text(std::string_view text, std::optional<int> columns) {
   line += text.substr(0, std::min(fits, text.size()));
   line += "\033[K";
   return line;
-}
-
-void show_progress_line(std::string_view text) {
-  winsize size{};
-  const bool sized = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
-  write_all(STDERR_FILENO,
-            progress_text(text, sized ? std::optional<int>(size.ws_col) : std::nullopt));
 }
 
 }  // namespace quadcalc

@@ -35,7 +35,4 @@ Checked write_output_file(const std::string& path, std::string_view text);
 // width the text is whole.
 std::string progress_text(std::string_view text, std::optional<int> columns);
 
-// A progress line on standard error, fitted to its terminal's width.
-void show_progress_line(std::string_view text);
-
 }  // namespace quadcalc

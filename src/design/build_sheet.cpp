@@ -8,14 +8,6 @@ namespace quadcalc {
 
 namespace {
 
-std::optional<double> centimetres_per(const std::string& unit) {
-  if (unit == "cm") return 1.0;
-  if (unit == "mm") return 0.1;
-  if (unit == "in") return 2.54;
-  if (unit == "ft") return 30.48;
-  return std::nullopt;
-}
-
 std::optional<double> positive(const SheetJson& object, const char* key) {
   const std::optional<double> number = number_field(object, key);
   if (!number || !(*number > 0.0) || !std::isfinite(*number)) return std::nullopt;
@@ -23,6 +15,14 @@ std::optional<double> positive(const SheetJson& object, const char* key) {
 }
 
 }  // namespace
+
+std::optional<double> centimetres_per(const std::string& unit) {
+  if (unit == "cm") return 1.0;
+  if (unit == "mm") return 0.1;
+  if (unit == "in") return 2.54;
+  if (unit == "ft") return 30.48;
+  return std::nullopt;
+}
 
 Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& name) {
   const Outcome<SheetJson> parsed = parse_sheet_json(text, name);
@@ -35,12 +35,12 @@ Outcome<BuildSheet> read_build_sheet_json(const SheetJson& sheet, const std::str
     return Failure{status_failure, name + ": " + field + ": " + why};
   };
   if (!sheet.is_object() || !sheet.contains("elements"))
-    return Failure{status_failure, name + ": not a build sheet (quadcalc table --format json)"};
+    return Failure{status_failure, name + ": " + std::string(not_a_build_sheet)};
   for (const char* field : {"frequency_mhz", "units"})
     if (!sheet.contains(field)) return wrong(field, "missing");
   const auto frequency = number_field(sheet, "frequency_mhz");
-  if (!frequency || !design_mhz_range.contains(*frequency))
-    return wrong("frequency_mhz", "a frequency from 0.98 to 1e+06 MHz");
+  if (!frequency || !sheet_mhz_range.contains(*frequency))
+    return wrong("frequency_mhz", "a frequency from 0.1 to 1e+06 MHz");
   const auto unit = string_field(sheet, "units");
   const auto per = unit ? centimetres_per(*unit) : std::nullopt;
   if (!per) return wrong("units", "cm, mm, in or ft");
@@ -59,7 +59,7 @@ Outcome<BuildSheet> read_build_sheet_json(const SheetJson& sheet, const std::str
   BuildSheet result;
   if (sheet.contains("deck")) {
     if (!sheet["deck"].is_object()) return wrong("deck", "an object");
-    Outcome<NecOptions> deck = read_sheet_deck(sheet["deck"], "deck.", wrong);
+    Outcome<ModelOptions> deck = read_sheet_deck(sheet["deck"], "deck.", wrong);
     if (!deck) return deck.failure();
     result.deck = *deck;
   }
@@ -97,12 +97,6 @@ Outcome<BuildSheet> read_build_sheet_json(const SheetJson& sheet, const std::str
     result.quad.spacing_cm.push_back(spacing_cm);
   }
   return result;
-}
-
-Outcome<BuildSheet> read_build_sheet(const std::string& path) {
-  const Outcome<std::string> text = read_sheet_text(path);
-  if (!text) return text.failure();
-  return parse_build_sheet(*text, path);
 }
 
 TableOutcome sheet_table(const QuadDimensions& quad, double resolution_cm) {

@@ -2,6 +2,7 @@
 // --format json` write, as the quad it describes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,17 @@
 namespace quadcalc {
 
 struct BuildSheet {
-  QuadDimensions quad;         // in centimetres, whatever the file's unit
-  std::string frequency_text;  // the frequency as the file has it, "14.2"
-  std::string units;           // "cm", "mm", "in" or "ft"
-  std::optional<NecOptions> deck;  // the model it was designed for, where the sheet says
+  QuadDimensions quad;               // in centimetres, whatever the file's unit
+  std::string frequency_text;        // the frequency as the file has it, "14.2"
+  std::string units;                 // "cm", "mm", "in" or "ft"
+  std::optional<ModelOptions> deck;  // the model it was designed for, where the sheet says
 };
+
+// A sheet's unit ("cm", "mm", "in", "ft") in centimetres; nothing for any other name.
+std::optional<double> centimetres_per(const std::string& unit);
+
+// What a sheet's failure says of JSON that holds no sheet at all, after "FILE: ".
+inline constexpr std::string_view not_a_build_sheet = "not a build sheet";
 
 // Reads the sheet from the text of a file; name says which file in the messages, and every
 // message names the field that is wrong: "quad.json: elements[2].loop: missing".
@@ -25,9 +32,6 @@ Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& 
 
 // The sheet from its parsed JSON, as parse_build_sheet.
 Outcome<BuildSheet> read_build_sheet_json(const SheetJson& sheet, const std::string& name);
-
-// Reads the file and then the sheet.
-Outcome<BuildSheet> read_build_sheet(const std::string& path);
 
 // A design as the table prints it: the same rows, the corner value being the side over the
 // square root of two, to the resolution; the boom the spacings' sum.

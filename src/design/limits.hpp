@@ -31,6 +31,8 @@ inline constexpr Range spacing_m_range{0.0, 1000.0, false};
 inline constexpr Range band_mhz_range{0.0, 1e6, false};
 // Below about 0.98 MHz the table's own calculation overflows, so no design starts there.
 inline constexpr Range design_mhz_range{0.98, 1e6, true};
+// A build sheet's lengths are read, not calculated, so its quad may be for a lower band.
+inline constexpr Range sheet_mhz_range{0.1, 1e6, true};
 // A loop far from a wavelength is no quad's: most likely lengths in another unit than said.
 inline constexpr Range loop_wavelengths_range{0.5, 2.0, true};
 // Elements closer than a hundredth of a wavelength, or further than one, are no beam.

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "design/check.hpp"
+#include "design/cut_grid.hpp"
+#include "design/evaluation.hpp"
 #include "design/nlopt_library.hpp"
 #include "nec/cards.hpp"
 
@@ -65,6 +67,7 @@ struct LocalSearch {
   std::vector<double> best;
   double best_goal = std::numeric_limits<double>::infinity();
   int evaluations = 0;
+  std::optional<std::string> failure;  // NLopt's own, which ends the search without a result
 };
 
 // One local search from the start, in the unit box the variables are scaled to.
@@ -87,7 +90,6 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   opt.set_ftol_rel(limits.goal_tolerance);
   opt.set_maxeval(limits.max_evaluations);
 
-  std::exception_ptr thrown;
   std::vector<double> point(n);
   auto objective = [&](const std::vector<double>& u) {
     try {
@@ -101,9 +103,8 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
         search.best = point;
       }
       return value;
-    } catch (...) {
-      // NLopt swallows what its callback throws: it is kept, and the search stopped.
-      thrown = std::current_exception();
+    } catch (const Abandoned&) {
+      // The meeting knows why the searches end; NLopt is only told to stop.
       throw nlopt::forced_stop();
     }
   };
@@ -114,9 +115,60 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   double found = 0.0;
   try {
     opt.optimize(start, found);
-  } catch (const std::runtime_error&) {
-    // Forced to stop, or NLopt's roundoff limit on a goal that no longer changes: either way
-    // the best point so far stands.
+  } catch (const nlopt::forced_stop&) {
+    // Abandoned: the meeting has the reason.
+  } catch (const nlopt::roundoff_limited&) {
+    // A goal that no longer changes: the best point so far stands.
+  }
+}
+
+// Why the meetings ended, besides every search being done: the goal failed or threw.
+struct MeetingEnd {
+  std::exception_ptr thrown;
+  std::optional<Failure> failure;
+};
+
+// On the caller's thread: each time every search still going has posted its point, the goal
+// at all of them at once, the values handed back; until the searches are done or the goal
+// fails, which abandons them all.
+MeetingEnd answer_meetings(Meeting& meeting, const SearchGoal& goal) {
+  MeetingEnd end;
+  std::unique_lock lock(meeting.mutex);
+  while (true) {
+    meeting.posted.wait(lock, [&] {
+      return std::all_of(meeting.seats.begin(), meeting.seats.end(),
+                         [](const auto& seat) { return seat.waiting || seat.done; });
+    });
+    std::vector<std::size_t> asking;
+    std::vector<std::vector<double>> points;
+    for (std::size_t k = 0; k < meeting.seats.size(); ++k) {
+      if (!meeting.seats[k].waiting) continue;
+      asking.push_back(k);
+      points.push_back(meeting.seats[k].point);
+    }
+    if (asking.empty()) return end;
+    lock.unlock();
+    std::vector<double> values;
+    try {
+      Outcome<std::vector<double>> answered = goal(points);
+      if (answered)
+        values = std::move(*answered);
+      else
+        end.failure = answered.failure();
+    } catch (...) {
+      end.thrown = std::current_exception();
+    }
+    lock.lock();
+    if (end.thrown || end.failure) {
+      meeting.abandoned = true;
+      meeting.answered.notify_all();
+      return end;
+    }
+    for (std::size_t i = 0; i < asking.size(); ++i) {
+      meeting.seats[asking[i]].value = values[i];
+      meeting.seats[asking[i]].waiting = false;
+    }
+    meeting.answered.notify_all();
   }
 }
 
@@ -169,8 +221,12 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
       threads.emplace_back([&, k] {
         try {
           local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
           failed[k] = std::current_exception();
+        } catch (const std::exception& failure) {
+          // NLopt's own failure (bad arguments, a generic failure) ends the search without a
+          // result, which is not to be mistaken for a finished one.
+          searches[k].failure = std::string("the search failed in NLopt: ") + failure.what();
         }
         const std::lock_guard lock(meeting.mutex);
         meeting.seats[k].done = true;
@@ -181,52 +237,14 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
       throw;
     }
   }
-  std::exception_ptr thrown;
-  std::optional<Failure> failure;
-  {
-    std::unique_lock lock(meeting.mutex);
-    while (true) {
-      meeting.posted.wait(lock, [&] {
-        return std::all_of(meeting.seats.begin(), meeting.seats.end(),
-                           [](const auto& seat) { return seat.waiting || seat.done; });
-      });
-      std::vector<std::size_t> asking;
-      std::vector<std::vector<double>> points;
-      for (std::size_t k = 0; k < count; ++k) {
-        if (!meeting.seats[k].waiting) continue;
-        asking.push_back(k);
-        points.push_back(meeting.seats[k].point);
-      }
-      if (asking.empty()) break;
-      lock.unlock();
-      std::vector<double> values;
-      try {
-        Outcome<std::vector<double>> answered = goal(points);
-        if (answered)
-          values = std::move(*answered);
-        else
-          failure = answered.failure();
-      } catch (...) {
-        thrown = std::current_exception();
-      }
-      lock.lock();
-      if (thrown || failure) {
-        meeting.abandoned = true;
-        meeting.answered.notify_all();
-        break;
-      }
-      for (std::size_t i = 0; i < asking.size(); ++i) {
-        meeting.seats[asking[i]].value = values[i];
-        meeting.seats[asking[i]].waiting = false;
-      }
-      meeting.answered.notify_all();
-    }
-  }
+  const MeetingEnd end = answer_meetings(meeting, goal);
   for (auto& thread : threads) thread.join();
-  if (thrown) std::rethrow_exception(thrown);
-  if (failure) return *failure;
+  if (end.thrown) std::rethrow_exception(end.thrown);
+  if (end.failure) return *end.failure;
   for (const auto& exception : failed)
     if (exception) std::rethrow_exception(exception);
+  for (const LocalSearch& search : searches)
+    if (search.failure) return Failure{status_failure, *search.failure};
 
   SearchResult result;
   result.best_goal = std::numeric_limits<double>::infinity();
@@ -332,12 +350,6 @@ double wavelength_cm(const QuadDimensions& quad) {
   return wavelength_m(quad.frequency_mhz) * 100.0;
 }
 
-double boom_cm(const QuadDimensions& quad) {
-  double boom = 0.0;
-  for (const double spacing : quad.spacing_cm) boom += spacing;
-  return boom;
-}
-
 }  // namespace
 
 std::vector<SearchVariable> design_variables(const OptimizeRequest& request) {
@@ -372,87 +384,63 @@ DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>&
   return design;
 }
 
-QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm) {
-  QuadDimensions rounded = quad;
-  const auto to_grid = [&](double& length) {
-    length = std::round(length / resolution_cm) * resolution_cm;
-  };
-  for (double& loop : rounded.loop_cm) to_grid(loop);
-  for (double& spacing : rounded.spacing_cm) to_grid(spacing);
-  return rounded;
+CutGrid cut_grid(const OptimizeRequest& request) {
+  CutGrid grid;
+  grid.resolution_cm = request.resolution_cm;
+  grid.boom_limit_cm = request.max_boom_cm.value_or(boom_cm(request.table));
+  const std::vector<SearchVariable> variables = design_variables(request);
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    const LengthBounds bounds{variables[i].low, variables[i].high};
+    if (i < request.table.loop_cm.size()) {
+      grid.loops.push_back(bounds);
+    } else {
+      grid.spacings.push_back(bounds);
+    }
+  }
+  return grid;
 }
 
 namespace {
 
-std::string pattern_card(const NecOptions& options, const EvaluationShape& shape) {
-  if (!options.height_m) return "RP 0 1 2 1000 90 0 0 180";
-  if (shape.theta_deg) return "RP 0 1 2 1000 " + fixed(*shape.theta_deg, 2) + " 0 0 180";
-  return "RP 0 91 2 1000 0 0 1 180";
-}
-
-// Forward: phi 0 at the highest gain the pattern has there; backward: phi 180 at the same
-// elevation.
-PointFigures point_figures(const FrequencyResult& result) {
-  PointFigures figures;
-  figures.frequency_mhz = result.frequency_mhz;
-  figures.feed = *result.feed_impedance;
-  const auto& pattern = result.patterns.front();
-  const PatternPoint* best = nullptr;
-  for (const auto& p : pattern)
-    if (std::abs(p.phi_deg) < 0.01 && (best == nullptr || p.gain_dbi > best->gain_dbi)) best = &p;
-  if (best == nullptr) return figures;
-  figures.theta_deg = best->theta_deg;
-  figures.gain_dbi = best->gain_dbi;
-  figures.front_to_back_db = best->gain_dbi - nec_null_gain_db;
-  for (const auto& p : pattern)
-    if (std::abs(p.theta_deg - best->theta_deg) < 0.01 && std::abs(p.phi_deg - 180.0) < 0.01)
-      figures.front_to_back_db = best->gain_dbi - p.gain_dbi;
-  return figures;
-}
-
-std::optional<NecJob> evaluation_job(const QuadDimensions& quad, const NecOptions& options,
-                                     const EvaluationShape& shape, const std::string& name) {
-  const Outcome<NecDeck> deck = make_nec_deck(quad, options);
-  if (!deck) return std::nullopt;
-  NecJob job;
-  job.sweep = "optimize";
-  job.name = name;
-  job.structure = deck->structure;
-  job.first_mhz = quad.frequency_mhz * (1.0 - shape.span_fraction);
-  job.step_mhz = quad.frequency_mhz * shape.span_fraction;
-  job.frequency_count = 3;
-  job.pattern_cards = {pattern_card(options, shape)};
-  const double segments = deck->total_segments;
-  job.point_cost = segments * segments;
-  return job;
+Probe evaluation_probe(const QuadDimensions& quad, const ModelOptions& options,
+                       const EvaluationShape& shape) {
+  const PatternCut cut = options.height_m && shape.theta_deg
+                             ? front_and_back_at(*shape.theta_deg)
+                             : front_and_back_cut(options.height_m.has_value());
+  return probe_around(quad.frequency_mhz, shape.span_fraction, 3, {cut});
 }
 
 }  // namespace
 
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const ModelOptions& options,
     const EvaluationShape& shape) {
+  std::vector<ProbeRequest> requests;
+  std::vector<std::size_t> modelled;
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    const Outcome<QuadDeck> deck = make_nec_deck(quads[i], options);
+    if (!deck) continue;
+    requests.push_back({deck->structure, evaluation_probe(quads[i], options, shape),
+                        point_cost(deck->total_segments), "optimize",
+                        "candidate-" + std::to_string(i)});
+    modelled.push_back(i);
+  }
+  const auto evaluated = evaluate(engine, std::move(requests));
+  if (!evaluated) return evaluated.failure();
   std::vector<std::optional<EvaluationFigures>> figures(quads.size());
-  std::vector<NecJob> jobs;
-  for (std::size_t i = 0; i < quads.size(); ++i)
-    if (auto job = evaluation_job(quads[i], options, shape, "candidate-" + std::to_string(i)))
-      jobs.push_back(std::move(*job));
-  const Outcome<std::vector<NecRun>> runs = session.run(std::move(jobs));
-  if (!runs) return runs.failure();
-  for (const NecRun& run : *runs) {
-    const auto index = std::stoul(run.job.name.substr(run.job.name.find('-') + 1));
-    const auto& at = run.output.frequencies;
-    figures[index] = {point_figures(at[0]), point_figures(at[1]), point_figures(at[2])};
+  for (std::size_t k = 0; k < modelled.size(); ++k) {
+    const std::vector<PointFigures>& at = (*evaluated)[k];
+    if (at.size() == 3) figures[modelled[k]] = EvaluationFigures{at[0], at[1], at[2]};
   }
   return figures;
 }
 
-Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
-                                                          const NecOptions& options,
+                                                          const ModelOptions& options,
                                                           const EvaluationShape& shape) {
   Outcome<std::vector<std::optional<EvaluationFigures>>> figures =
-      evaluate_designs(session, {quad}, options, shape);
+      evaluate_designs(engine, {quad}, options, shape);
   if (!figures) return figures.failure();
   return figures->front();
 }
@@ -460,11 +448,11 @@ Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
 namespace {
 
 // The one design that must be modelled for the search to go on: the table's, the rounded one.
-Outcome<EvaluationFigures> evaluate_required(NecSession& session, const QuadDimensions& quad,
-                                             const NecOptions& options,
+Outcome<EvaluationFigures> evaluate_required(NecEngine& engine, const QuadDimensions& quad,
+                                             const ModelOptions& options,
                                              const EvaluationShape& shape, const char* which) {
   const Outcome<std::optional<EvaluationFigures>> figures =
-      evaluate_design(session, quad, options, shape);
+      evaluate_design(engine, quad, options, shape);
   if (!figures) return figures.failure();
   if (!*figures) return Failure{status_failure, std::string(which) + " cannot be modelled"};
   return **figures;
@@ -473,27 +461,6 @@ Outcome<EvaluationFigures> evaluate_required(NecSession& session, const QuadDime
 }  // namespace
 
 namespace {
-
-// The grid's neighbours of a design: each length one step longer and one shorter, within the
-// bounds and the boom.
-std::vector<QuadDimensions> grid_neighbours(const OptimizeRequest& request,
-                                            const QuadDimensions& centre) {
-  const auto variables = design_variables(request);
-  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
-  std::vector<QuadDimensions> neighbours;
-  for (std::size_t i = 0; i < variables.size(); ++i) {
-    for (const double sign : {-1.0, 1.0}) {
-      QuadDimensions next = centre;
-      const bool loop = i < next.loop_cm.size();
-      double& length = loop ? next.loop_cm[i] : next.spacing_cm[i - next.loop_cm.size()];
-      length += sign * request.resolution_cm;
-      if (length < variables[i].low || length > variables[i].high) continue;
-      if (!loop && boom_cm(next) > limit + 1e-9) continue;
-      neighbours.push_back(std::move(next));
-    }
-  }
-  return neighbours;
-}
 
 struct GridWalk {
   QuadDimensions design;
@@ -504,7 +471,7 @@ struct GridWalk {
 // On the cut grid: the rounded optimum (its boom shortened back within the limit where the
 // rounding lengthened it), then single steps of one length while one improves the goal, all
 // the neighbours of a point evaluated at once, on the model asked for.
-Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
+Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
                             const QuadDimensions& optimum, double table_gain_dbi,
                             const std::function<void(double)>& counted) {
   const GoalWeights weights = goal_weights(request.goal);
@@ -512,22 +479,19 @@ Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
   const auto goal = [&](const EvaluationFigures& figures) {
     return goal_terms(figures, table_gain_dbi, request.z0_ohms, weights).total;
   };
+  const CutGrid grid = cut_grid(request);
   GridWalk walk;
-  walk.design = rounded_design(optimum, request.resolution_cm);
-  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
-  while (!request.keep_spacing && boom_cm(walk.design) > limit + 1e-9)
-    *std::max_element(walk.design.spacing_cm.begin(), walk.design.spacing_cm.end()) -=
-        request.resolution_cm;
+  walk.design = on_grid(optimum, grid);
   const Outcome<EvaluationFigures> start =
-      evaluate_required(session, walk.design, request.options, shape, "the rounded design");
+      evaluate_required(engine, walk.design, request.options, shape, "the rounded design");
   if (!start) return start.failure();
   walk.figures = *start;
   walk.evaluations = 1;
   double current_goal = goal(walk.figures);
   counted(current_goal);
   for (int pass = 0; pass < max_grid_passes; ++pass) {
-    const auto neighbours = grid_neighbours(request, walk.design);
-    const auto evaluated = evaluate_designs(session, neighbours, request.options, shape);
+    const auto neighbours = grid_neighbours(grid, walk.design);
+    const auto evaluated = evaluate_designs(engine, neighbours, request.options, shape);
     if (!evaluated) return evaluated.failure();
     const auto& figures = *evaluated;
     walk.evaluations += static_cast<int>(neighbours.size());
@@ -551,13 +515,13 @@ Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
 
 }  // namespace
 
-Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& request,
                                         const OptimizeProgressShown& progress) {
   const GoalWeights weights = goal_weights(request.goal);
   OptimizeResult result;
   const EvaluationShape full_shape{request.span_fraction, {}};
   const Outcome<EvaluationFigures> table =
-      evaluate_required(session, request.table, request.options, full_shape, "the table's design");
+      evaluate_required(engine, request.table, request.options, full_shape, "the table's design");
   if (!table) return table.failure();
   result.table_figures = *table;
   result.table_terms = goal_terms(*table, table->at.gain_dbi, request.z0_ohms, weights);
@@ -571,14 +535,14 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
   // Over real ground the search runs on the reflection-coefficient model, at the table's
   // take-off angle, about four times cheaper than Sommerfeld's; the grid steps below, on the
   // model asked for, take back the difference.
-  NecOptions search_options = request.options;
+  ModelOptions search_options = request.options;
   EvaluationShape search_shape = full_shape;
   double search_gain = table->at.gain_dbi;
   if (request.options.height_m) {
     search_shape.theta_deg = table->at.theta_deg;
     search_options.fast_ground = true;
-    const Outcome<EvaluationFigures> seen = evaluate_required(
-        session, request.table, search_options, search_shape, "the table's design");
+    const Outcome<EvaluationFigures> seen = evaluate_required(engine, request.table, search_options,
+                                                              search_shape, "the table's design");
     if (!seen) return seen.failure();
     search_gain = seen->at.gain_dbi;
     counted(goal_terms(*seen, search_gain, request.z0_ohms, weights).total);
@@ -591,7 +555,7 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
       designs.push_back(design_at(request, point));
       quads.push_back(designs.back().quad);
     }
-    const auto evaluated = evaluate_designs(session, quads, search_options, search_shape);
+    const auto evaluated = evaluate_designs(engine, quads, search_options, search_shape);
     if (!evaluated) return evaluated.failure();
     const auto& figures = *evaluated;
     std::vector<double> values;
@@ -612,7 +576,7 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
   result.optimum = design_at(request, search->best).quad;
 
   const Outcome<GridWalk> walked =
-      walk_grid(session, request, result.optimum, table->at.gain_dbi, counted);
+      walk_grid(engine, request, result.optimum, table->at.gain_dbi, counted);
   if (!walked) return walked.failure();
   const GridWalk& walk = *walked;
   result.grid_evaluations = walk.evaluations;

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "design/curves.hpp"
+#include "design/cut_grid.hpp"
+#include "design/evaluation.hpp"
 #include "design/quad_model.hpp"
+#include "nec/engine.hpp"
 #include "nec/outcome.hpp"
-#include "nec/session.hpp"
 
 namespace quadcalc {
 
@@ -78,14 +80,6 @@ const char* optimize_goal_name(OptimizeGoal goal);  // "balanced", "gain", "fb",
 
 // What one evaluation measures: the feed, the forward gain and the front-to-back at the
 // design frequency and at the edges of the span around it.
-struct PointFigures {
-  double frequency_mhz = 0.0;
-  double theta_deg = 90.0;  // of the forward direction, from the zenith
-  std::complex<double> feed;
-  double gain_dbi = 0.0;
-  double front_to_back_db = 0.0;
-};
-
 struct EvaluationFigures {
   PointFigures below;
   PointFigures at;
@@ -129,7 +123,7 @@ double matched_swr(std::complex<double> load_ohms, const MatchAdvice& match, dou
 
 struct OptimizeRequest {
   QuadDimensions table;  // the start, and the reference the bounds are taken from
-  NecOptions options;    // segments_per_side fixed, so that every candidate is meshed alike
+  ModelOptions options;  // segments_per_side fixed, so that every candidate is meshed alike
   double z0_ohms = 50.0;
   double span_fraction = 0.005;  // the SWR is weighed at F (1 -+ this)
   OptimizeGoal goal = OptimizeGoal::balanced;
@@ -154,8 +148,8 @@ struct DesignPoint {
 };
 DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>& point);
 
-// The lengths to the nearest multiple of the resolution.
-QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm);
+// The request's cut grid: its resolution, the variables' bounds and the boom's limit.
+CutGrid cut_grid(const OptimizeRequest& request);
 
 // ---- Running it ----
 
@@ -168,17 +162,17 @@ struct EvaluationShape {
   std::optional<double> theta_deg;
 };
 
-// The one place a candidate meets nec2c: its deck, its job, its output read back into
-// figures. Empty when the candidate cannot be modelled (wires that touch, a loop into the
-// ground); a failure is the session's (nec2c's, with its status).
-Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+// A candidate's evaluation: its deck probed at F and the span's edges through the one
+// evaluation. Empty when the candidate cannot be modelled (wires that touch, a loop into the
+// ground); a failure is the engine's (nec2c's, with its status).
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
-                                                          const NecOptions& options,
+                                                          const ModelOptions& options,
                                                           const EvaluationShape& shape);
 
 // Several candidates at once, each in its own job, so that the cores share them.
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const ModelOptions& options,
     const EvaluationShape& shape);
 
 struct OptimizeProgress {
@@ -201,7 +195,7 @@ struct OptimizeResult {
 // Starts from the table, searches, rounds and steps on the cut grid while a step improves the
 // goal. A failure is nec2c's (with its status) or a design that cannot be modelled (1, said
 // without a prefix); an interruption (NecInterrupted) passes through.
-Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& request,
                                         const OptimizeProgressShown& progress = {});
 
 }  // namespace quadcalc

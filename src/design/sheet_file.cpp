@@ -62,9 +62,9 @@ std::optional<std::string> string_field(const SheetJson& object, const char* key
   return found->get<std::string>();
 }
 
-Outcome<NecOptions> read_sheet_deck(const SheetJson& model, const std::string& prefix,
-                                    const FieldFailure& wrong) {
-  NecOptions deck;
+Outcome<ModelOptions> read_sheet_deck(const SheetJson& model, const std::string& prefix,
+                                      const FieldFailure& wrong) {
+  ModelOptions deck;
   if (model.contains("shape")) {
     const std::optional<std::string> shape = string_field(model, "shape");
     const std::optional<LoopShape> named = shape ? loop_shape_named(*shape) : std::nullopt;

@@ -42,8 +42,8 @@ using FieldFailure = std::function<Failure(const std::string& field, const std::
 // The model's deck options as a sheet records them (shape, wire_diameter_mm, segments,
 // height_m, ground, fast_ground), each in the options' range; prefix names the object in a
 // field's failure ("model.").
-Outcome<NecOptions> read_sheet_deck(const SheetJson& model, const std::string& prefix,
-                                    const FieldFailure& wrong);
+Outcome<ModelOptions> read_sheet_deck(const SheetJson& model, const std::string& prefix,
+                                      const FieldFailure& wrong);
 
 // A number as a message shows what a file said: so many digits at most, whatever its size.
 std::string number_text(double value, int digits = 6);

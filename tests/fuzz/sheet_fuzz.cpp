@@ -15,8 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/multiband.hpp"
 #include "design/build_sheet.hpp"
+#include "design/multiband.hpp"
+#include "design/multiband_sheet.hpp"
 #include "design/quad_model.hpp"
 #include "design/sheet_file.hpp"
 
@@ -143,12 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto single = quadcalc::parse_build_sheet(text, file_name);
   if (!single) {
     check_refusal(single.failure());
-  } else if (const auto deck = quadcalc::make_nec_deck(single->quad, quadcalc::NecOptions{});
+  } else if (const auto deck = quadcalc::make_nec_deck(single->quad, quadcalc::ModelOptions{});
              deck) {
     check_deck(deck->text);
   }
 
-  const auto multiband = quadcalc::read_multiband_sheet(file_name, text);
+  const auto multiband = quadcalc::parse_multiband_sheet(text, file_name);
   if (!multiband) {
     check_refusal(multiband.failure());
     return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "design/build_sheet.hpp"
+#include "nec/session.hpp"
 
 namespace quadcalc {
 namespace {
@@ -163,6 +164,23 @@ TEST(OptimizeSearch, FindsTheMinimumOfABowlTheSameWayTwice) {
   EXPECT_GT(batches, 0);
 }
 
+// NLopt's own failure is the search's, never a search that looks finished: here it refuses a
+// start outside the bounds before it asks for a point.
+TEST(OptimizeSearch, NloptsFailureIsTheSearchsFailure) {
+  int calls = 0;
+  const SearchGoal goal = [&](const std::vector<std::vector<double>>& points) {
+    ++calls;
+    return Outcome<std::vector<double>>(std::vector<double>(points.size(), 1.0));
+  };
+  const Outcome<SearchResult> result =
+      search_minimum({{-1, 0, 2, 0.1, 1e-3}}, goal, SearchLimits{});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.failure().status, status_failure);
+  EXPECT_EQ(result.failure().message.rfind("the search failed in NLopt: ", 0), 0u)
+      << result.failure().message;
+  EXPECT_EQ(calls, 0);
+}
+
 // nec2c's failure comes back as the search's, with its status; an interruption is thrown
 // through every search as it was.
 TEST(OptimizeSearch, AFailingGoalEndsEverySearch) {
@@ -217,13 +235,12 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
       R"("elements": [{"loop": 2254, "spacing": 423}, {"loop": 2113, "spacing": null}])";
   const Case cases[] = {
       {"{\"frequency_mhz\": 14.2,", "q.json: not JSON (at byte 24)"},
-      {"[1, 2]", "q.json: not a build sheet (quadcalc table --format json)"},
-      {R"({"frequency_mhz": 14.2, "units": "cm"})",
-       "q.json: not a build sheet (quadcalc table --format json)"},
+      {"[1, 2]", "q.json: not a build sheet"},
+      {R"({"frequency_mhz": 14.2, "units": "cm"})", "q.json: not a build sheet"},
       {R"({"units": "cm", "elements": []})", "q.json: frequency_mhz: missing"},
       {R"({"frequency_mhz": 14.2, "elements": []})", "q.json: units: missing"},
       {R"({"frequency_mhz": "14.2", "units": "cm", "elements": []})",
-       "q.json: frequency_mhz: a frequency from 0.98 to 1e+06 MHz"},
+       "q.json: frequency_mhz: a frequency from 0.1 to 1e+06 MHz"},
       {R"({"frequency_mhz": 14.2, "units": "yd", "elements": []})",
        "q.json: units: cm, mm, in or ft"},
       {R"({"frequency_mhz": 14.2, "units": "cm", "elements": [{"loop": 2254}]})",
@@ -248,7 +265,7 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
            std::string(100000, ']') + ", " + good_elements + "}",
        "q.json: not a build sheet: nested deeper than 32 levels"},
       {R"({"frequency_mhz": 1e-300, "units": "cm", )" + good_elements + "}",
-       "q.json: frequency_mhz: a frequency from 0.98 to 1e+06 MHz"},
+       "q.json: frequency_mhz: a frequency from 0.1 to 1e+06 MHz"},
       {R"({"frequency_mhz": 14.2, "units": "cm", "elements": [{"loop": 2254, "spacing": 1e-9}, {"loop": 2113}]})",
        "q.json: elements[0].spacing: 1e-09 cm is 4.737e-13 wavelengths; elements are 0.01 to 1 "
        "apart"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -345,6 +346,45 @@ TEST(NecCommandTest, TheSweepStartsFromTheTypedFrequency) {
             std::string::npos);
 }
 
+// A build sheet is the builder's lengths, which the calculator's limits do not bound: a sheet of
+// 20 elements or for 0.9 MHz is modelled, where FREQ ELEMENTS would be refused.
+TEST(NecCommandTest, ASheetBeyondTheCalculatorsLimitsIsModelled) {
+  struct Case {
+    double mhz;
+    int elements;
+    double loop_cm;
+  };
+  for (const Case c : {Case{28.5, 20, 1100}, Case{0.9, 2, 33300}}) {
+    nlohmann::json sheet = {
+        {"frequency_mhz", c.mhz}, {"element_count", c.elements}, {"units", "cm"}};
+    for (int i = 0; i < c.elements; ++i)
+      sheet["elements"].push_back(
+          {{"element", i == 0 ? "Reflector" : "Driver"},
+           {"loop", c.loop_cm * (1.0 - 0.01 * i)},
+           {"side", 0},
+           {"center_to_corner", 0},
+           {"spacing", i + 1 < c.elements ? nlohmann::json(0.1 * c.loop_cm) : nlohmann::json()}});
+    const std::string path = ::testing::TempDir() + "sheet-" + std::to_string(c.elements) + ".json";
+    std::ofstream(path) << sheet.dump();
+    const CommandOutcome outcome = run({"nec", "--design", path});
+    EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+    std::istringstream deck(outcome.standard_output);
+    int wires = 0;
+    for (std::string line; std::getline(deck, line);) wires += line.rfind("GW ", 0) == 0;
+    EXPECT_EQ(wires, 4 * c.elements) << c.mhz << " MHz";
+  }
+}
+
+// The design layer says a file is no sheet; the command line adds which command writes one.
+TEST(NecCommandTest, JsonThatIsNoSheetIsToldWhichCommandWritesOne) {
+  const std::string path = ::testing::TempDir() + "no-sheet.json";
+  std::ofstream(path) << "[1, 2]";
+  const CommandOutcome outcome = run({"nec", "--design", path});
+  EXPECT_EQ(outcome.status, status_failure);
+  EXPECT_EQ(outcome.standard_error,
+            "quadcalc: " + path + ": not a build sheet (quadcalc table --format json)\n");
+}
+
 TEST(TableTest, TheHeadingNamesTheUnitInFull) {
   const std::pair<std::string, std::string> cases[] = {
       {"cm", "144.3 MHz, 5 elements; lengths in cm"},
@@ -457,7 +497,7 @@ TEST(CheckReportTest, TheJsonReportStaysValidWhateverTheEngineSays) {
   figures.nec2c_version = "nec2c 1.3\r\n\x1b[1mbold\x1b[0m\t\"v\"";
   figures.loops = {{"Reflector", 14.02}, {"Driver", std::nullopt}};
   const std::string report =
-      format_check(figures, *design.input, design.table, TableFormat::json, LengthUnit::cm, 0);
+      format_check(figures, *design.input, design.table, ReportFormat::json, LengthUnit::cm, 0);
   const nlohmann::json parsed = nlohmann::json::parse(report);
   EXPECT_EQ(parsed["nec2c"], figures.nec2c_version);
   EXPECT_EQ(parsed["build_sheet"]["element_count"], 5);
