@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/options.hpp"
 #include "design/check.hpp"
@@ -28,6 +29,7 @@ struct ModelledDesign {
   std::string name;  // "14.2 MHz, 5 elements", or the file
   QuadDimensions quad;
   Model model;
+  std::vector<std::string> notes;  // where the command line's options replace the sheet's
 };
 Outcome<ModelledDesign> modelled_design(const CommandOptions& options);
 

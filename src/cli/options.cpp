@@ -2,9 +2,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "design/limits.hpp"
 #include "design/multiband.hpp"
 
 namespace quadcalc {
@@ -27,33 +29,11 @@ std::optional<double> strict_number(std::string_view text) {
   return value;
 }
 
-// A number in low..high; low itself only where low_included. The range is what the option's
-// help promises, and what keeps the model's and the engine's arithmetic finite.
-struct Range {
-  double low;
-  double high;
-  bool low_included;
-};
-
 std::optional<double> number_in(std::string_view text, Range range) {
   const std::optional<double> number = strict_number(text);
-  if (!number) return {};
-  const bool above_low = range.low_included ? *number >= range.low : *number > range.low;
-  if (!above_low || *number > range.high) return {};
+  if (!number || !range.contains(*number)) return {};
   return number;
 }
-
-// The ranges, in the units the options are given in.
-constexpr Range wire_diameter_mm{0.01, 100.0, true};
-constexpr Range height_m{0.0, 1000.0, false};
-constexpr Range z0_ohms{1.0, 1000.0, true};
-constexpr Range span_percent{0.0, 50.0, false};
-constexpr Range timeout_s{0.0, 604800.0, false};  // a week
-constexpr Range boom_m{0.0, 1000.0, false};
-constexpr Range spacing_m{0.0, 1000.0, false};
-constexpr Range band_mhz{0.0, 1e6, false};
-constexpr Range velocity{0.0, 1.0, false};
-constexpr Range line_length_m{0.0, 10000.0, true};
 
 Checked read_format(std::string_view value, CommandOptions& options) {
   const std::optional<ReportFormat> named = report_format_named(value);
@@ -77,7 +57,7 @@ Checked read_shape(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_wire_diameter(std::string_view value, CommandOptions& options) {
-  const std::optional<double> mm = number_in(value, wire_diameter_mm);
+  const std::optional<double> mm = number_in(value, wire_diameter_mm_range);
   if (!mm) return invalid("--wire-diameter", value, "a diameter from 0.01 to 100 mm");
   options.deck.wire_diameter_mm = *mm;
   return Done{};
@@ -95,7 +75,7 @@ Checked read_segments(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_height(std::string_view value, CommandOptions& options) {
-  const std::optional<double> metres = number_in(value, height_m);
+  const std::optional<double> metres = number_in(value, height_m_range);
   if (!metres) return invalid("--height", value, "a height above 0, at most 1000 m");
   options.deck.height_m = metres;
   return Done{};
@@ -116,21 +96,21 @@ Checked read_fast_ground(std::string_view, CommandOptions& options) {
 }
 
 Checked read_z0(std::string_view value, CommandOptions& options) {
-  const std::optional<double> ohms = number_in(value, z0_ohms);
+  const std::optional<double> ohms = number_in(value, z0_ohms_range);
   if (!ohms) return invalid("--z0", value, "a line impedance from 1 to 1000 ohms");
   options.z0_ohms = *ohms;
   return Done{};
 }
 
 Checked read_span(std::string_view value, CommandOptions& options) {
-  const std::optional<double> percent = number_in(value, span_percent);
-  if (!percent) return invalid("--span", value, "a percentage above 0, at most 50");
+  const std::optional<double> percent = number_in(value, span_percent_range);
+  if (!percent) return invalid("--span", value, "a percentage from 0.01 to 50");
   options.span_percent = *percent;
   return Done{};
 }
 
 Checked read_timeout(std::string_view value, CommandOptions& options) {
-  const std::optional<double> seconds = number_in(value, timeout_s);
+  const std::optional<double> seconds = number_in(value, timeout_s_range);
   if (!seconds) return invalid("--timeout", value, "a number of seconds above 0, at most 604800");
   options.timeout_s = seconds;
   return Done{};
@@ -152,7 +132,7 @@ Checked read_design(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_band(std::string_view value, CommandOptions& options) {
-  const std::optional<double> mhz = number_in(value, band_mhz);
+  const std::optional<double> mhz = number_in(value, band_mhz_range);
   if (!mhz) return invalid("--band", value, "a band's frequency in MHz");
   options.band_mhz = mhz;
   return Done{};
@@ -170,7 +150,7 @@ Checked read_elements(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_spacing(std::string_view value, CommandOptions& options) {
-  const std::optional<double> metres = number_in(value, spacing_m);
+  const std::optional<double> metres = number_in(value, spacing_m_range);
   if (!metres) return invalid("--spacing", value, "a spacing above 0, at most 1000 m");
   options.spacing_m = metres;
   return Done{};
@@ -191,7 +171,7 @@ Checked read_goal(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_max_boom(std::string_view value, CommandOptions& options) {
-  const std::optional<double> metres = number_in(value, boom_m);
+  const std::optional<double> metres = number_in(value, boom_m_range);
   if (!metres) return invalid("--max-boom", value, "a boom length above 0, at most 1000 m");
   options.max_boom_m = metres;
   return Done{};
@@ -212,7 +192,7 @@ Checked read_measured(std::string_view name, std::string_view value, CommandOpti
     options.s1p_file = std::string(value);
     return Done{};
   }
-  const std::optional<double> mhz = number_in(value, band_mhz);
+  const std::optional<double> mhz = number_in(value, band_mhz_range);
   if (!mhz) return invalid(name, value, "a frequency in MHz");
   options.measured_mhz = *mhz;
   return Done{};
@@ -232,10 +212,12 @@ Checked read_s1p(std::string_view value, CommandOptions& options) {
 
 Checked read_line(std::string_view value, CommandOptions& options) {
   const std::size_t colon = value.find(':');
-  const auto ohms =
-      colon == std::string_view::npos ? std::nullopt : number_in(value.substr(0, colon), z0_ohms);
-  const auto vf =
-      colon == std::string_view::npos ? std::nullopt : number_in(value.substr(colon + 1), velocity);
+  const auto ohms = colon == std::string_view::npos
+                        ? std::nullopt
+                        : number_in(value.substr(0, colon), z0_ohms_range);
+  const auto vf = colon == std::string_view::npos
+                      ? std::nullopt
+                      : number_in(value.substr(colon + 1), velocity_factor_range);
   if (!ohms || !vf)
     return invalid("--line", value, "the line's impedance and velocity factor, as 50:0.66");
   options.line.z0_ohms = *ohms;
@@ -245,7 +227,7 @@ Checked read_line(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_line_length(std::string_view value, CommandOptions& options) {
-  const std::optional<double> metres = number_in(value, line_length_m);
+  const std::optional<double> metres = number_in(value, line_length_m_range);
   if (!metres) return invalid("--line-length", value, "a length from 0 to 10000 m");
   options.line.length_m = *metres;
   options.line_length_given = true;
@@ -273,7 +255,7 @@ constexpr OptionEntry deck_entries[] = {
 };
 
 constexpr OptionEntry check_entries[] = {
-    {"--span", "PERCENT", "+- this around FREQ, to 50 (check 2, optimize 0.5)", read_span},
+    {"--span", "PERCENT", "+- this around FREQ: 2 (to 50), optimize 0.5 (to 5)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
 };
 
@@ -375,6 +357,11 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
     const int code = getopt_long(argc, argv.data(), "-:", table.data(), nullptr);
     if (code == -1) break;
     const std::string_view word = words[static_cast<std::size_t>(at - 1)];
+    // -h, as the whole command line takes it; no other short option is one.
+    if (word == "-h") {
+      options.help = true;
+      return options;
+    }
     if (code == 1) {
       options.operands.push_back(word);
       continue;
@@ -395,6 +382,10 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
       return options;
     }
     const OptionEntry& entry = *entries[index];
+    // The last of two would win unseen, and a script that says both means one of them.
+    if (option_given(options, entry.name))
+      return usage(std::string(entry.name) + " is given twice");
+    options.given.push_back(entry.name);
     std::string_view value;
     if (!entry.value_name.empty()) {
       value =
@@ -409,7 +400,13 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
   return options;
 }
 
+bool option_given(const CommandOptions& options, std::string_view name) {
+  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
 Checked check_ground_has_height(const CommandOptions& options) {
+  // A build sheet designed over ground gives the height itself; deck_over_sheet checks it then.
+  if (options.design_file) return Done{};
   if (options.ground_chosen && !options.deck.height_m) return usage("a ground needs --height");
   return Done{};
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/table.hpp"
+#include "design/quad_model.hpp"
 
 namespace quadcalc {
 
@@ -59,6 +60,14 @@ void csv_rows(std::string& out, const nlohmann::ordered_json& json, const std::s
 
 // The JSON values of the reports, their members in the order they are set.
 using Json = nlohmann::ordered_json;
+
+// A report's whole document, indented by two and ended by a newline, its strings as
+// json_string writes them.
+std::string json_document(const Json& document);
+
+// The deck options a build sheet records its model by, as read_sheet_deck reads them back:
+// shape, wire_diameter_mm, segments when chosen, and over ground height_m, ground, fast_ground.
+Json deck_json(const ModelOptions& options);
 
 // A number as a report prints it ("1128", "282.00", "44.41") as a JSON value: a whole number
 // where it has no decimals, else the double it reads as, so that a report's JSON holds the

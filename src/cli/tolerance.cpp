@@ -189,8 +189,6 @@ std::string format_tolerance(const ReportHeading& heading, const std::vector<Ban
   return out;
 }
 
-namespace {
-
 // Each band of a multiband sheet (or the one --band names) in the whole antenna, the other
 // drivers idle as the sheet says.
 Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
@@ -213,8 +211,9 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
                         {},
                         {}};
   std::vector<BandTolerance> bands;
-  const Checked ran =
-      in_session(session_settings(options), [&](NecSession& session, const std::string& engine) {
+  const Checked ran = in_session(
+      session_settings(options), "modelling the cut tolerance",
+      [&](NecSession& session, const std::string& engine) {
         heading.engine = engine;
         for (const std::size_t b : wanted) {
           const NestedBandModel band{sheet->quad,      b,           sheet->options,
@@ -231,11 +230,7 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
   return format_tolerance(heading, bands, sheet->z0_ohms, options.format, options.unit);
 }
 
-}  // namespace
-
 Outcome<std::string> run_tolerance(const CommandOptions& options) {
-  if (options.design_text && is_multiband_sheet(*options.design_text))
-    return run_band_tolerance(options);
   const Outcome<ModelledDesign> modelled = modelled_design(options);
   if (!modelled) return modelled.failure();
   // Named one by one, not bound: clang before 16 cannot capture a binding in a lambda.
@@ -243,23 +238,27 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
   const std::string& name = modelled->name;
   const QuadDimensions& quad = modelled->quad;
   const Model& model = modelled->model;
+  std::string described = model_description(model.options, model.deck);
+  for (const std::string& note : modelled->notes) described += "; " + note;
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
   ReportHeading heading{"Cut tolerance of the " + std::to_string(quad.loop_cm.size()) +
                             "-element quad for " + design.input->frequency_text + " MHz",
-                        model_description(model.options, model.deck),
+                        described,
                         {},
                         design.input,
                         design.table};
   std::vector<BandTolerance> bands;
-  const Checked ran =
-      in_session(session_settings(options), [&](NecSession& session, const std::string& engine) {
-        heading.engine = engine;
-        const auto report = cut_tolerance({quad, options.z0_ohms, tolerance_trials, tolerance_seed},
-                                          engine_probe(session, model.options));
-        if (!report) return Checked(named_failure(report.failure(), name + ": "));
-        bands.push_back({"", *report});
-        return Checked(Done{});
-      });
+  const Checked ran = in_session(session_settings(options), "modelling the cut tolerance",
+                                 [&](NecSession& session, const std::string& engine) {
+                                   heading.engine = engine;
+                                   const auto report = cut_tolerance(
+                                       {quad, options.z0_ohms, tolerance_trials, tolerance_seed},
+                                       engine_probe(session, model.options));
+                                   if (!report)
+                                     return Checked(named_failure(report.failure(), name + ": "));
+                                   bands.push_back({"", *report});
+                                   return Checked(Done{});
+                                 });
   if (!ran) return ran.failure();
   return format_tolerance(heading, bands, options.z0_ohms, options.format, options.unit);
 }

@@ -22,6 +22,10 @@ struct BandTolerance {
 // report for stdout. The failures' statuses are the check's.
 Outcome<std::string> run_tolerance(const CommandOptions& options);
 
+// The same of a multiband sheet (--design FILE): each band, or the one --band names, in the
+// whole antenna with the other drivers idle.
+Outcome<std::string> run_band_tolerance(const CommandOptions& options);
+
 // The report in the chosen form, ending in a newline; lengths in the unit, each cut's step in
 // centimetres or millimetres as it was taken.
 std::string format_tolerance(const ReportHeading& heading, const std::vector<BandTolerance>& bands,

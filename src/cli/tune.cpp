@@ -227,16 +227,41 @@ Outcome<std::string> tune_in_session(const CommandOptions& options, ReportHeadin
                                      const std::string& name,
                                      const std::function<QuadProbe(NecSession&)>& probe_of) {
   std::optional<TuneResult> result;
-  const Checked ran =
-      in_session(session_settings(options), [&](NecSession& session, const std::string& engine) {
-        heading.engine = engine;
-        auto found = tune_design(design, measurement, probe_of(session));
-        if (!found) return Checked(named_failure(found.failure(), name + ": "));
-        result = std::move(*found);
-        return Checked(Done{});
-      });
+  const Checked ran = in_session(session_settings(options), "tuning the quad",
+                                 [&](NecSession& session, const std::string& engine) {
+                                   heading.engine = engine;
+                                   auto found = tune_design(design, measurement, probe_of(session));
+                                   if (!found)
+                                     return Checked(named_failure(found.failure(), name + ": "));
+                                   result = std::move(*found);
+                                   return Checked(Done{});
+                                 });
   if (!ran) return ran.failure();
   return format_tune(heading, measurement, design, *result, options.format, options.unit);
+}
+
+}  // namespace
+
+std::string format_tune(const ReportHeading& heading, const Measurement& measurement,
+                        const TuneDesign& design, const TuneResult& result, ReportFormat format,
+                        LengthUnit unit) {
+  const Json json = report_json(heading, measurement, design, result, unit);
+  if (format == ReportFormat::json) return json.dump(2) + "\n";
+  if (format == ReportFormat::csv) {
+    std::string out = heading_csv(heading, unit);
+    Json figures = json;
+    for (const char* sheet : {"frequency_mhz", "element_count", "units", "elements", "boom"})
+      figures.erase(sheet);
+    csv_rows(out, figures);
+    return out;
+  }
+  std::string out = heading_text(heading, unit) + "\n";
+  out += wrapped(measured_text(measurement), 0);
+  out += wrapped(fit_text(result.fit, measurement), 0);
+  text_figures(out, result, design);
+  text_correction(out, "To cut, every loop", result.all_loops, design, unit);
+  text_correction(out, "Or the reflector alone", result.reflector_alone, design, unit);
+  return out;
 }
 
 // One band of a multiband sheet, in the whole antenna with the other drivers idle.
@@ -267,36 +292,12 @@ Outcome<std::string> run_band_tune(const CommandOptions& options) {
                          [&](NecSession& session) { return nested_probe(session, antenna); });
 }
 
-}  // namespace
-
-std::string format_tune(const ReportHeading& heading, const Measurement& measurement,
-                        const TuneDesign& design, const TuneResult& result, ReportFormat format,
-                        LengthUnit unit) {
-  const Json json = report_json(heading, measurement, design, result, unit);
-  if (format == ReportFormat::json) return json.dump(2) + "\n";
-  if (format == ReportFormat::csv) {
-    std::string out = heading_csv(heading, unit);
-    Json figures = json;
-    for (const char* sheet : {"frequency_mhz", "element_count", "units", "elements", "boom"})
-      figures.erase(sheet);
-    csv_rows(out, figures);
-    return out;
-  }
-  std::string out = heading_text(heading, unit) + "\n";
-  out += wrapped(measured_text(measurement), 0);
-  out += wrapped(fit_text(result.fit, measurement), 0);
-  text_figures(out, result, design);
-  text_correction(out, "To cut, every loop", result.all_loops, design, unit);
-  text_correction(out, "Or the reflector alone", result.reflector_alone, design, unit);
-  return out;
-}
-
 Outcome<std::string> run_tune(const CommandOptions& options) {
-  if (options.design_text && is_multiband_sheet(*options.design_text))
-    return run_band_tune(options);
   const Outcome<ModelledDesign> modelled = modelled_design(options);
   if (!modelled) return modelled.failure();
-  const auto& [design, name, quad, model] = *modelled;
+  const auto& [design, name, quad, model, notes] = *modelled;
+  std::string described = model_description(model.options, model.deck);
+  for (const std::string& note : notes) described += "; " + note;
   const Outcome<Measurement> measurement = measurement_of(options, quad.frequency_mhz);
   if (!measurement) return measurement.failure();
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
@@ -305,7 +306,7 @@ Outcome<std::string> run_tune(const CommandOptions& options) {
   const ReportHeading heading{"Tuning the " + std::to_string(quad.loop_cm.size()) +
                                   "-element quad for " + design.input->frequency_text +
                                   " MHz as built",
-                              model_description(model.options, model.deck),
+                              described,
                               {},
                               design.input,
                               design.table};

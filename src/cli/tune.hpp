@@ -16,6 +16,10 @@ namespace quadcalc {
 // other statuses are the check's.
 Outcome<std::string> run_tune(const CommandOptions& options);
 
+// The same of one band of a multiband sheet (--design FILE --band F), in the whole antenna with
+// the other drivers idle.
+Outcome<std::string> run_band_tune(const CommandOptions& options);
+
 // The report in the chosen form, ending in a newline; lengths in the unit.
 std::string format_tune(const ReportHeading& heading, const Measurement& measurement,
                         const TuneDesign& design, const TuneResult& result, ReportFormat format,
