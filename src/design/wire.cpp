@@ -1,0 +1,124 @@
+#include "design/wire.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "nec/cards.hpp"
+
+namespace quadcalc {
+namespace {
+
+constexpr double mu0_h_m = 4e-7 * std::numbers::pi;
+constexpr double hertz_per_megahertz = 1e6;
+constexpr double millimetres_per_metre = 1000.0;
+constexpr double max_relative_permittivity = 100.0;
+
+double angular_frequency(double frequency_mhz) {
+  return 2.0 * std::numbers::pi * frequency_mhz * hertz_per_megahertz;
+}
+
+// A good conductor's surface impedance, sqrt(j omega mu / sigma).
+std::complex<double> surface_impedance(double omega, double conductivity_s_m,
+                                       double relative_permeability) {
+  return std::sqrt(
+      std::complex<double>(0.0, omega * mu0_h_m * relative_permeability / conductivity_s_m));
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::string_view conductor_name(Conductor conductor) {
+  switch (conductor) {
+    case Conductor::perfect:
+      return "perfect";
+    case Conductor::copper:
+      return "copper";
+    case Conductor::aluminium:
+      return "aluminium";
+    case Conductor::copper_clad_steel:
+      return "copper-clad-steel";
+  }
+  return "";
+}
+
+std::optional<Conductor> conductor_named(std::string_view name) {
+  const std::string text = lower(name);
+  if (text == "perfect") return Conductor::perfect;
+  if (text == "copper") return Conductor::copper;
+  if (text == "aluminium" || text == "aluminum") return Conductor::aluminium;
+  if (text == "copper-clad-steel" || text == "copper-clad") return Conductor::copper_clad_steel;
+  return std::nullopt;
+}
+
+double skin_depth_m(double frequency_mhz, double conductivity_s_m, double relative_permeability) {
+  return std::sqrt(2.0 / (angular_frequency(frequency_mhz) * mu0_h_m * relative_permeability *
+                          conductivity_s_m));
+}
+
+std::optional<double> effective_conductivity_s_m(Conductor conductor, double frequency_mhz,
+                                                 double wire_diameter_mm) {
+  switch (conductor) {
+    case Conductor::perfect:
+      return std::nullopt;
+    case Conductor::copper:
+      return copper_conductivity_s_m;
+    case Conductor::aluminium:
+      return aluminium_conductivity_s_m;
+    case Conductor::copper_clad_steel:
+      break;
+  }
+  const double omega = angular_frequency(frequency_mhz);
+  const std::complex<double> copper = surface_impedance(omega, copper_conductivity_s_m, 1.0);
+  const std::complex<double> steel =
+      surface_impedance(omega, steel_conductivity_s_m, steel_relative_permeability);
+  const double layer_m =
+      copper_clad_layer_fraction * wire_diameter_mm / (2.0 * millimetres_per_metre);
+  const std::complex<double> gamma(1.0, 1.0);
+  const std::complex<double> t =
+      std::tanh(gamma * (layer_m / skin_depth_m(frequency_mhz, copper_conductivity_s_m, 1.0)));
+  const std::complex<double> surface = copper * (steel + copper * t) / (copper + steel * t);
+  // A single metal's surface resistance is sqrt(omega mu0 / (2 sigma)).
+  const double resistance = surface.real();
+  return omega * mu0_h_m / (2.0 * resistance * resistance);
+}
+
+std::optional<Dielectric> dielectric_named(std::string_view text) {
+  const std::string name = lower(text);
+  if (name == "pvc") return Dielectric{"PVC", 3.5};
+  if (name == "pe") return Dielectric{"PE", 2.3};
+  if (name == "ptfe") return Dielectric{"PTFE", 2.1};
+  double permittivity = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), permittivity);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (!(permittivity >= 1.0 && permittivity <= max_relative_permittivity)) return std::nullopt;
+  return Dielectric{"er " + short_decimal(permittivity, 3), permittivity};
+}
+
+double insulation_inductance_h_m(const WireKind& wire, double wire_diameter_mm) {
+  if (!wire.insulated()) return 0.0;
+  const double radius_mm = wire_diameter_mm / 2.0;
+  const double outer_mm = radius_mm + wire.insulation_mm;
+  return mu0_h_m / (2.0 * std::numbers::pi) * (1.0 - 1.0 / wire.dielectric.relative_permittivity) *
+         std::log(outer_mm / radius_mm);
+}
+
+std::string wire_text(const WireKind& wire, double wire_diameter_mm) {
+  std::string text = short_decimal(wire_diameter_mm, 3) + " mm ";
+  text += wire.conductor == Conductor::perfect ? std::string("perfect conductor")
+                                               : std::string(conductor_name(wire.conductor));
+  if (wire.insulated())
+    text += ", " + short_decimal(wire.insulation_mm, 3) + " mm " + wire.dielectric.name;
+  else
+    text += ", bare";
+  return text;
+}
+
+}  // namespace quadcalc
