@@ -109,7 +109,7 @@ NecRun finished_run(const std::string& name, std::complex<double> feed,
                     std::vector<std::vector<PatternPoint>> patterns = {}) {
   NecRun run;
   run.job.name = name;
-  run.output.frequencies.push_back({14.2, feed, std::move(patterns)});
+  run.output.frequencies.push_back({14.2, feed, std::move(patterns), {}});
   return run;
 }
 
@@ -217,7 +217,7 @@ TEST(CheckStages, ATrialTheSearchCannotModelFailsTheCheckAsTheModels) {
                          NecOutput output;
                          const double factor = job.name == "driver-1" ? 1.02 : 1.0;
                          output.frequencies.push_back(
-                             {14.2, std::complex<double>(90, -20 + 100 * (factor - 1)), {}});
+                             {14.2, std::complex<double>(90, -20 + 100 * (factor - 1)), {}, {}});
                          return output;
                        }));
   ASSERT_FALSE(outcome);
@@ -312,16 +312,16 @@ TEST(CheckFiguresFromRecordedOutputs, OverGroundTheTakeOffAngleAndTheAzimuthRun)
   };
   std::vector<PatternPoint> elevation;
   for (int theta = -90; theta <= 90; ++theta) elevation.push_back(elevation_row(theta));
-  outputs.pattern.frequencies.push_back({14.2, std::complex<double>(60, 5), {elevation}});
+  outputs.pattern.frequencies.push_back({14.2, std::complex<double>(60, 5), {elevation}, {}});
   std::vector<PatternPoint> azimuth;
   for (int phi = 0; phi <= 360; phi += 2)
     azimuth.push_back({70.0, static_cast<double>(phi), 12.0 - std::min(phi, 360 - phi) * 0.05});
-  outputs.azimuth = NecOutput{{{14.2, std::complex<double>(60, 5), {azimuth}}}};
+  outputs.azimuth = NecOutput{{{14.2, std::complex<double>(60, 5), {azimuth}, {}}}};
   // Sweep and search at three frequencies: the same patterns, the reactance through zero.
   for (NecOutput* sweep : {&outputs.sweep, &outputs.search})
     for (const double mhz : {14.0, 14.2, 14.4})
       sweep->frequencies.push_back(
-          {mhz, std::complex<double>(60, (mhz - 14.3) * 100), {elevation}});
+          {mhz, std::complex<double>(60, (mhz - 14.3) * 100), {elevation}, {}});
   outputs.loops.resize(5, outputs.search);
 
   const CheckFigures figures = check_figures(model, outputs, 50.0);
@@ -351,13 +351,13 @@ TEST(CheckFiguresFromRecordedOutputs, TheTakeOffAngleToATenthAndASecondLobe) {
   for (int theta = -90; theta <= 90; ++theta)
     elevation.push_back({static_cast<double>(theta), 0.0, gain_at(theta)});
   CheckOutputs outputs;
-  outputs.pattern.frequencies.push_back({14.2, std::complex<double>(60, 5), {elevation}});
+  outputs.pattern.frequencies.push_back({14.2, std::complex<double>(60, 5), {elevation}, {}});
   for (NecOutput* sweep : {&outputs.sweep, &outputs.search})
     for (const double mhz : {14.0, 14.2, 14.4})
-      sweep->frequencies.push_back({mhz, std::complex<double>(60, 1), {elevation}});
+      sweep->frequencies.push_back({mhz, std::complex<double>(60, 1), {elevation}, {}});
   NecOutput too_short;
   for (const double mhz : {12.78, 14.2, 15.62})
-    too_short.frequencies.push_back({mhz, std::complex<double>(5, -300 + mhz), {}});
+    too_short.frequencies.push_back({mhz, std::complex<double>(5, -300 + mhz), {}, {}});
   outputs.loops.resize(5, too_short);
 
   const CheckFigures figures = check_figures(model, outputs, 50.0);
@@ -384,11 +384,12 @@ TEST(CheckFiguresFromRecordedOutputs, AWarningWhereWholeCentimetresMakeLoopsEqua
     azimuth.push_back({90.0, static_cast<double>(phi), 12.0 - std::min(phi, 360 - phi) * 0.05});
   for (int theta = -180; theta <= 180; ++theta)
     vertical.push_back({static_cast<double>(theta), 0.0, 12.0 - std::abs(theta) * 0.05});
-  outputs.pattern.frequencies.push_back({432, std::complex<double>(50, 0), {azimuth, vertical}});
+  outputs.pattern.frequencies.push_back(
+      {432, std::complex<double>(50, 0), {azimuth, vertical}, {}});
   const std::vector<PatternPoint> front_back = {{90, 0, 12}, {90, 180, -8}};
   for (NecOutput* sweep : {&outputs.sweep, &outputs.search})
     for (const double mhz : {430.0, 432.0, 434.0})
-      sweep->frequencies.push_back({mhz, std::complex<double>(50, mhz - 432), {front_back}});
+      sweep->frequencies.push_back({mhz, std::complex<double>(50, mhz - 432), {front_back}, {}});
   outputs.loops.resize(6, outputs.search);
   const CheckFigures figures = check_figures(model, outputs, 50.0);
   EXPECT_EQ(figures.warnings,
@@ -425,7 +426,7 @@ TEST(CheckStagesOnSyntheticOutputs, TheFrontToBackIsRefinedAroundEveryPeak) {
             patterns = {{{90, 0, 10}, {90, 180, 10 - front_to_back(mhz)}}};
           }
           output.frequencies.push_back(
-              {mhz, std::complex<double>(50, (mhz - 14.3) * 100), std::move(patterns)});
+              {mhz, std::complex<double>(50, (mhz - 14.3) * 100), std::move(patterns), {}});
           if (job.name.rfind("peak-", 0) == 0) ++frequencies_run;
         }
         return output;
