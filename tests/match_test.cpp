@@ -101,6 +101,28 @@ TEST(Match, LengthsAreCutToTheCentimetreOrTheMillimetre) {
   EXPECT_GT(std::abs(vhf_mm / 10.0 - std::round(vhf_mm / 10.0)), 1e-9);
 }
 
+// A driver of 120 ohms, resonant at F, has no 2:1 band on 50 ohms direct; through the match
+// advised at F its band holds F, and the SWR is lowest there.
+TEST(Match, TheSweepThroughTheMatch) {
+  NecOutput run;
+  for (int i = -10; i <= 10; ++i) {
+    const double mhz = 14.2 * (1.0 + 0.002 * i);
+    run.frequencies.push_back(
+        {mhz, std::complex<double>(120.0, 1500.0 * (mhz / 14.2 - 1.0)), {}, {}});
+  }
+  run.frequencies.push_back({14.5, std::nullopt, {}, {}});  // no feed: no sample
+  const FeedLine feeder = default_feed_line();
+  const RealMatch match = design_match({120.0, 0.0}, 14.2, feeder);
+  const Curve matched = swr_curve_through(match, run);
+  ASSERT_EQ(matched.size(), 21u);
+  const std::optional<Band> band = band_at_most(matched, 2.0);
+  ASSERT_TRUE(band);
+  EXPECT_LT(band->low, 14.2);
+  EXPECT_GT(band->high, 14.2);
+  EXPECT_NEAR(matched[10].y, match.swr, 1e-12);
+  EXPECT_FALSE(band_at_most(swr_curve_through(direct_match({120.0, 0.0}, 14.2, feeder), run), 2.0));
+}
+
 // A twin-lead feed line needs no balun at the feed.
 TEST(Match, BalunWhereCoaxMeetsTheFeed) {
   EXPECT_TRUE(direct_match({50, 0}, 14.2, default_feed_line()).balun_at_feed());

@@ -85,6 +85,24 @@ TEST(Wire, CopperCladSteelFollowsTheLayerAgainstTheSkinDepth) {
             aluminium_conductivity_s_m);
 }
 
+// Every segment is loaded (tag 0, segments 0 to 0); a perfect bare wire adds no card.
+TEST(Wire, LoadsOnEverySegment) {
+  const auto cards = [](const WireKind& wire) {
+    std::vector<std::string> out;
+    for (const Load& load : wire_loads(wire, 2.0, 14.2)) out.push_back(load_card(load));
+    return out;
+  };
+  using Cards = std::vector<std::string>;
+  EXPECT_EQ(cards({Conductor::perfect, 0.0, {"PVC", 3.5}}), Cards{});
+  EXPECT_EQ(cards({Conductor::copper, 0.0, {"PVC", 3.5}}), Cards{"LD 5 0 0 0 5.8e+07 0 0"});
+  EXPECT_EQ(
+      cards({Conductor::perfect, 0.8, {"PVC", 3.5}}),
+      Cards{"LD 2 0 0 0 0 " +
+            exact_number(insulation_inductance_h_m({Conductor::perfect, 0.8, {"PVC", 3.5}}, 2.0)) +
+            " 0"});
+  EXPECT_EQ(cards({Conductor::aluminium, 0.8, {"PE", 2.3}}).size(), 2u);
+}
+
 TEST(Wire, TextOfTheModelLine) {
   EXPECT_EQ(wire_text({Conductor::copper, 0.8, {"PVC", 3.5}}, 2.0), "2 mm copper, 0.8 mm PVC");
   EXPECT_EQ(wire_text({Conductor::perfect, 0.0, {"PVC", 3.5}}, 1.5),

@@ -194,4 +194,13 @@ double swr_through(const RealMatch& match, Complex feed_ohms, double frequency_m
   return swr(through_match(match, feed_ohms, frequency_mhz), match.feeder.z0_ohms);
 }
 
+Curve swr_curve_through(const RealMatch& match, const NecOutput& run) {
+  Curve curve;
+  for (const FrequencyResult& result : run.frequencies)
+    if (result.feed_impedance)
+      curve.push_back(
+          {result.frequency_mhz, swr_through(match, *result.feed_impedance, result.frequency_mhz)});
+  return curve;
+}
+
 }  // namespace quadcalc

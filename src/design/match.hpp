@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "design/curves.hpp"
 #include "design/feed_lines.hpp"
+#include "nec/output.hpp"
 
 namespace quadcalc {
 
@@ -74,5 +76,9 @@ std::complex<double> through_match(const RealMatch& match, std::complex<double> 
 
 // The SWR on the feed line through the match.
 double swr_through(const RealMatch& match, std::complex<double> feed_ohms, double frequency_mhz);
+
+// The SWR on the feed line through the match at each frequency of a run that has the feed's
+// impedance (x: MHz), in the run's order.
+Curve swr_curve_through(const RealMatch& match, const NecOutput& run);
 
 }  // namespace quadcalc

@@ -110,6 +110,17 @@ double insulation_inductance_h_m(const WireKind& wire, double wire_diameter_mm) 
          std::log(outer_mm / radius_mm);
 }
 
+std::vector<Load> wire_loads(const WireKind& wire, double wire_diameter_mm, double frequency_mhz) {
+  std::vector<Load> loads;
+  const SegmentPlace every{0, 0};
+  if (const auto conductivity =
+          effective_conductivity_s_m(wire.conductor, frequency_mhz, wire_diameter_mm))
+    loads.push_back({LoadKind::wire_conductivity, every, 0, *conductivity, 0.0, 0.0});
+  if (const double inductance = insulation_inductance_h_m(wire, wire_diameter_mm); inductance > 0.0)
+    loads.push_back({LoadKind::series_per_metre, every, 0, 0.0, inductance, 0.0});
+  return loads;
+}
+
 std::string wire_text(const WireKind& wire, double wire_diameter_mm) {
   std::string text = short_decimal(wire_diameter_mm, 3) + " mm ";
   text += wire.conductor == Conductor::perfect ? std::string("perfect conductor")

@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "nec/cards.hpp"
 
 namespace quadcalc {
 
@@ -62,6 +65,11 @@ inline constexpr double max_insulation_mm = 10.0;
 // mu0 / (2 pi) (1 - 1 / er) ln(b / a), a the conductor's radius, b the insulation's outer one.
 // It slows the wave on the wire as the coat does when b / a is near 1 and nothing else is near.
 double insulation_inductance_h_m(const WireKind& wire, double wire_diameter_mm);
+
+// The wire's loads on every segment of the structure, for nec2c at the frequency: its
+// conductivity (LD 5) unless it is perfect, and the insulation's inductance per metre (LD 2)
+// where it is insulated. A perfect bare wire has none, and its deck is the one without them.
+std::vector<Load> wire_loads(const WireKind& wire, double wire_diameter_mm, double frequency_mhz);
 
 // "2 mm copper", "2 mm copper, 0.8 mm PVC", "2 mm perfect conductor": the wire as the Model line
 // says it.
