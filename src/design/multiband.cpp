@@ -10,7 +10,12 @@
 namespace quadcalc {
 namespace {
 
-constexpr double centimetres_per_metre = 100.0;
+Outcome<std::string> nested_structure_text(const NestedQuad& quad, const NestedModel& model,
+                                           const NecOptions& options, std::size_t fed_band,
+                                           IdleFeed idle, double z0_ohms) {
+  return antenna_structure(nested_antenna(quad, model, options, fed_band, idle, z0_ohms));
+}
+
 constexpr double min_spacing_wavelengths = 0.10;
 constexpr double max_spacing_wavelengths = 0.25;
 
@@ -33,9 +38,6 @@ constexpr double tolerance = 4e-3;     // likewise: 0.03 % of a loop
 constexpr int evaluations_per_variable = 30;
 constexpr int extra_evaluations = 40;
 constexpr double unmodelled_goal = 1e4;
-
-// An open feed: far above any loop's impedance, far below what upsets the matrix.
-constexpr double open_feed_ohms = 1e7;
 
 constexpr int sweep_points = 41;
 constexpr double swr_band_limit = 2.0;
@@ -80,19 +82,6 @@ std::string main_cut_card(bool over_ground) {
   return over_ground ? "RP 0 91 2 1000 0 0 1 180" : "RP 0 1 73 1000 90 0 0 5";
 }
 
-std::string number(double value, int decimals) {
-  return short_decimal(value, decimals);
-}
-
-std::string band_list(const NestedQuad& quad) {
-  std::string text;
-  for (const NestedBand& band : quad.bands) {
-    if (!text.empty()) text += ", ";
-    text += number(band.frequency_mhz, 6);
-  }
-  return text;
-}
-
 NecJob job_at(std::string sweep, std::string name, std::string structure, double mhz,
               double fraction, int points, std::string pattern, int segments) {
   NecJob job;
@@ -124,7 +113,7 @@ Checked add_figure_jobs(std::vector<NecJob>& jobs, const std::string& prefix,
                         std::size_t band, IdleFeed idle, double z0_ohms) {
   const bool over_ground = options.height_m.has_value();
   const Outcome<std::string> structure =
-      nested_structure(quad, model, options, band, idle, z0_ohms);
+      nested_structure_text(quad, model, options, band, idle, z0_ohms);
   if (!structure) return structure.failure();
   const double mhz = quad.bands[band].frequency_mhz;
   jobs.push_back(job_at("sweep", prefix + "-sweep", *structure, mhz, options.sweep_fraction,
@@ -264,18 +253,6 @@ std::optional<std::pair<double, double>> common_spacing_range(const std::vector<
   return std::pair{low, high};
 }
 
-const char* idle_name(IdleFeed idle) {
-  switch (idle) {
-    case IdleFeed::open:
-      return "open";
-    case IdleFeed::line:
-      return "z0";
-    case IdleFeed::short_circuit:
-      break;
-  }
-  return "short";
-}
-
 double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_to_back_db,
                  double gain_floor_dbi) {
   const double reactance = feed_ohms.imag() / reactance_scale_ohms;
@@ -289,77 +266,13 @@ double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_t
          gain_shortfall_weight * gain_shortfall * gain_shortfall;
 }
 
-Outcome<std::string> nested_structure(const NestedQuad& quad, const NestedModel& model,
-                                      const NecOptions& options, std::size_t fed_band,
-                                      IdleFeed idle, double z0_ohms) {
-  std::vector<std::string> cards;
-  const std::size_t elements = quad.spacing_cm.size() + 1;
-  std::string text = "quadcalc: ";
-  text += std::to_string(elements);
-  text += "-element quad nested for ";
-  text += band_list(quad);
-  text += " MHz";
-  cards.push_back(comment_card(text));
-  text = options.shape == LoopShape::diamond ? "Diamond" : "Square";
-  text += " loops, corners on common spreaders, boom along +X, reflector at X = 0";
-  cards.push_back(comment_card(text));
-  for (std::size_t b = 0; b < quad.bands.size(); ++b) {
-    text = band_name(quad.bands[b]);
-    text += ": feed tag ";
-    text += std::to_string(model.feeds[b].tag);
-    text += " segment ";
-    text += std::to_string(model.feeds[b].segment);
-    if (b == fed_band) text += ", fed in this deck";
-    cards.push_back(comment_card(text));
-  }
-  text = "Idle drivers: ";
-  if (idle == IdleFeed::short_circuit) {
-    text += "shorted (continuous wire)";
-  } else if (idle == IdleFeed::open) {
-    text += "open (";
-    text += number(open_feed_ohms, 0);
-    text += " ohms)";
-  } else {
-    text += "on ";
-    text += number(z0_ohms, 3);
-    text += " ohms";
-  }
-  cards.push_back(comment_card(text));
-  text = "Wire diameter ";
-  text += number(options.wire_diameter_mm, 3);
-  text += " mm";
-  cards.push_back(comment_card(text));
-  cards.push_back(comment_end_card());
-  for (std::size_t k = 0; k < model.wires.size(); ++k) {
-    const NestedWire& w = model.wires[k];
-    cards.push_back(wire_card({static_cast<int>(k + 1),
-                               w.segments,
-                               {w.x, w.y1, w.z1},
-                               {w.x, w.y2, w.z2},
-                               model.radius_m}));
-  }
-  for (std::string& card : ground_cards(ground_of(options))) cards.push_back(std::move(card));
-  if (idle != IdleFeed::short_circuit) {
-    const double ohms = idle == IdleFeed::open ? open_feed_ohms : z0_ohms;
-    for (std::size_t b = 0; b < quad.bands.size(); ++b) {
-      if (b == fed_band) continue;
-      const NestedFeed& feed = model.feeds[b];
-      cards.push_back(
-          load_card({LoadKind::impedance, {feed.tag, feed.segment}, feed.segment, ohms, 0.0, 0.0}));
-    }
-  }
-  const NestedFeed& feed = model.feeds[fed_band];
-  cards.push_back(voltage_source_card({feed.tag, feed.segment}));
-  return deck_text(cards);
-}
-
 Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,
                                  const NecOptions& options, std::size_t fed_band, IdleFeed idle,
                                  double z0_ohms) {
   const double mhz = quad.bands[fed_band].frequency_mhz;
   const double first = mhz * (1.0 - options.sweep_fraction);
   const double step = 2.0 * mhz * options.sweep_fraction / (sweep_points - 1);
-  Outcome<std::string> deck = nested_structure(quad, model, options, fed_band, idle, z0_ohms);
+  Outcome<std::string> deck = nested_structure_text(quad, model, options, fed_band, idle, z0_ohms);
   if (!deck) return deck;
   const Outcome<std::string> run =
       deck_text({frequency_card(sweep_points, first, step),
@@ -387,7 +300,7 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   // the machine's other work comes and goes.
   constexpr int plain_runs = 3;
   const Outcome<std::string> plain_structure =
-      nested_structure(setup.start, *first_model, setup.options, 0, setup.idle, setup.z0_ohms);
+      nested_structure_text(setup.start, *first_model, setup.options, 0, setup.idle, setup.z0_ohms);
   if (!plain_structure) return plain_structure.failure();
   design.search.plain_run_seconds = HUGE_VAL;
   for (int run = 0; run < plain_runs; ++run) {
@@ -418,7 +331,7 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
       if (!model) continue;
       for (std::size_t b = 0; b < bands; ++b) {
         const Outcome<std::string> structure =
-            nested_structure(quad, *model, setup.options, b, setup.idle, setup.z0_ohms);
+            nested_structure_text(quad, *model, setup.options, b, setup.idle, setup.z0_ohms);
         if (!structure) return Outcome<std::vector<double>>(structure.failure());
         jobs.push_back(job_at("tuning", prefix_of("point", p) + prefix_of("-band", b), *structure,
                               quad.bands[b].frequency_mhz, 0.0, 1,

@@ -98,18 +98,9 @@ Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
                               const NecOptions& options, std::optional<double> segment_m,
                               IdleFeed idle, double z0_ohms, std::size_t band);
 
-// The cards of the structure, fed at one band's driver with the others terminated as idle
-// says: comments, wires, ground, loads, source (everything before the frequency card).
-// A failure names the card too long for nec2c.
-Outcome<std::string> nested_structure(const NestedQuad& quad, const NestedModel& model,
-                                      const NecOptions& options, std::size_t fed_band,
-                                      IdleFeed idle, double z0_ohms);
-
 // A whole deck of the antenna fed on one band, sweeping it as the report does.
 Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,
                                  const NecOptions& options, std::size_t fed_band, IdleFeed idle,
                                  double z0_ohms);
-
-const char* idle_name(IdleFeed idle);  // "short", "open", "z0"
 
 }  // namespace quadcalc
