@@ -34,6 +34,9 @@ struct Design {
 NecOptions options_of(LoopShape shape, std::optional<double> height_m = std::nullopt,
                       GroundKind ground = GroundKind::average, bool fast = false) {
   NecOptions options;
+  // The perfect bare wire: the decks and figures recorded before the wire had a metal, which it
+  // must still give bit for bit.
+  options.wire.conductor = Conductor::perfect;
   options.shape = shape;
   options.height_m = height_m;
   options.ground = ground;

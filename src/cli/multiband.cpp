@@ -208,7 +208,7 @@ std::string text_report(const MultibandDesign& design, const CommandOptions& opt
   out += "Feeds: each band's driver at its " +
          std::string(options.deck.shape == LoopShape::square ? "bottom side's middle"
                                                              : "bottom corner") +
-         "; idle drivers " + idle_text(options.idle, options.z0_ohms) + "\n";
+         "; idle drivers " + idle_text(options.idle, options.line.z0_ohms) + "\n";
   out += "Engine: " + version + "\n";
   out += "Lengths in " + std::string(unit_name(options.unit)) + "\n\n";
   for (std::size_t b = 0; b < quad.bands.size(); ++b)
@@ -220,7 +220,7 @@ std::string text_report(const MultibandDesign& design, const CommandOptions& opt
          length(boom_cm(quad), options.unit) + " " + unit_name(options.unit) + "\n";
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {
     out += "\nAt " + band_name(quad.bands[b]) + ", the other drivers idle\n";
-    out += text_figures(design.nested[b], design.alone[b], options.z0_ohms);
+    out += text_figures(design.nested[b], design.alone[b], options.line.z0_ohms);
   }
   const SearchRecord& search = design.search;
   out += "\nSearched: " + std::to_string(search.evaluations) + " evaluations (" +
@@ -301,7 +301,8 @@ std::string json_report(const MultibandDesign& design, const CommandOptions& opt
   Json report = {{"kind", "multiband"},
                  {"element_count", quad.spacing_cm.size() + 1},
                  {"units", unit_name(options.unit)}};
-  report["model"] = json_model(options.deck, options.idle, options.z0_ohms, design.model.segment_m);
+  report["model"] =
+      json_model(options.deck, options.idle, options.line.z0_ohms, design.model.segment_m);
   report["engine"] = version;
   Json spacing = Json::array();
   for (const double s : quad.spacing_cm) spacing.push_back(json_length(s, options.unit));
@@ -431,7 +432,7 @@ Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
   setup.options = options.deck;
   setup.options.sweep_fraction = options.span_percent.value_or(check_span_percent) / 100.0;
   setup.idle = options.idle;
-  setup.z0_ohms = options.z0_ohms;
+  setup.z0_ohms = options.line.z0_ohms;
   setup.loop_step_cm = options.unit == LengthUnit::mm ? 0.1 : 1.0;
   if (options.spacing_m) {
     setup.keep_spacing = true;
@@ -495,7 +496,7 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
     for (std::size_t b = 0; b < design->tuned.bands.size(); ++b)
       plotted.push_back({design->nested[b], design->alone[b]});
     if (Checked written =
-            write_output_file(*options.svg_file, multiband_svg(plotted, options.z0_ohms));
+            write_output_file(*options.svg_file, multiband_svg(plotted, options.line.z0_ohms));
         !written)
       return written.failure();
   }

@@ -151,13 +151,13 @@ std::string text_report(const Report& r) {
     line.resize(std::max<std::size_t>(line.size() + 1, 54), ' ');
     out += line + b + "\n";
   };
-  const std::string z0 = fixed(r.options->z0_ohms, 0);
+  const std::string z0 = fixed(r.options->line.z0_ohms, 0);
   out += "\n";
   row("", "Table", "Optimized");
   out += "At " + fixed(r.table.frequency_mhz, 3) + " MHz\n";
   row("Feed impedance", impedance_text(r.table.feed), impedance_text(r.optimized.feed));
-  row("SWR on " + z0 + " ohms", swr_text(swr(r.table.feed, r.options->z0_ohms)),
-      swr_text(swr(r.optimized.feed, r.options->z0_ohms)));
+  row("SWR on " + z0 + " ohms", swr_text(swr(r.table.feed, r.options->line.z0_ohms)),
+      swr_text(swr(r.optimized.feed, r.options->line.z0_ohms)));
   row("Match", match_text(table.match), match_text(optimized.match));
   row("SWR with the match", swr_text(table.matched_swr), swr_text(optimized.matched_swr));
   row("Forward gain", fixed(r.table.gain_dbi, 2) + " dBi", fixed(r.optimized.gain_dbi, 2) + " dBi");
@@ -184,7 +184,7 @@ std::string json_report(const Report& r) {
   json["goal"] = optimize_goal_name(r.options->goal);
   json["model"] = r.table.model;
   json["nec2c"] = r.table.nec2c_version;
-  json["z0_ohms"] = r.options->z0_ohms;
+  json["z0_ohms"] = r.options->line.z0_ohms;
   json["span_percent"] = r.span_percent;
   Json table_sheet =
       Json::parse(format_table(*r.input, r.table_sheet, TableFormat::json, r.options->unit));
@@ -252,7 +252,7 @@ Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
   if (!table_deck) return Failure{status_failure, named + table_deck.failure().message};
   // Every candidate is meshed as the table's driver is, so that only the lengths change.
   request.options.segments_per_side = table_deck->segments_per_side;
-  request.z0_ohms = options.z0_ohms;
+  request.z0_ohms = options.line.z0_ohms;
   request.span_fraction = span_percent / 100.0;
   request.goal = options.goal;
   request.keep_spacing = options.keep_spacing;
@@ -315,10 +315,10 @@ Checked search_and_check(NecSession& session, Report& report, const CommandOptio
   report.result = std::move(*result);
   if (show) write_all(STDERR_FILENO, "\rquadcalc: optimize: checking both designs\033[K");
   Outcome<CheckFigures> table =
-      checked_figures(session, request.table, request.options, options.z0_ohms, named);
+      checked_figures(session, request.table, request.options, options.line.z0_ohms, named);
   if (!table) return table.failure();
   Outcome<CheckFigures> optimized =
-      checked_figures(session, report.result.rounded, request.options, options.z0_ohms, named);
+      checked_figures(session, report.result.rounded, request.options, options.line.z0_ohms, named);
   if (!optimized) return optimized.failure();
   report.table = std::move(*table);
   report.optimized = std::move(*optimized);

@@ -110,6 +110,12 @@ double insulation_inductance_h_m(const WireKind& wire, double wire_diameter_mm) 
          std::log(outer_mm / radius_mm);
 }
 
+std::string dielectric_text(const Dielectric& dielectric) {
+  const std::string permittivity = "er " + short_decimal(dielectric.relative_permittivity, 3);
+  return dielectric.name == permittivity ? permittivity
+                                         : dielectric.name + " (" + permittivity + ")";
+}
+
 std::vector<Load> wire_loads(const WireKind& wire, double wire_diameter_mm, double frequency_mhz) {
   std::vector<Load> loads;
   const SegmentPlace every{0, 0};
@@ -119,6 +125,23 @@ std::vector<Load> wire_loads(const WireKind& wire, double wire_diameter_mm, doub
   if (const double inductance = insulation_inductance_h_m(wire, wire_diameter_mm); inductance > 0.0)
     loads.push_back({LoadKind::series_per_metre, every, 0, 0.0, inductance, 0.0});
   return loads;
+}
+
+std::vector<std::string> wire_comments(const WireKind& wire, double wire_diameter_mm,
+                                       double frequency_mhz) {
+  std::vector<std::string> lines;
+  for (const Load& load : wire_loads(wire, wire_diameter_mm, frequency_mhz)) {
+    if (load.kind == LoadKind::wire_conductivity)
+      lines.push_back("Conductor " + std::string(conductor_name(wire.conductor)) + ", " +
+                      significant_decimal(load.resistance_ohms / 1e6, 4) +
+                      " MS/m on every segment");
+    else
+      lines.push_back("Insulation " + short_decimal(wire.insulation_mm, 3) + " mm " +
+                      dielectric_text(wire.dielectric) + ", " +
+                      significant_decimal(load.inductance_h_or_reactance_ohms * 1e9, 4) +
+                      " nH/m on every segment");
+  }
+  return lines;
 }
 
 std::string wire_text(const WireKind& wire, double wire_diameter_mm) {

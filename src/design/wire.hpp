@@ -49,6 +49,9 @@ struct Dielectric {
 // "pvc" (3.5), "pe" (2.3), "ptfe" (2.1), any case; or a permittivity of 1 to 100.
 std::optional<Dielectric> dielectric_named(std::string_view text);
 
+// "PVC (er 3.5)", "er 2.8".
+std::string dielectric_text(const Dielectric& dielectric);
+
 // What a builder reads off the reel: the metal, the conductor's diameter and the insulation's
 // thickness (0 for bare wire).
 struct WireKind {
@@ -70,6 +73,10 @@ double insulation_inductance_h_m(const WireKind& wire, double wire_diameter_mm);
 // conductivity (LD 5) unless it is perfect, and the insulation's inductance per metre (LD 2)
 // where it is insulated. A perfect bare wire has none, and its deck is the one without them.
 std::vector<Load> wire_loads(const WireKind& wire, double wire_diameter_mm, double frequency_mhz);
+
+// What the deck's comments say of the wire's loads; nothing for a perfect bare wire.
+std::vector<std::string> wire_comments(const WireKind& wire, double wire_diameter_mm,
+                                       double frequency_mhz);
 
 // "2 mm copper", "2 mm copper, 0.8 mm PVC", "2 mm perfect conductor": the wire as the Model line
 // says it.
