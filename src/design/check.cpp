@@ -1,7 +1,6 @@
 #include "design/check.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -148,6 +147,7 @@ NecJob sweep_job(StageRun run, std::string structure, SampleRound frequencies, d
   NecJob job;
   job.sweep = std::string(stage_name(run.stage).progress);
   job.name = job_name(run);
+  job.tag = run;
   job.structure = std::move(structure);
   job.first_mhz = frequencies.first;
   job.step_mhz = frequencies.step;
@@ -253,24 +253,6 @@ std::string job_name(StageRun run) {
   return std::string(entry.name) + "-" + std::to_string(run.number);
 }
 
-std::optional<StageRun> stage_of(std::string_view name) {
-  for (const StageName& entry : stage_names) {
-    if (!entry.numbered) {
-      if (name == entry.name) return StageRun{entry.stage, 0};
-      continue;
-    }
-    if (name.size() <= entry.name.size() + 1 || !name.starts_with(entry.name) ||
-        name[entry.name.size()] != '-')
-      continue;
-    const std::string_view digits = name.substr(entry.name.size() + 1);
-    int number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error == std::errc{} && end == digits.data() + digits.size() && number > 0)
-      return StageRun{entry.stage, number};
-  }
-  return std::nullopt;
-}
-
 double cut_length_cm(double cm, double resolution_cm) {
   // Whole steps of the resolution counted per centimetre, so that 70.5 is 705 / 10 exactly.
   const double steps_per_cm = std::round(1.0 / resolution_cm);
@@ -305,7 +287,7 @@ Outcome<std::vector<NecJob>> check_plan(const Model& model) {
 }
 
 std::optional<NecJob> azimuth_follow_up(const Model& model, const NecRun& finished) {
-  const auto stage = stage_of(finished.job.name);
+  const StageRun* stage = tag_of<StageRun>(finished);
   if (!over_ground(model) || !stage || stage->stage != Stage::pattern) return std::nullopt;
   if (finished.output.frequencies.empty()) return std::nullopt;
   const auto& patterns = finished.output.frequencies.front().patterns;
@@ -318,19 +300,19 @@ std::optional<NecJob> azimuth_follow_up(const Model& model, const NecRun& finish
 DriverSearch::DriverSearch(const Model& model)
     : model_(model),
       secant_{resonance_tolerance_ohms, secant_steps, {}, {}},
-      asked_{{job_name({Stage::pattern}), 1.0},
-             {job_name({Stage::driver_trial, 1}), first_driver_trial}} {}
+      asked_{{{Stage::pattern}, 1.0}, {{Stage::driver_trial, 1}, first_driver_trial}} {}
 
 std::vector<NecJob> DriverSearch::take(const NecRun& finished) {
   const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const Asked& entry) {
-    return entry.job_name == finished.job.name;
+    const StageRun* stage = tag_of<StageRun>(finished);
+    return stage && entry.run == *stage;
   });
   const auto& frequencies = finished.output.frequencies;
   if (asked == asked_.end() || failure_ || frequencies.empty() ||
       !frequencies.front().feed_impedance)
     return {};
   const DriverTrial trial{asked->factor, *frequencies.front().feed_impedance};
-  if (cut_factor_ && finished.job.name == job_name({Stage::driver_cut})) {
+  if (cut_factor_ && asked->run == StageRun{Stage::driver_cut}) {
     cut_ = DriverTrial{*cut_factor_, trial.feed};
     return {};
   }
@@ -362,7 +344,7 @@ std::vector<NecJob> DriverSearch::take(const NecRun& finished) {
     failure_ = job.failure();
     return {};
   }
-  asked_.push_back({job->name, *factor});
+  asked_.push_back({{Stage::driver_trial, number}, *factor});
   return {std::move(*job)};
 }
 
@@ -377,14 +359,14 @@ std::vector<NecJob> DriverSearch::ask_cut() {
     failure_ = job.failure();
     return {};
   }
-  asked_.push_back({job->name, *cut_factor_});
+  asked_.push_back({{Stage::driver_cut}, *cut_factor_});
   return {std::move(*job)};
 }
 
 FrontToBackPeaks::FrontToBackPeaks(const Model& model) : model_(model) {}
 
 std::vector<NecJob> FrontToBackPeaks::take(const NecRun& finished) {
-  const auto stage = stage_of(finished.job.name);
+  const StageRun* stage = tag_of<StageRun>(finished);
   if (!stage) return {};
   const bool first = sweep_ && search_;
   if (stage->stage == Stage::sweep) sweep_ = finished.output;
@@ -401,9 +383,8 @@ std::vector<NecJob> FrontToBackPeaks::take(const NecRun& finished) {
       next.push_back(peaks_.size() - 1);
     }
   } else if (stage->stage == Stage::peak) {
-    const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const auto& entry) {
-      return entry.first == finished.job.name;
-    });
+    const auto asked = std::find_if(asked_.begin(), asked_.end(),
+                                    [&](const auto& entry) { return entry.first == *stage; });
     if (asked == asked_.end()) return {};
     const Curve round = front_to_back_curve({&finished.output});
     if (round.empty()) return {};  // a run without samples ends its peak's search
@@ -418,7 +399,7 @@ std::vector<NecJob> FrontToBackPeaks::take(const NecRun& finished) {
     if (!round) continue;
     const StageRun run{Stage::peak, static_cast<int>(asked_.size()) + 1};
     jobs.push_back(sweep_job(run, model_.deck.structure, *round, point_cost(model_), {cuts.sweep}));
-    asked_.push_back({jobs.back().name, p});
+    asked_.push_back({run, p});
   }
   return jobs;
 }
@@ -448,7 +429,7 @@ ReflectorSearch::ReflectorSearch(const Model& model)
   if (over_) return;
   for (int i = 0; i < search_.first_round->count; ++i) {
     const double factor = sample_at(search_.first_round->first, search_.first_round->step, i);
-    asked_.push_back({job_name({Stage::reflector_trial, i + 1}), factor});
+    asked_.push_back({{Stage::reflector_trial, i + 1}, factor});
   }
   waiting_ = asked_.size();
 }
@@ -464,8 +445,9 @@ std::vector<NecJob> ReflectorSearch::first_jobs() {
 }
 
 std::vector<NecJob> ReflectorSearch::take(const NecRun& finished) {
+  const StageRun* stage = tag_of<StageRun>(finished);
   const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const auto& entry) {
-    return entry.first == finished.job.name;
+    return stage && entry.first == *stage;
   });
   if (over_ || asked == asked_.end() || finished.output.frequencies.empty()) return {};
   round_.push_back({asked->second, front_to_back_of(finished.output.frequencies.front())});
@@ -488,7 +470,7 @@ std::vector<NecJob> ReflectorSearch::take(const NecRun& finished) {
       over_ = true;
       return {};
     }
-    asked_.push_back({job->name, factor});
+    asked_.push_back({{Stage::reflector_trial, number}, factor});
     jobs.push_back(std::move(*job));
   }
   waiting_ = jobs.size();
@@ -513,7 +495,7 @@ CheckOutputs file_outputs(const Model& model, std::vector<NecRun> runs) {
   CheckOutputs outputs;
   outputs.loops.resize(model.quad.loop_cm.size());
   for (NecRun& run : runs) {
-    const auto stage = stage_of(run.job.name);
+    const StageRun* stage = tag_of<StageRun>(run);
     if (!stage) continue;
     switch (stage->stage) {
       case Stage::sweep:
@@ -562,7 +544,7 @@ Outcome<NecJob> advised_job(const Model& model, double driver_factor, double ref
 
 }  // namespace
 
-Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_jobs) {
+Outcome<CheckOutputs> run_check_stages(NecEngine& engine, const Model& model) {
   auto plan = check_plan(model);
   if (!plan) return plan.failure();
   DriverSearch driver(model);
@@ -592,7 +574,7 @@ Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_
     }
     return next;
   };
-  auto runs = run_jobs(std::move(*plan), follow_up);
+  auto runs = engine.run(std::move(*plan), follow_up);
   if (driver.failure()) return *driver.failure();
   if (!runs) return runs.failure();
   if (advised_failure) return *advised_failure;
@@ -603,12 +585,6 @@ Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_
   outputs.driver_cut = driver.cut();
   outputs.reflector_factor = reflector.best_factor();
   return outputs;
-}
-
-Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model) {
-  return run_check_stages(model, [&](std::vector<NecJob> jobs, const NecFollowUp& follow_up) {
-    return session.run(std::move(jobs), follow_up);
-  });
 }
 
 namespace {

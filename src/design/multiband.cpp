@@ -98,8 +98,8 @@ NecJob job_at(std::string sweep, std::string name, std::string structure, double
 
 // The one place the multiband design meets the session: the jobs run at once, and each run
 // comes back with its job, by whose name the caller knows it.
-Outcome<std::vector<NecRun>> run_jobs(NecSession& session, std::vector<NecJob> jobs) {
-  return session.run(std::move(jobs));
+Outcome<std::vector<NecRun>> run_jobs(NecEngine& engine, std::vector<NecJob> jobs) {
+  return engine.run(std::move(jobs));
 }
 
 const NecRun& run_named(const std::vector<NecRun>& runs, const std::string& name) {
@@ -282,7 +282,7 @@ Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& mode
   return deck;
 }
 
-Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSetup& setup,
+Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetup& setup,
                                           const SearchProgress& progress) {
   const auto started = std::chrono::steady_clock::now();
   const bool over_ground = setup.options.height_m.has_value();
@@ -306,7 +306,7 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   for (int run = 0; run < plain_runs; ++run) {
     const auto plain_start = std::chrono::steady_clock::now();
     const Outcome<std::vector<NecRun>> plain = run_jobs(
-        session,
+        engine,
         {job_at("plain", "plain", *plain_structure, setup.start.bands.front().frequency_mhz, 0.0, 1,
                 front_and_back_card(over_ground, false), first_model->total_segments)});
     if (!plain) return plain.failure();
@@ -338,7 +338,7 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
                               front_and_back_card(over_ground, false), model->total_segments));
       }
     }
-    const Outcome<std::vector<NecRun>> ran = run_jobs(session, std::move(jobs));
+    const Outcome<std::vector<NecRun>> ran = run_jobs(engine, std::move(jobs));
     if (!ran) return Outcome<std::vector<double>>(ran.failure());
     const std::vector<NecRun>& runs = *ran;
     std::vector<double> values;
@@ -396,7 +396,7 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
         !added)
       return added.failure();
   }
-  const Outcome<std::vector<NecRun>> ran = run_jobs(session, std::move(jobs));
+  const Outcome<std::vector<NecRun>> ran = run_jobs(engine, std::move(jobs));
   if (!ran) return ran.failure();
   const std::vector<NecRun>& runs = *ran;
   for (std::size_t b = 0; b < bands; ++b) {
@@ -410,9 +410,9 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
   return design;
 }
 
-Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
-                              const NecOptions& options, std::optional<double> segment_m,
-                              IdleFeed idle, double z0_ohms, std::size_t band) {
+Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad, const NecOptions& options,
+                              std::optional<double> segment_m, IdleFeed idle, double z0_ohms,
+                              std::size_t band) {
   Outcome<NestedModel> model = nested_model(quad, options, segment_m);
   if (!model) return model.failure();
   const NestedQuad alone = alone_quad(quad, band);
@@ -426,7 +426,7 @@ Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
           add_figure_jobs(jobs, "alone", alone, *alone_model, options, 0, idle, z0_ohms);
       !added)
     return added.failure();
-  const Outcome<std::vector<NecRun>> ran = run_jobs(session, std::move(jobs));
+  const Outcome<std::vector<NecRun>> ran = run_jobs(engine, std::move(jobs));
   if (!ran) return ran.failure();
   const std::vector<NecRun>& runs = *ran;
   const double mhz = quad.bands[band].frequency_mhz;

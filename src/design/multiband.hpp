@@ -13,8 +13,8 @@
 
 #include "design/curves.hpp"
 #include "design/nested_geometry.hpp"
+#include "nec/engine.hpp"
 #include "nec/outcome.hpp"
-#include "nec/session.hpp"
 
 namespace quadcalc {
 
@@ -84,7 +84,7 @@ double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_t
 
 // Tunes every band in the session's nec2c runs and reports the rounded result. The model's
 // faults and nec2c's are failures; an interruption comes as the session throws it.
-Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSetup& setup,
+Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetup& setup,
                                           const SearchProgress& progress);
 
 // The figures of one band of an antenna as built, in the whole model and alone: the check of
@@ -94,9 +94,9 @@ struct BandCheck {
   BandFigures nested;
   BandFigures alone;
 };
-Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
-                              const NecOptions& options, std::optional<double> segment_m,
-                              IdleFeed idle, double z0_ohms, std::size_t band);
+Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad, const NecOptions& options,
+                              std::optional<double> segment_m, IdleFeed idle, double z0_ohms,
+                              std::size_t band);
 
 // A whole deck of the antenna fed on one band, sweeping it as the report does.
 Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,

@@ -411,14 +411,14 @@ std::optional<NecJob> evaluation_job(const QuadDimensions& quad, const NecOption
 }  // namespace
 
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
     const EvaluationShape& shape) {
   std::vector<std::optional<EvaluationFigures>> figures(quads.size());
   std::vector<NecJob> jobs;
   for (std::size_t i = 0; i < quads.size(); ++i)
     if (auto job = evaluation_job(quads[i], options, shape, "candidate-" + std::to_string(i)))
       jobs.push_back(std::move(*job));
-  const Outcome<std::vector<NecRun>> runs = session.run(std::move(jobs));
+  const Outcome<std::vector<NecRun>> runs = engine.run(std::move(jobs));
   if (!runs) return runs.failure();
   for (const NecRun& run : *runs) {
     const auto index = std::stoul(run.job.name.substr(run.job.name.find('-') + 1));
@@ -428,12 +428,12 @@ Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
   return figures;
 }
 
-Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
                                                           const NecOptions& options,
                                                           const EvaluationShape& shape) {
   Outcome<std::vector<std::optional<EvaluationFigures>>> figures =
-      evaluate_designs(session, {quad}, options, shape);
+      evaluate_designs(engine, {quad}, options, shape);
   if (!figures) return figures.failure();
   return figures->front();
 }
@@ -441,11 +441,11 @@ Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
 namespace {
 
 // The one design that must be modelled for the search to go on: the table's, the rounded one.
-Outcome<EvaluationFigures> evaluate_required(NecSession& session, const QuadDimensions& quad,
+Outcome<EvaluationFigures> evaluate_required(NecEngine& engine, const QuadDimensions& quad,
                                              const NecOptions& options,
                                              const EvaluationShape& shape, const char* which) {
   const Outcome<std::optional<EvaluationFigures>> figures =
-      evaluate_design(session, quad, options, shape);
+      evaluate_design(engine, quad, options, shape);
   if (!figures) return figures.failure();
   if (!*figures) return Failure{status_failure, std::string(which) + " cannot be modelled"};
   return **figures;
@@ -485,7 +485,7 @@ struct GridWalk {
 // On the cut grid: the rounded optimum (its boom shortened back within the limit where the
 // rounding lengthened it), then single steps of one length while one improves the goal, all
 // the neighbours of a point evaluated at once, on the model asked for.
-Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
+Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
                             const QuadDimensions& optimum, double table_gain_dbi,
                             const std::function<void(double)>& counted) {
   const GoalWeights weights = goal_weights(request.goal);
@@ -500,7 +500,7 @@ Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
     *std::max_element(walk.design.spacing_cm.begin(), walk.design.spacing_cm.end()) -=
         request.resolution_cm;
   const Outcome<EvaluationFigures> start =
-      evaluate_required(session, walk.design, request.options, shape, "the rounded design");
+      evaluate_required(engine, walk.design, request.options, shape, "the rounded design");
   if (!start) return start.failure();
   walk.figures = *start;
   walk.evaluations = 1;
@@ -508,7 +508,7 @@ Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
   counted(current_goal);
   for (int pass = 0; pass < max_grid_passes; ++pass) {
     const auto neighbours = grid_neighbours(request, walk.design);
-    const auto evaluated = evaluate_designs(session, neighbours, request.options, shape);
+    const auto evaluated = evaluate_designs(engine, neighbours, request.options, shape);
     if (!evaluated) return evaluated.failure();
     const auto& figures = *evaluated;
     walk.evaluations += static_cast<int>(neighbours.size());
@@ -532,13 +532,13 @@ Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
 
 }  // namespace
 
-Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& request,
                                         const OptimizeProgressShown& progress) {
   const GoalWeights weights = goal_weights(request.goal);
   OptimizeResult result;
   const EvaluationShape full_shape{request.span_fraction, {}};
   const Outcome<EvaluationFigures> table =
-      evaluate_required(session, request.table, request.options, full_shape, "the table's design");
+      evaluate_required(engine, request.table, request.options, full_shape, "the table's design");
   if (!table) return table.failure();
   result.table_figures = *table;
   result.table_terms = goal_terms(*table, table->at.gain_dbi, request.z0_ohms, weights);
@@ -558,8 +558,8 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
   if (request.options.height_m) {
     search_shape.theta_deg = table->at.theta_deg;
     search_options.fast_ground = true;
-    const Outcome<EvaluationFigures> seen = evaluate_required(
-        session, request.table, search_options, search_shape, "the table's design");
+    const Outcome<EvaluationFigures> seen = evaluate_required(engine, request.table, search_options,
+                                                              search_shape, "the table's design");
     if (!seen) return seen.failure();
     search_gain = seen->at.gain_dbi;
     counted(goal_terms(*seen, search_gain, request.z0_ohms, weights).total);
@@ -572,7 +572,7 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
       designs.push_back(design_at(request, point));
       quads.push_back(designs.back().quad);
     }
-    const auto evaluated = evaluate_designs(session, quads, search_options, search_shape);
+    const auto evaluated = evaluate_designs(engine, quads, search_options, search_shape);
     if (!evaluated) return evaluated.failure();
     const auto& figures = *evaluated;
     std::vector<double> values;
@@ -593,7 +593,7 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
   result.optimum = design_at(request, search->best).quad;
 
   const Outcome<GridWalk> walked =
-      walk_grid(session, request, result.optimum, table->at.gain_dbi, counted);
+      walk_grid(engine, request, result.optimum, table->at.gain_dbi, counted);
   if (!walked) return walked.failure();
   const GridWalk& walk = *walked;
   result.grid_evaluations = walk.evaluations;

@@ -17,8 +17,8 @@
 
 #include "design/curves.hpp"
 #include "design/quad_model.hpp"
+#include "nec/engine.hpp"
 #include "nec/outcome.hpp"
-#include "nec/session.hpp"
 
 namespace quadcalc {
 
@@ -171,14 +171,14 @@ struct EvaluationShape {
 // The one place a candidate meets nec2c: its deck, its job, its output read back into
 // figures. Empty when the candidate cannot be modelled (wires that touch, a loop into the
 // ground); a failure is the session's (nec2c's, with its status).
-Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
                                                           const NecOptions& options,
                                                           const EvaluationShape& shape);
 
 // Several candidates at once, each in its own job, so that the cores share them.
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
     const EvaluationShape& shape);
 
 struct OptimizeProgress {
@@ -201,7 +201,7 @@ struct OptimizeResult {
 // Starts from the table, searches, rounds and steps on the cut grid while a step improves the
 // goal. A failure is nec2c's (with its status) or a design that cannot be modelled (1, said
 // without a prefix); an interruption (NecInterrupted) passes through.
-Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& request,
                                         const OptimizeProgressShown& progress = {});
 
 }  // namespace quadcalc
