@@ -16,7 +16,8 @@ PointFigures point(std::complex<double> feed, double gain, double front_to_back)
 }
 
 // The goal's terms on figures made up to sit at a known distance from each target; the table's
-// gain is 11 dBi, the line 50 ohms.
+// gain is 11 dBi, the line 50-ohm coax. 112.5 ohms is what a 75-ohm quarter-wave matches
+// exactly.
 TEST(OptimizeGoal, TermsOfSyntheticFigures) {
   struct Case {
     const char* what;
@@ -28,47 +29,57 @@ TEST(OptimizeGoal, TermsOfSyntheticFigures) {
     return EvaluationFigures{point(feed, gain, fb), point(feed, gain, fb), point(feed, gain, fb)};
   };
   const Case cases[] = {
-      // Resonant, matched by a quarter-wave line, F/B at the cap: only the gain's reward is
+      // Resonant, matched by a 75-ohm quarter-wave, F/B at the cap: only the gain's reward is
       // left, 2 dB short of the table's plus 2, at 0.3 a dB.
-      {"on target", OptimizeGoal::balanced, flat({100, 0}, 11.0, 30.0), {0, 0, 0, 0, 0, 0.6, 0}},
-      // X / R = 0.1 is one unit of detuning; through the match that is SWR 1.105.
+      {"on target", OptimizeGoal::balanced, flat({112.5, 0}, 11.0, 30.0), {0, 0, 0, 0, 0, 0.6, 0}},
+      // X / R = 0.1 is one unit of detuning; the quarter-wave would leave SWR 1.105, so the
+      // series section serves it, and matches it.
       {"detuned",
        OptimizeGoal::balanced,
-       flat({100, 10}, 11.0, 30.0),
-       {1.0, 0.27628, 0.04420, 0, 0, 0.6, 0}},
+       flat({112.5, 11.25}, 11.0, 30.0),
+       {1.0, 0, 0, 0, 0, 0.6, 0}},
       // F/B 10 dB short of the cap weighs one; beyond the cap it weighs nothing.
-      {"F/B short", OptimizeGoal::balanced, flat({100, 0}, 11.0, 20.0), {0, 0, 0, 1.0, 0, 0.6, 0}},
+      {"F/B short",
+       OptimizeGoal::balanced,
+       flat({112.5, 0}, 11.0, 20.0),
+       {0, 0, 0, 1.0, 0, 0.6, 0}},
       {"F/B beyond the cap",
        OptimizeGoal::balanced,
-       flat({100, 0}, 11.0, 45.0),
+       flat({112.5, 0}, 11.0, 45.0),
        {0, 0, 0, 0, 0, 0.6, 0}},
       {"F/B short, goal fb",
        OptimizeGoal::front_to_back,
-       flat({100, 0}, 11.0, 20.0),
+       flat({112.5, 0}, 11.0, 20.0),
        {0, 0, 0, 3.0, 0, 0.2, 0}},
       // 0.5 dB under the table's gain is 0.3 dB under the floor (0.2 dB below it).
-      {"gain lost", OptimizeGoal::balanced, flat({100, 0}, 10.5, 30.0), {0, 0, 0, 0, 9.0, 0.75, 0}},
+      {"gain lost",
+       OptimizeGoal::balanced,
+       flat({112.5, 0}, 10.5, 30.0),
+       {0, 0, 0, 0, 9.0, 0.75, 0}},
       {"gain lost, goal gain",
        OptimizeGoal::gain,
-       flat({100, 0}, 10.5, 30.0),
+       flat({112.5, 0}, 10.5, 30.0),
        {0, 0, 0, 0, 9.0, 3.75, 0}},
-      // 60 ohms is fed directly (SWR 1.2 is within 1.5): that SWR is the matched one.
+      // 54 ohms is fed directly (SWR 1.08 is within 1.1): that SWR is the matched one.
       {"fed directly",
        OptimizeGoal::balanced,
-       flat({60, 0}, 11.0, 30.0),
-       {0, 1.0, 0.16, 0, 0, 0.6, 0}},
-      // The span's edges at 100 +- j50 through the 70.7-ohm line read SWR 1.64 each.
+       flat({54, 0}, 11.0, 30.0),
+       {0, 0.16, 0.0256, 0, 0, 0.6, 0}},
+      // The span's edges at 112.5 -+ j56.25 through the 75-ohm quarter-wave read 40 +- j20
+      // ohms, SWR 1.64 each.
       {"narrow",
        OptimizeGoal::balanced,
-       {point({100, -50}, 11.0, 30.0), point({100, 0}, 11.0, 30.0), point({100, 50}, 11.0, 30.0)},
+       {point({112.5, -56.25}, 11.0, 30.0), point({112.5, 0}, 11.0, 30.0),
+        point({112.5, 56.25}, 11.0, 30.0)},
        {0, 0, 1.64039, 0, 0, 0.6, 0}},
       {"narrow, goal swr",
        OptimizeGoal::swr,
-       {point({100, -50}, 11.0, 30.0), point({100, 0}, 11.0, 30.0), point({100, 50}, 11.0, 30.0)},
+       {point({112.5, -56.25}, 11.0, 30.0), point({112.5, 0}, 11.0, 30.0),
+        point({112.5, 56.25}, 11.0, 30.0)},
        {0, 0, 5 * 1.64039, 0, 0, 0.2, 0}},
   };
   for (const Case& c : cases) {
-    const GoalTerms got = goal_terms(c.figures, 11.0, 50.0, goal_weights(c.goal));
+    const GoalTerms got = goal_terms(c.figures, 11.0, default_feed_line(), goal_weights(c.goal));
     EXPECT_NEAR(got.resonance, c.expected.resonance, 1e-3) << c.what;
     EXPECT_NEAR(got.matched_swr, c.expected.matched_swr, 1e-3) << c.what;
     EXPECT_NEAR(got.front_to_back, c.expected.front_to_back, 1e-9) << c.what;
@@ -85,8 +96,8 @@ TEST(OptimizeGoal, TermsOfSyntheticFigures) {
 
 TEST(OptimizeGoal, ADeadShortStaysANumber) {
   const EvaluationFigures shorted{point({0, 0}, 0, 0), point({0, 0}, 0, 0), point({0, 0}, 0, 0)};
-  EXPECT_TRUE(
-      std::isfinite(goal_terms(shorted, 11.0, 50.0, goal_weights(OptimizeGoal::balanced)).total));
+  EXPECT_TRUE(std::isfinite(
+      goal_terms(shorted, 11.0, default_feed_line(), goal_weights(OptimizeGoal::balanced)).total));
 }
 
 OptimizeRequest five_elements() {

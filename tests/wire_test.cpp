@@ -104,9 +104,12 @@ TEST(Wire, LoadsOnEverySegment) {
 }
 
 TEST(Wire, TextOfTheModelLine) {
-  EXPECT_EQ(wire_text({Conductor::copper, 0.8, {"PVC", 3.5}}, 2.0), "2 mm copper, 0.8 mm PVC");
-  EXPECT_EQ(wire_text({Conductor::perfect, 0.0, {"PVC", 3.5}}, 1.5),
-            "1.5 mm perfect conductor, bare");
+  EXPECT_EQ(wire_kind_text({Conductor::copper, 0.8, {"PVC", 3.5}}),
+            " copper in 0.8 mm PVC (er 3.5)");
+  EXPECT_EQ(wire_kind_text({Conductor::aluminium, 0.0, {"PVC", 3.5}}), " aluminium, bare");
+  EXPECT_EQ(wire_kind_text({Conductor::perfect, 0.5, *dielectric_named("2.8")}),
+            " perfect conductor in 0.5 mm er 2.8");
+  EXPECT_EQ(wire_kind_text({Conductor::perfect, 0.0, {"PVC", 3.5}}), "");
 }
 
 TEST(FeedLines, ByImpedanceAndVelocityFactor) {
@@ -143,9 +146,8 @@ TEST(FeedLines, ByImpedanceAndVelocityFactor) {
 }
 
 TEST(FeedLines, Texts) {
-  EXPECT_EQ(line_text(default_feed_line()), "50-ohm coax, solid PE (VF 0.66)");
-  EXPECT_EQ(line_text(*feed_line_named("25:0.82")),
-            "two 50-ohm coax in parallel, foam PE (25 ohms, VF 0.82)");
+  EXPECT_EQ(line_text(default_feed_line()), "50-ohm coax, solid (VF 0.66)");
+  EXPECT_EQ(line_text(*feed_line_named("25:0.82")), "2 x 50-ohm coax in parallel, foam (VF 0.82)");
   EXPECT_EQ(line_text(*feed_line_named("450")), "450-ohm window twin-lead (VF 0.91)");
   EXPECT_EQ(line_text(*feed_line_named("60:0.7")), "60-ohm line (VF 0.7)");
 }

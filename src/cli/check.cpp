@@ -47,7 +47,7 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
       return Failure{outputs.failure().status,
                      (outputs.failure().status == status_failure ? name + ": " : std::string()) +
                          outputs.failure().message};
-    CheckFigures figures = check_figures(model, *outputs, options.line.z0_ohms);
+    CheckFigures figures = check_figures(model, *outputs, options.line);
     figures.nec2c_version = *version;
     if (Checked closed = session.close(); !closed) return closed.failure();
     return figures;

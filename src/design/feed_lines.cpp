@@ -25,12 +25,12 @@ std::optional<double> number_of(std::string_view text) {
 
 const std::vector<FeedLine>& sold_lines() {
   static const std::vector<FeedLine> lines = {
-      {50.0, 0.66, LineKind::coax, "solid PE"},      {50.0, 0.82, LineKind::coax, "foam PE"},
-      {75.0, 0.66, LineKind::coax, "solid PE"},      {75.0, 0.82, LineKind::coax, "foam PE"},
-      {93.0, 0.84, LineKind::coax, "air-spaced PE"}, {25.0, 0.66, LineKind::coax_pair, "solid PE"},
-      {25.0, 0.82, LineKind::coax_pair, "foam PE"},  {37.5, 0.66, LineKind::coax_pair, "solid PE"},
-      {37.5, 0.82, LineKind::coax_pair, "foam PE"},  {300.0, 0.82, LineKind::twin_lead, "ribbon"},
-      {300.0, 0.88, LineKind::twin_lead, "window"},  {450.0, 0.91, LineKind::twin_lead, "window"},
+      {50.0, 0.66, LineKind::coax, "solid"},        {50.0, 0.82, LineKind::coax, "foam"},
+      {75.0, 0.66, LineKind::coax, "solid"},        {75.0, 0.82, LineKind::coax, "foam"},
+      {93.0, 0.84, LineKind::coax, "air-spaced"},   {25.0, 0.66, LineKind::coax_pair, "solid"},
+      {25.0, 0.82, LineKind::coax_pair, "foam"},    {37.5, 0.66, LineKind::coax_pair, "solid"},
+      {37.5, 0.82, LineKind::coax_pair, "foam"},    {300.0, 0.82, LineKind::twin_lead, "ribbon"},
+      {300.0, 0.88, LineKind::twin_lead, "window"}, {450.0, 0.91, LineKind::twin_lead, "window"},
   };
   return lines;
 }
@@ -57,22 +57,20 @@ std::optional<FeedLine> feed_line_named(std::string_view text) {
 }
 
 std::string line_text(const FeedLine& line) {
-  const std::string vf = "VF " + short_decimal(line.velocity_factor, 3);
+  const std::string vf = " (VF " + short_decimal(line.velocity_factor, 3) + ")";
+  const std::string dielectric(line.dielectric);
   switch (line.kind) {
     case LineKind::coax:
-      return short_decimal(line.z0_ohms, 1) + "-ohm coax, " + std::string(line.dielectric) + " (" +
-             vf + ")";
+      return short_decimal(line.z0_ohms, 1) + "-ohm coax, " + dielectric + vf;
     case LineKind::coax_pair:
-      return "two " + short_decimal(2.0 * line.z0_ohms, 1) + "-ohm coax in parallel, " +
-             std::string(line.dielectric) + " (" + short_decimal(line.z0_ohms, 1) + " ohms, " + vf +
-             ")";
+      return "2 x " + short_decimal(2.0 * line.z0_ohms, 1) + "-ohm coax in parallel, " +
+             dielectric + vf;
     case LineKind::twin_lead:
-      return short_decimal(line.z0_ohms, 1) + "-ohm " + std::string(line.dielectric) +
-             " twin-lead (" + vf + ")";
+      return short_decimal(line.z0_ohms, 1) + "-ohm " + dielectric + " twin-lead" + vf;
     case LineKind::own:
       break;
   }
-  return short_decimal(line.z0_ohms, 2) + "-ohm line (" + vf + ")";
+  return short_decimal(line.z0_ohms, 2) + "-ohm line" + vf;
 }
 
 double line_wavelength_m(const FeedLine& line, double frequency_mhz) {

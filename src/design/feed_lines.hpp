@@ -15,22 +15,22 @@ struct FeedLine {
   double z0_ohms = 50.0;
   double velocity_factor = 0.66;
   LineKind kind = LineKind::coax;
-  std::string_view dielectric;  // "solid PE", "foam PE", "window", ...; empty for the builder's
+  std::string_view dielectric;  // "solid", "foam" (PE), "window", ...; empty for the builder's
 };
 
 // Every line the advice may use: coax of 50, 75 and 93 ohms, two coax of 50 or 75 ohms in
 // parallel (25 and 37.5 ohms), twin-lead of 300 and 450 ohms, each of its usual dielectrics.
 const std::vector<FeedLine>& sold_lines();
 
-// The default feed line: 50-ohm coax of solid polyethylene.
+// The default feed line: 50-ohm coax of solid polyethylene, VF 0.66.
 FeedLine default_feed_line();
 
 // "OHMS[:VF]": a sold impedance without a velocity factor is that line with its first dielectric
 // (solid PE for coax); any other impedance (1 to 1000 ohms) needs its VF (0.1 to 1).
 std::optional<FeedLine> feed_line_named(std::string_view text);
 
-// "75-ohm coax, solid PE (VF 0.66)", "two 50-ohm coax in parallel, foam PE (25 ohms, VF 0.82)",
-// "450-ohm window line (VF 0.91)", "60-ohm line (VF 0.7)".
+// "75-ohm coax, solid (VF 0.66)", "2 x 50-ohm coax in parallel, foam (VF 0.82)", "450-ohm
+// window twin-lead (VF 0.91)", "60-ohm line (VF 0.7)": short enough for a report's line.
 std::string line_text(const FeedLine& line);
 
 // The wavelength on the line, in metres, at the frequency.

@@ -14,9 +14,10 @@ constexpr double hairpin_line_ohms = 450.0;
 constexpr double hertz_per_megahertz = 1e6;
 using Complex = std::complex<double>;
 
+// Divided by the steps in a metre, so that 82 cm is the double nearest 0.82, as it prints.
 double cut(double length_m, double frequency_mhz) {
-  const double resolution = line_cut_resolution_m(frequency_mhz);
-  return std::round(length_m / resolution) * resolution;
+  const double steps_per_metre = std::round(1.0 / line_cut_resolution_m(frequency_mhz));
+  return std::round(length_m * steps_per_metre) / steps_per_metre;
 }
 
 // The electrical length in radians of a section at a frequency.
@@ -138,13 +139,20 @@ std::optional<RealMatch> quarter_wave_match(Complex feed_ohms, double frequency_
                   feed_ohms);
 }
 
+// Of the lines that serve, one of the feed line's kind (coax with coax, twin-lead with twin-lead)
+// before another, then the one nearest to the feed line's impedance, whose sections are the
+// nearest to a quarter-wave and whose match is the broadest.
 std::optional<RealMatch> series_section_match(Complex feed_ohms, double frequency_mhz,
                                               const FeedLine& feeder) {
+  const auto twin = [](const FeedLine& line) { return line.kind == LineKind::twin_lead; };
+  const auto rank = [&](const FeedLine& line) {
+    return std::pair(twin(line) != twin(feeder), std::abs(std::log(line.z0_ohms / feeder.z0_ohms)));
+  };
   std::optional<RealMatch> best;
   for (const FeedLine& line : sold_lines()) {
     if (line.z0_ohms == feeder.z0_ohms) continue;
     std::optional<RealMatch> match = series_with(feed_ohms, frequency_mhz, feeder, line);
-    if (match && (!best || total_length_m(*match) < total_length_m(*best))) best = std::move(match);
+    if (match && (!best || rank(line) < rank(best->sections.back().line))) best = std::move(match);
   }
   return best;
 }

@@ -144,15 +144,14 @@ std::vector<std::string> wire_comments(const WireKind& wire, double wire_diamete
   return lines;
 }
 
-std::string wire_text(const WireKind& wire, double wire_diameter_mm) {
-  std::string text = short_decimal(wire_diameter_mm, 3) + " mm ";
-  text += wire.conductor == Conductor::perfect ? std::string("perfect conductor")
-                                               : std::string(conductor_name(wire.conductor));
-  if (wire.insulated())
-    text += ", " + short_decimal(wire.insulation_mm, 3) + " mm " + wire.dielectric.name;
-  else
-    text += ", bare";
-  return text;
+std::string wire_kind_text(const WireKind& wire) {
+  if (wire.conductor == Conductor::perfect && !wire.insulated()) return {};
+  const std::string metal = wire.conductor == Conductor::perfect
+                                ? std::string("perfect conductor")
+                                : std::string(conductor_name(wire.conductor));
+  if (!wire.insulated()) return " " + metal + ", bare";
+  return " " + metal + " in " + short_decimal(wire.insulation_mm, 3) + " mm " +
+         dielectric_text(wire.dielectric);
 }
 
 }  // namespace quadcalc

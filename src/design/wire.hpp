@@ -78,8 +78,8 @@ std::vector<Load> wire_loads(const WireKind& wire, double wire_diameter_mm, doub
 std::vector<std::string> wire_comments(const WireKind& wire, double wire_diameter_mm,
                                        double frequency_mhz);
 
-// "2 mm copper", "2 mm copper, 0.8 mm PVC", "2 mm perfect conductor": the wire as the Model line
-// says it.
-std::string wire_text(const WireKind& wire, double wire_diameter_mm);
+// What the Model line adds to the wire's diameter: " copper, bare", " copper in 0.8 mm PVC
+// (er 3.5)"; nothing for the perfect bare wire, the model as it always was.
+std::string wire_kind_text(const WireKind& wire);
 
 }  // namespace quadcalc
