@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "design/curves.hpp"
+#include "design/evaluation.hpp"
 #include "design/match.hpp"
 #include "design/quad_model.hpp"
 #include "nec/engine.hpp"
@@ -104,9 +105,6 @@ struct CheckFigures {
   Curve main_cut;
   bool main_cut_is_azimuth = true;
 };
-
-inline constexpr double swr_band_limit = 2.0;
-inline constexpr double front_to_back_band_limit = 20.0;
 
 // The quad as the check models it: the table's dimensions and the deck of them. The options
 // carry the deck's segments per side, so that every variant of the quad keeps the full

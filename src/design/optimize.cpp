@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "design/check.hpp"
+#include "design/cut_grid.hpp"
+#include "design/evaluation.hpp"
 #include "design/nlopt_library.hpp"
 #include "nec/cards.hpp"
 
@@ -308,12 +310,6 @@ double wavelength_cm(const QuadDimensions& quad) {
   return wavelength_m(quad.frequency_mhz) * 100.0;
 }
 
-double boom_cm(const QuadDimensions& quad) {
-  double boom = 0.0;
-  for (const double spacing : quad.spacing_cm) boom += spacing;
-  return boom;
-}
-
 }  // namespace
 
 std::vector<SearchVariable> design_variables(const OptimizeRequest& request) {
@@ -348,59 +344,30 @@ DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>&
   return design;
 }
 
-QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm) {
-  QuadDimensions rounded = quad;
-  const auto to_grid = [&](double& length) {
-    length = std::round(length / resolution_cm) * resolution_cm;
-  };
-  for (double& loop : rounded.loop_cm) to_grid(loop);
-  for (double& spacing : rounded.spacing_cm) to_grid(spacing);
-  return rounded;
+CutGrid cut_grid(const OptimizeRequest& request) {
+  CutGrid grid;
+  grid.resolution_cm = request.resolution_cm;
+  grid.boom_limit_cm = request.max_boom_cm.value_or(boom_cm(request.table));
+  const std::vector<SearchVariable> variables = design_variables(request);
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    const LengthBounds bounds{variables[i].low, variables[i].high};
+    if (i < request.table.loop_cm.size()) {
+      grid.loops.push_back(bounds);
+    } else {
+      grid.spacings.push_back(bounds);
+    }
+  }
+  return grid;
 }
 
 namespace {
 
-std::string pattern_card(const NecOptions& options, const EvaluationShape& shape) {
-  if (!options.height_m) return "RP 0 1 2 1000 90 0 0 180";
-  if (shape.theta_deg) return "RP 0 1 2 1000 " + fixed(*shape.theta_deg, 2) + " 0 0 180";
-  return "RP 0 91 2 1000 0 0 1 180";
-}
-
-// Forward: phi 0 at the highest gain the pattern has there; backward: phi 180 at the same
-// elevation.
-PointFigures point_figures(const FrequencyResult& result) {
-  PointFigures figures;
-  figures.frequency_mhz = result.frequency_mhz;
-  figures.feed = *result.feed_impedance;
-  const auto& pattern = result.patterns.front();
-  const PatternPoint* best = nullptr;
-  for (const auto& p : pattern)
-    if (std::abs(p.phi_deg) < 0.01 && (best == nullptr || p.gain_dbi > best->gain_dbi)) best = &p;
-  if (best == nullptr) return figures;
-  figures.theta_deg = best->theta_deg;
-  figures.gain_dbi = best->gain_dbi;
-  figures.front_to_back_db = best->gain_dbi - nec_null_gain_db;
-  for (const auto& p : pattern)
-    if (std::abs(p.theta_deg - best->theta_deg) < 0.01 && std::abs(p.phi_deg - 180.0) < 0.01)
-      figures.front_to_back_db = best->gain_dbi - p.gain_dbi;
-  return figures;
-}
-
-std::optional<NecJob> evaluation_job(const QuadDimensions& quad, const NecOptions& options,
-                                     const EvaluationShape& shape, const std::string& name) {
-  const Outcome<NecDeck> deck = make_nec_deck(quad, options);
-  if (!deck) return std::nullopt;
-  NecJob job;
-  job.sweep = "optimize";
-  job.name = name;
-  job.structure = deck->structure;
-  job.first_mhz = quad.frequency_mhz * (1.0 - shape.span_fraction);
-  job.step_mhz = quad.frequency_mhz * shape.span_fraction;
-  job.frequency_count = 3;
-  job.pattern_cards = {pattern_card(options, shape)};
-  const double segments = deck->total_segments;
-  job.point_cost = segments * segments;
-  return job;
+Probe evaluation_probe(const QuadDimensions& quad, const NecOptions& options,
+                       const EvaluationShape& shape) {
+  const PatternCut cut = options.height_m && shape.theta_deg
+                             ? front_and_back_at(*shape.theta_deg)
+                             : front_and_back_cut(options.height_m.has_value());
+  return probe_around(quad.frequency_mhz, shape.span_fraction, 3, {cut});
 }
 
 }  // namespace
@@ -408,17 +375,22 @@ std::optional<NecJob> evaluation_job(const QuadDimensions& quad, const NecOption
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
     NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
     const EvaluationShape& shape) {
+  std::vector<ProbeRequest> requests;
+  std::vector<std::size_t> modelled;
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    const Outcome<NecDeck> deck = make_nec_deck(quads[i], options);
+    if (!deck) continue;
+    requests.push_back({deck->structure, evaluation_probe(quads[i], options, shape),
+                        point_cost(deck->total_segments), "optimize",
+                        "candidate-" + std::to_string(i)});
+    modelled.push_back(i);
+  }
+  const auto evaluated = evaluate(engine, std::move(requests));
+  if (!evaluated) return evaluated.failure();
   std::vector<std::optional<EvaluationFigures>> figures(quads.size());
-  std::vector<NecJob> jobs;
-  for (std::size_t i = 0; i < quads.size(); ++i)
-    if (auto job = evaluation_job(quads[i], options, shape, "candidate-" + std::to_string(i)))
-      jobs.push_back(std::move(*job));
-  const Outcome<std::vector<NecRun>> runs = engine.run(std::move(jobs));
-  if (!runs) return runs.failure();
-  for (const NecRun& run : *runs) {
-    const auto index = std::stoul(run.job.name.substr(run.job.name.find('-') + 1));
-    const auto& at = run.output.frequencies;
-    figures[index] = {point_figures(at[0]), point_figures(at[1]), point_figures(at[2])};
+  for (std::size_t k = 0; k < modelled.size(); ++k) {
+    const std::vector<PointFigures>& at = (*evaluated)[k];
+    if (at.size() == 3) figures[modelled[k]] = EvaluationFigures{at[0], at[1], at[2]};
   }
   return figures;
 }
@@ -450,27 +422,6 @@ Outcome<EvaluationFigures> evaluate_required(NecEngine& engine, const QuadDimens
 
 namespace {
 
-// The grid's neighbours of a design: each length one step longer and one shorter, within the
-// bounds and the boom.
-std::vector<QuadDimensions> grid_neighbours(const OptimizeRequest& request,
-                                            const QuadDimensions& centre) {
-  const auto variables = design_variables(request);
-  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
-  std::vector<QuadDimensions> neighbours;
-  for (std::size_t i = 0; i < variables.size(); ++i) {
-    for (const double sign : {-1.0, 1.0}) {
-      QuadDimensions next = centre;
-      const bool loop = i < next.loop_cm.size();
-      double& length = loop ? next.loop_cm[i] : next.spacing_cm[i - next.loop_cm.size()];
-      length += sign * request.resolution_cm;
-      if (length < variables[i].low || length > variables[i].high) continue;
-      if (!loop && boom_cm(next) > limit + 1e-9) continue;
-      neighbours.push_back(std::move(next));
-    }
-  }
-  return neighbours;
-}
-
 struct GridWalk {
   QuadDimensions design;
   EvaluationFigures figures;
@@ -488,12 +439,9 @@ Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
   const auto goal = [&](const EvaluationFigures& figures) {
     return goal_terms(figures, table_gain_dbi, request.line, weights).total;
   };
+  const CutGrid grid = cut_grid(request);
   GridWalk walk;
-  walk.design = rounded_design(optimum, request.resolution_cm);
-  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
-  while (!request.keep_spacing && boom_cm(walk.design) > limit + 1e-9)
-    *std::max_element(walk.design.spacing_cm.begin(), walk.design.spacing_cm.end()) -=
-        request.resolution_cm;
+  walk.design = on_grid(optimum, grid);
   const Outcome<EvaluationFigures> start =
       evaluate_required(engine, walk.design, request.options, shape, "the rounded design");
   if (!start) return start.failure();
@@ -502,7 +450,7 @@ Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
   double current_goal = goal(walk.figures);
   counted(current_goal);
   for (int pass = 0; pass < max_grid_passes; ++pass) {
-    const auto neighbours = grid_neighbours(request, walk.design);
+    const auto neighbours = grid_neighbours(grid, walk.design);
     const auto evaluated = evaluate_designs(engine, neighbours, request.options, shape);
     if (!evaluated) return evaluated.failure();
     const auto& figures = *evaluated;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "design/curves.hpp"
+#include "design/cut_grid.hpp"
+#include "design/evaluation.hpp"
 #include "design/match.hpp"
 #include "design/quad_model.hpp"
 #include "nec/engine.hpp"
@@ -79,14 +81,6 @@ const char* optimize_goal_name(OptimizeGoal goal);  // "balanced", "gain", "fb",
 
 // What one evaluation measures: the feed, the forward gain and the front-to-back at the
 // design frequency and at the edges of the span around it.
-struct PointFigures {
-  double frequency_mhz = 0.0;
-  double theta_deg = 90.0;  // of the forward direction, from the zenith
-  std::complex<double> feed;
-  double gain_dbi = 0.0;
-  double front_to_back_db = 0.0;
-};
-
 struct EvaluationFigures {
   PointFigures below;
   PointFigures at;
@@ -155,8 +149,8 @@ struct DesignPoint {
 };
 DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>& point);
 
-// The lengths to the nearest multiple of the resolution.
-QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm);
+// The request's cut grid: its resolution, the variables' bounds and the boom's limit.
+CutGrid cut_grid(const OptimizeRequest& request);
 
 // ---- Running it ----
 
