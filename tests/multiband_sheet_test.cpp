@@ -32,7 +32,7 @@ TEST(MultibandSheet, ReadsTheSheetTheReportWrites) {
   EXPECT_EQ(sheet->options.shape, LoopShape::diamond);
   EXPECT_EQ(sheet->options.wire_diameter_mm, 1.5);
   EXPECT_EQ(sheet->idle, IdleFeed::open);
-  EXPECT_EQ(sheet->z0_ohms, 75.0);
+  EXPECT_EQ(sheet->line.z0_ohms, 75.0);
   EXPECT_EQ(sheet->segment_m, 0.25);
   EXPECT_EQ(sheet->options.height_m, 15.0);
   EXPECT_EQ(sheet->options.ground, GroundKind::poor);

@@ -88,10 +88,11 @@ NecSettings session_settings(const CommandOptions& options) {
   return settings;
 }
 
-Outcome<std::string> run_check(const CommandOptions& options) {
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
-  const DesignOutcome design = design_of(options);
+Outcome<std::string> run_check(const CommandOptions& given) {
+  if (Checked ground = check_ground_has_height(given); !ground) return ground.failure();
+  const DesignOutcome design = design_of(given);
   if (!design.error.empty()) return failure_of(design);
+  const CommandOptions options = with_sheet_wire(given, design);
   const std::string name = design_label(options, *design.input);
   const Outcome<Model> model = model_of(*design.input, design.table, options, name);
   if (!model) return model.failure();

@@ -52,8 +52,8 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
   if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
-  const Outcome<NecDeck> deck =
-      make_nec_deck(quad_dimensions(*design.input, design.table), options.deck);
+  const Outcome<NecDeck> deck = make_nec_deck(quad_dimensions(*design.input, design.table),
+                                              with_sheet_wire(options, design).deck);
   if (!deck) {
     return Failure{status_failure,
                    design_label(options, *design.input) + ": " + deck.failure().message};

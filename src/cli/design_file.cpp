@@ -6,7 +6,7 @@ namespace quadcalc {
 
 DesignOutcome design_from_file(const std::string& path) {
   const Outcome<BuildSheet> sheet = read_build_sheet(path);
-  if (!sheet) return {{}, {}, sheet.failure().message, false};
+  if (!sheet) return {{}, {}, sheet.failure().message, false, {}};
   DesignOutcome design =
       calculate_design(sheet->frequency_text, std::to_string(sheet->quad.loop_cm.size()));
   if (!design.error.empty()) {
@@ -15,7 +15,18 @@ DesignOutcome design_from_file(const std::string& path) {
     return design;
   }
   design.table = sheet_table(sheet->quad, sheet->units == "mm" ? 0.1 : 1.0);
+  design.wire = sheet->wire;
   return design;
+}
+
+CommandOptions with_sheet_wire(CommandOptions options, const DesignOutcome& design) {
+  if (!design.wire) return options;
+  if (!options.wire_chosen) {
+    options.deck.wire = design.wire->wire;
+    options.deck.wire_diameter_mm = design.wire->diameter_mm;
+  }
+  if (!options.line_chosen) options.line = design.wire->line;
+  return options;
 }
 
 DesignOutcome design_of(const CommandOptions& options) {

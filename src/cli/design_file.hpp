@@ -12,6 +12,10 @@ namespace quadcalc {
 // table's rows; error says what is wrong with the file.
 DesignOutcome design_from_file(const std::string& path);
 
+// The options with the wire and the line the sheet was designed for, where the command line
+// names none of its own.
+CommandOptions with_sheet_wire(CommandOptions options, const DesignOutcome& design);
+
 // The design the options name: the build sheet of --design, or FREQ and ELEMENTS calculated.
 DesignOutcome design_of(const CommandOptions& options);
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli/check.hpp"
+#include "cli/match_text.hpp"
 #include "cli/multiband_plot.hpp"
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
@@ -109,8 +110,8 @@ std::string model_text(const NecOptions& options, const NestedModel& model) {
   std::string text = options.shape == LoopShape::square
                          ? "square loops, corners on spreaders at 45 degrees"
                          : "diamond loops, corners on upright and level spreaders";
-  text +=
-      ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) + " mm, ";
+  text += ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) +
+          " mm" + wire_kind_text(options.wire) + ", ";
   if (!options.height_m) {
     text += "free space";
   } else {
@@ -160,7 +161,8 @@ std::string text_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
   return out;
 }
 
-std::string text_figures(const BandFigures& nested, const BandFigures& alone, double z0_ohms) {
+std::string text_figures(const BandFigures& nested, const BandFigures& alone,
+                         const FeedLine& feed_line) {
   std::string out;
   const auto line = [&](const std::string& label, const std::string& a, const std::string& b,
                         const std::string& cost) {
@@ -172,13 +174,16 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
   const std::complex<double> dz = nested.feed - alone.feed;
   line("Feed (ohms)", impedance_text(nested.feed), impedance_text(alone.feed),
        signed_text(dz.real(), 1) + " ohms R, " + signed_text(dz.imag(), 1) + " ohms X");
-  line("SWR on " + fixed(z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr), "");
-  const MatchAdvice match = match_advice(nested.feed, z0_ohms);
-  line("Match",
-       match.direct ? "direct" : "quarter-wave of " + fixed(match.quarter_wave_ohms, 0) + " ohms",
-       "", "");
+  line("SWR on " + fixed(feed_line.z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr),
+       "");
+  line("Match", match_short(nested.match), match_short(alone.match), "");
+  line("SWR with the match", swr_text(nested.match.swr), swr_text(alone.match.swr), "");
   line("Gain (dBi)", fixed(nested.gain_dbi, 2), fixed(alone.gain_dbi, 2),
        fixed(alone.gain_dbi - nested.gain_dbi, 2) + " dB");
+  if (nested.efficiency && alone.efficiency)
+    line("Efficiency (%)", fixed(*nested.efficiency * 100.0, 1),
+         fixed(*alone.efficiency * 100.0, 1),
+         fixed((*alone.efficiency - *nested.efficiency) * 100.0, 1) + " %");
   line("F/B (dB)", fixed(nested.front_to_back_db, 1), fixed(alone.front_to_back_db, 1),
        fixed(alone.front_to_back_db - nested.front_to_back_db, 1) + " dB");
   if (nested.takeoff_deg)
@@ -191,9 +196,11 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
                : "outside";
   };
   line("Resonance (MHz)", resonance(nested), resonance(alone), "");
-  line("2:1 band (MHz)", band_text(nested.swr_band), band_text(alone.swr_band), "");
+  line("2:1 matched (MHz)", band_text(nested.swr_band), band_text(alone.swr_band), "");
   line("F/B >= 20 dB (MHz)", band_text(nested.front_to_back_band),
        band_text(alone.front_to_back_band), "");
+  out += "  The match to cut, on " + line_text(feed_line) + ":\n";
+  for (const std::string& text : match_lines(nested.match, nested.swr)) out += "    " + text + "\n";
   return out;
 }
 
@@ -220,7 +227,7 @@ std::string text_report(const MultibandDesign& design, const CommandOptions& opt
          length(boom_cm(quad), options.unit) + " " + unit_name(options.unit) + "\n";
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {
     out += "\nAt " + band_name(quad.bands[b]) + ", the other drivers idle\n";
-    out += text_figures(design.nested[b], design.alone[b], options.line.z0_ohms);
+    out += text_figures(design.nested[b], design.alone[b], options.line);
   }
   const SearchRecord& search = design.search;
   out += "\nSearched: " + std::to_string(search.evaluations) + " evaluations (" +
@@ -241,14 +248,17 @@ Json json_band(const std::optional<Band>& band) {
 }
 
 Json json_figures(const BandFigures& f) {
-  Json figures = {{"feed_r_ohms", f.feed.real()},
-                  {"feed_x_ohms", f.feed.imag()},
-                  {"swr", std::isfinite(f.swr) ? Json(f.swr) : Json(nullptr)},
-                  {"gain_dbi", f.gain_dbi},
-                  {"front_to_back_db", f.front_to_back_db},
-                  {"resonance_mhz", f.resonance_mhz ? Json(*f.resonance_mhz) : Json(nullptr)},
-                  {"swr_2_band", json_band(f.swr_band)},
-                  {"front_to_back_20_band", json_band(f.front_to_back_band)}};
+  Json figures = {
+      {"feed_r_ohms", f.feed.real()},
+      {"feed_x_ohms", f.feed.imag()},
+      {"swr", std::isfinite(f.swr) ? Json(f.swr) : Json(nullptr)},
+      {"match", match_json(f.match)},
+      {"gain_dbi", f.gain_dbi},
+      {"efficiency_percent", f.efficiency ? Json(*f.efficiency * 100.0) : Json(nullptr)},
+      {"front_to_back_db", f.front_to_back_db},
+      {"resonance_mhz", f.resonance_mhz ? Json(*f.resonance_mhz) : Json(nullptr)},
+      {"swr_2_band", json_band(f.swr_band)},
+      {"front_to_back_20_band", json_band(f.front_to_back_band)}};
   if (f.takeoff_deg) figures["takeoff_deg"] = *f.takeoff_deg;
   return figures;
 }
@@ -278,12 +288,15 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
           {"boom", json_length(boom_cm(quad), unit)}};
 }
 
-Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
+Json json_model(const NecOptions& options, IdleFeed idle, const FeedLine& line, double segment_m) {
   static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
   Json model = {{"shape", options.shape == LoopShape::square ? "square" : "diamond"},
                 {"wire_diameter_mm", options.wire_diameter_mm},
                 {"idle", idle_name(idle)},
-                {"z0_ohms", z0_ohms}};
+                {"z0_ohms", line.z0_ohms}};
+  // The wire and the line designed for, which nec --design and check --design model.
+  model["wire"] = wire_json(options.wire, options.wire_diameter_mm);
+  model["line"] = line_json(line);
   if (options.segments_per_side) model["segments"] = *options.segments_per_side;
   // The segmentation the figures were computed with, so that a reading models the same wires.
   model["segment_mm"] = std::round(segment_m * 1e6) / 1e3;
@@ -301,8 +314,7 @@ std::string json_report(const MultibandDesign& design, const CommandOptions& opt
   Json report = {{"kind", "multiband"},
                  {"element_count", quad.spacing_cm.size() + 1},
                  {"units", unit_name(options.unit)}};
-  report["model"] =
-      json_model(options.deck, options.idle, options.line.z0_ohms, design.model.segment_m);
+  report["model"] = json_model(options.deck, options.idle, options.line, design.model.segment_m);
   report["engine"] = version;
   Json spacing = Json::array();
   for (const double s : quad.spacing_cm) spacing.push_back(json_length(s, options.unit));
@@ -432,7 +444,7 @@ Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
   setup.options = options.deck;
   setup.options.sweep_fraction = options.span_percent.value_or(check_span_percent) / 100.0;
   setup.idle = options.idle;
-  setup.z0_ohms = options.line.z0_ohms;
+  setup.line = options.line;
   setup.loop_step_cm = options.unit == LengthUnit::mm ? 0.1 : 1.0;
   if (options.spacing_m) {
     setup.keep_spacing = true;
@@ -619,7 +631,20 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
     if (model.contains("z0_ohms")) {
       const auto z0 = number_at(model, "z0_ohms");
       if (!z0 || !(*z0 > 0.0)) return bad("field \"model.z0_ohms\": a positive impedance");
-      result.z0_ohms = *z0;
+      result.line =
+          feed_line_named(short_decimal(*z0, 6))
+              .value_or(FeedLine{*z0, default_feed_line().velocity_factor, LineKind::own, {}});
+    }
+    if (model.contains("wire")) {
+      const Outcome<SheetWire> wire =
+          read_sheet_wire(model["wire"], model.value("line", Json(nullptr)),
+                          [&](const std::string& field, const std::string& why) {
+                            return bad("field \"model." + field + "\": " + why);
+                          });
+      if (!wire) return wire.failure();
+      result.options.wire = wire->wire;
+      result.options.wire_diameter_mm = wire->diameter_mm;
+      if (model.contains("line")) result.line = wire->line;
     }
     if (model.contains("height_m")) {
       const auto height = number_at(model, "height_m");
@@ -677,7 +702,7 @@ Outcome<std::string> run_nec_design(const CommandOptions& options) {
   if (!band) return band.failure();
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
   if (!model) return Failure{status_failure, *options.design_file + ": " + model.failure().message};
-  return nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->z0_ohms);
+  return nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->line.z0_ohms);
 }
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {
@@ -692,9 +717,8 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   const Checked ran = in_session(
       session_settings(options), [&](NecSession& session, const std::string& engine) -> Checked {
         version = engine;
-        Outcome<BandCheck> outcome =
-            check_band(session, sheet->quad, sheet->options, sheet->segment_m, sheet->idle,
-                       sheet->z0_ohms, *band);
+        Outcome<BandCheck> outcome = check_band(session, sheet->quad, sheet->options,
+                                                sheet->segment_m, sheet->idle, sheet->line, *band);
         if (!outcome) return outcome.failure();
         checked = std::move(*outcome);
         return Done{};
@@ -702,7 +726,8 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!ran) return ran.failure();
   if (options.svg_file) {
     if (Checked written = write_output_file(
-            *options.svg_file, multiband_svg({{checked->nested, checked->alone}}, sheet->z0_ohms));
+            *options.svg_file,
+            multiband_svg({{checked->nested, checked->alone}}, sheet->line.z0_ohms));
         !written)
       return written.failure();
   }
@@ -710,8 +735,7 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   const NestedBand& checked_band = sheet->quad.bands[*band];
   if (options.format == TableFormat::json) {
     Json out = json_sheet(sheet->quad, *band, options.unit);
-    out["model"] =
-        json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
+    out["model"] = json_model(sheet->options, sheet->idle, sheet->line, checked->model.segment_m);
     out["engine"] = version;
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
@@ -726,9 +750,9 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   } else {
     report = "Check of " + band_name(checked_band) + " in the multiband quad of " +
              *options.design_file + "\nModel: " + model_text(sheet->options, checked->model) +
-             "\nIdle drivers: " + idle_text(sheet->idle, sheet->z0_ohms) + "\nEngine: " + version +
-             "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
-             text_figures(checked->nested, checked->alone, sheet->z0_ohms);
+             "\nIdle drivers: " + idle_text(sheet->idle, sheet->line.z0_ohms) +
+             "\nEngine: " + version + "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
+             text_figures(checked->nested, checked->alone, sheet->line);
   }
   return report;
 }

@@ -25,7 +25,7 @@ struct MultibandSheet {
   NestedQuad quad;  // in centimetres
   NecOptions options;
   IdleFeed idle = IdleFeed::short_circuit;
-  double z0_ohms = 50.0;
+  FeedLine line = default_feed_line();
   std::optional<double> segment_m;  // as the figures were computed; automatic when missing
 };
 

@@ -188,7 +188,9 @@ std::string json_report(const Report& r) {
   json["model"] = r.table.model;
   json["nec2c"] = r.table.nec2c_version;
   json["z0_ohms"] = r.options->line.z0_ohms;
-  json["velocity_factor"] = r.options->line.velocity_factor;
+  // What check --design reads back, so that it models the wire and the line designed for.
+  json["wire"] = wire_json(r.options->deck.wire, r.options->deck.wire_diameter_mm);
+  json["line"] = line_json(r.options->line);
   json["span_percent"] = r.span_percent;
   Json table_sheet =
       Json::parse(format_table(*r.input, r.table_sheet, TableFormat::json, r.options->unit));

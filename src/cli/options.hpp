@@ -32,7 +32,11 @@ struct CommandOptions {
   std::optional<double> band_mhz;          // the band of a multiband sheet
 
   FeedLine line = default_feed_line();  // the feed line the builder has
-  std::optional<double> span_percent;   // each subcommand has its own default
+  // The command line names the wire (its metal, diameter or insulation) or the line; else a
+  // build sheet's own are taken.
+  bool wire_chosen = false;
+  bool line_chosen = false;
+  std::optional<double> span_percent;  // each subcommand has its own default
   std::optional<std::string> svg_file;
   std::optional<std::string> keep_directory;
   std::optional<double> timeout_s;

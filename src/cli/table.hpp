@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "calculator/calculator.hpp"
+#include "design/build_sheet.hpp"
 #include "design/quad_model.hpp"
 #include "nec/outcome.hpp"
 
@@ -31,6 +32,7 @@ struct DesignOutcome {
   // which argument it is about, without the program's name: "0 MHz: division by zero".
   std::string error;
   bool usage_error = false;
+  std::optional<SheetWire> wire;  // what a build sheet says it was designed for
 };
 
 // Reads FREQ and ELEMENTS and runs the calculation; the table is complete when error is empty.

@@ -45,6 +45,58 @@ std::string shortest(double value) {
 
 }  // namespace
 
+nlohmann::ordered_json wire_json(const WireKind& wire, double diameter_mm) {
+  return {{"conductor", std::string(conductor_name(wire.conductor))},
+          {"diameter_mm", diameter_mm},
+          {"insulation_mm", wire.insulation_mm},
+          {"dielectric", wire.dielectric.name},
+          {"permittivity", wire.dielectric.relative_permittivity}};
+}
+
+nlohmann::ordered_json line_json(const FeedLine& line) {
+  return {{"z0_ohms", line.z0_ohms}, {"velocity_factor", line.velocity_factor}};
+}
+
+Outcome<SheetWire> read_sheet_wire(const Json& wire, const Json& line, const FieldFailure& wrong) {
+  SheetWire result;
+  if (!wire.is_object()) return wrong("wire", "the wire's conductor, diameter and insulation");
+  const std::optional<Conductor> conductor =
+      wire.contains("conductor") && wire["conductor"].is_string()
+          ? conductor_named(wire["conductor"].get<std::string>())
+          : std::nullopt;
+  if (!conductor) return wrong("wire.conductor", "copper, aluminium, copper-clad-steel or perfect");
+  result.wire.conductor = *conductor;
+  const auto diameter = wire.contains("diameter_mm") ? positive(wire["diameter_mm"]) : std::nullopt;
+  if (!diameter || *diameter < min_wire_diameter_mm || *diameter > 100.0)
+    return wrong("wire.diameter_mm", "a diameter from 0.01 to 100 mm");
+  result.diameter_mm = *diameter;
+  const Json insulation = wire.value("insulation_mm", Json(0.0));
+  if (!insulation.is_number() || !(insulation.get<double>() >= 0.0) ||
+      !(insulation.get<double>() <= max_insulation_mm))
+    return wrong("wire.insulation_mm", "a thickness from 0 to 10 mm");
+  result.wire.insulation_mm = insulation.get<double>();
+  const auto permittivity =
+      wire.contains("permittivity") ? positive(wire["permittivity"]) : std::optional(3.5);
+  const std::optional<Dielectric> dielectric =
+      permittivity ? dielectric_named(short_decimal(*permittivity, 6)) : std::nullopt;
+  if (!dielectric) return wrong("wire.permittivity", "a permittivity from 1 to 100");
+  result.wire.dielectric = *dielectric;
+  if (wire.contains("dielectric") && wire["dielectric"].is_string())
+    result.wire.dielectric.name = wire["dielectric"].get<std::string>();
+  if (line.is_null()) return result;
+  const auto z0 =
+      line.is_object() && line.contains("z0_ohms") ? positive(line["z0_ohms"]) : std::nullopt;
+  const auto vf = line.is_object() && line.contains("velocity_factor")
+                      ? positive(line["velocity_factor"])
+                      : std::nullopt;
+  const std::optional<FeedLine> feed =
+      z0 && vf ? feed_line_named(short_decimal(*z0, 6) + ":" + short_decimal(*vf, 6))
+               : std::nullopt;
+  if (!feed) return wrong("line", "z0_ohms from 1 to 1000 and velocity_factor from 0.1 to 1");
+  result.line = *feed;
+  return result;
+}
+
 Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& name) {
   const auto wrong = [&](const std::string& field, const std::string& why) {
     return Failure{status_failure, name + ": " + field + ": " + why};
@@ -96,6 +148,12 @@ Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& 
     const auto spacing = positive(element["spacing"]);
     if (!spacing) return wrong(at + ".spacing", "a length above 0");
     result.quad.spacing_cm.push_back(*spacing * cm_per_unit);
+  }
+  if (sheet.contains("wire")) {
+    const Outcome<SheetWire> wire =
+        read_sheet_wire(sheet["wire"], sheet.value("line", Json(nullptr)), wrong);
+    if (!wire) return wire.failure();
+    result.wire = *wire;
   }
   return result;
 }

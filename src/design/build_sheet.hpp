@@ -2,20 +2,44 @@
 // --format json` write, as the quad it describes.
 #pragma once
 
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "calculator/calculator.hpp"
+#include "design/feed_lines.hpp"
 #include "design/quad_model.hpp"
 #include "nec/outcome.hpp"
 
 namespace quadcalc {
 
+// The wire a design was made for and the line it was matched to, which a sheet the optimizer
+// wrote records, so that a check of the sheet models what was designed.
+struct SheetWire {
+  WireKind wire;
+  double diameter_mm = 2.0;
+  FeedLine line = default_feed_line();
+};
+
 struct BuildSheet {
   QuadDimensions quad;         // in centimetres, whatever the file's unit
   std::string frequency_text;  // the frequency as the file has it, "14.2"
   std::string units;           // "cm", "mm", "in" or "ft"
+  std::optional<SheetWire> wire;
 };
+
+// The sheet's "wire" and "line": {"conductor": "copper", "diameter_mm": 2, "insulation_mm": 0,
+// "dielectric": "PVC", "permittivity": 3.5} and {"z0_ohms": 50, "velocity_factor": 0.66}.
+nlohmann::ordered_json wire_json(const WireKind& wire, double diameter_mm);
+nlohmann::ordered_json line_json(const FeedLine& line);
+
+// Reads them back (the line may be null: the default's); a failure is what wrong makes of the
+// field ("wire.conductor") and what it should be.
+using FieldFailure = std::function<Failure(const std::string& field, const std::string& why)>;
+Outcome<SheetWire> read_sheet_wire(const nlohmann::json& wire, const nlohmann::json& line,
+                                   const FieldFailure& wrong);
 
 // Reads the sheet from the text of a file; name says which file in the messages, and every
 // message names the field that is wrong: "quad.json: elements[2].loop: missing".
