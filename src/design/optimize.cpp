@@ -475,14 +475,48 @@ Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
 
 }  // namespace
 
-Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& request,
+Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table,
+                                  const NecOptions& options) {
+  if (!options.wire.insulated()) return 1.0;
+  constexpr double search_fraction = 0.10;
+  constexpr int search_points = 21;
+  NecOptions bare = options;
+  bare.wire.insulation_mm = 0.0;
+  std::vector<ProbeRequest> requests;
+  for (const NecOptions* wire : {&options, static_cast<const NecOptions*>(&bare)}) {
+    const Outcome<NecDeck> deck = make_nec_deck(table, *wire);
+    if (!deck) return deck.failure();
+    const double cost = point_cost(deck->total_segments);
+    requests.push_back({deck->structure,
+                        probe_around(table.frequency_mhz, search_fraction, search_points, {}), cost,
+                        "search", wire == &bare ? "bare-search" : "insulated-search"});
+  }
+  const Outcome<std::vector<NecOutput>> outputs = run_probes(engine, std::move(requests));
+  if (!outputs) return outputs.failure();
+  std::optional<double> resonance[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    Curve reactance;
+    for (const FrequencyResult& result : (*outputs)[i].frequencies)
+      if (result.feed_impedance)
+        reactance.push_back({result.frequency_mhz, result.feed_impedance->imag()});
+    resonance[i] = zero_crossing(reactance, table.frequency_mhz);
+  }
+  if (!resonance[0] || !resonance[1]) return 1.0;
+  return *resonance[0] / *resonance[1];
+}
+
+Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& given,
                                         const OptimizeProgressShown& progress) {
-  const GoalWeights weights = goal_weights(request.goal);
+  const GoalWeights weights = goal_weights(given.goal);
   OptimizeResult result;
-  const EvaluationShape full_shape{request.span_fraction, {}};
+  const EvaluationShape full_shape{given.span_fraction, {}};
   const Outcome<EvaluationFigures> table =
-      evaluate_required(engine, request.table, request.options, full_shape, "the table's design");
+      evaluate_required(engine, given.table, given.options, full_shape, "the table's design");
   if (!table) return table.failure();
+  const Outcome<double> shortening = insulation_factor(engine, given.table, given.options);
+  if (!shortening) return shortening.failure();
+  OptimizeRequest request = given;
+  for (double& loop : request.table.loop_cm) loop *= *shortening;
   result.table_figures = *table;
   result.table_terms = goal_terms(*table, table->at.gain_dbi, request.line, weights);
   OptimizeProgress shown{1, result.table_terms.total};
@@ -501,8 +535,8 @@ Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest
   if (request.options.height_m) {
     search_shape.theta_deg = table->at.theta_deg;
     search_options.fast_ground = true;
-    const Outcome<EvaluationFigures> seen = evaluate_required(engine, request.table, search_options,
-                                                              search_shape, "the table's design");
+    const Outcome<EvaluationFigures> seen =
+        evaluate_required(engine, given.table, search_options, search_shape, "the table's design");
     if (!seen) return seen.failure();
     search_gain = seen->at.gain_dbi;
     counted(goal_terms(*seen, search_gain, request.line, weights).total);

@@ -176,6 +176,13 @@ Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
     NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
     const EvaluationShape& shape);
 
+// Of insulated wire, the table's feed resonance with the insulation over that without it, from
+// one search of each over +-10 %: what the insulation shortens the loops by. 1 for bare wire,
+// or where either search finds no resonance. The search starts from the table's loops times
+// this, so that it looks for the same design cut from the insulated wire.
+Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table,
+                                  const NecOptions& options);
+
 struct OptimizeProgress {
   int evaluations = 0;
   double best_goal = 0.0;
