@@ -28,6 +28,7 @@ CheckFigures figures_to_say() {
   figures.table_driver_cm = 2113;
   figures.advised_driver_cm = 2140.3;
   figures.efficiency = 0.9612;
+  figures.wire.insulation_mm = 0.8;
   figures.insulation_shift = -0.027;
   figures.advised_feed = {112, 0.4};
   figures.match = design_match(figures.advised_feed, 14.2, figures.line);
@@ -57,7 +58,8 @@ TEST(CheckForms, EveryFormSaysTheSame) {
         "                          the best front to back at 14.200 MHz\n",
         "  With both               58.0 - j3.0 ohms, SWR 1.17 on 50 ohms,\n",
         "  Radiation efficiency    96.1 % (the wire's loss, in the gain)\n",
-        "  The insulation          moves it 2.7 % below the bare wire's:\n",
+        "  Insulation              with 0.8 mm PVC the table's loops resonate\n"
+        "                          2.7 % below its bare-wire figure\n",
         "  Match on 50 ohms        quarter-wave, SWR 1.01 with it (fed directly 2.24):\n"
         "                          3.48 m of 75-ohm coax, solid (VF 0.66)\n"
         "                          a 1:1 current balun at the feed\n",

@@ -121,10 +121,12 @@ void text_tuning(std::string& out, const CheckFigures& figures) {
       figures.feed_resonance_mhz ? mhz_text(*figures.feed_resonance_mhz) + " MHz" : "not found");
   if (figures.insulation_shift) {
     const double percent = *figures.insulation_shift * 100.0;
-    text_line(out, "The insulation",
-              "moves it " + fixed(std::abs(percent), 1) + " % " +
-                  (percent < 0 ? "below" : "above") + " the bare wire's:");
-    text_line(out, "", "the table's loops, cut from this wire, resonate there");
+    text_line(out, "Insulation",
+              "with " + short_decimal(figures.wire.insulation_mm, 3) + " mm " +
+                  figures.wire.dielectric.name + " the table's loops resonate");
+    text_line(out, "",
+              fixed(std::abs(percent), 1) + " % " + (percent < 0 ? "below" : "above") +
+                  " its bare-wire figure");
   }
   text_line(out, "Best front to back",
             fixed(figures.best_front_to_back.y, 1) + " dB at " +

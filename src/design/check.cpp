@@ -702,6 +702,7 @@ CheckFigures check_figures(const Model& model, const CheckOutputs& outputs, cons
   figures.elements = static_cast<int>(model.quad.loop_cm.size());
   figures.model = model_description(model.options, model.deck);
   figures.line = line;
+  figures.wire = model.options.wire;
   figures.span_fraction = model.options.sweep_fraction;
   figures.search_fraction = search_fraction;
   figures.table_driver_cm = model.quad.loop_cm[driver_index(model.quad)];
