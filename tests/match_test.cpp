@@ -23,7 +23,8 @@ TEST(Match, TheFirstThatServes) {
     double swr_at_most;
   } cases[] = {
       {"50 ohms", {50, 0}, MatchKind::direct, 0, 1.001},
-      {"54 ohms: within the simple limit", {54, 0}, MatchKind::direct, 0, 1.1},
+      {"50.5 ohms: within the tie of an exact match", {50.5, 0}, MatchKind::direct, 0, 1.011},
+      {"54 ohms: SWR 1.08 is beyond it", {54, 0}, MatchKind::series_section, 50, 1.02},
       // sqrt(50 x 112.5) = 75: a 75-ohm quarter-wave is exact.
       {"112.5 ohms", {112.5, 0}, MatchKind::quarter_wave, 75, 1.01},
       // 100 ohms through 75 ohms reads 56 ohms, SWR 1.125: the series transformer is exact.

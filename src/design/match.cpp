@@ -15,7 +15,8 @@ constexpr double hertz_per_megahertz = 1e6;
 using Complex = std::complex<double>;
 
 // Divided by the steps in a metre, so that 82 cm is the double nearest 0.82, as it prints.
-double cut(double length_m, double frequency_mhz) {
+double cut(double length_m, double frequency_mhz, Lengths lengths) {
+  if (lengths == Lengths::exact) return length_m;
   const double steps_per_metre = std::round(1.0 / line_cut_resolution_m(frequency_mhz));
   return std::round(length_m * steps_per_metre) / steps_per_metre;
 }
@@ -57,7 +58,8 @@ double quarter_wave_m(const FeedLine& line, double frequency_mhz) {
 // undo: tan^2 theta = 4 n^2 g^2 / ((1 - n^2)^2 - g^2 (1 + n^2)^2). Of the two solutions the
 // shorter pair of sections.
 std::optional<RealMatch> series_with(Complex feed_ohms, double frequency_mhz,
-                                     const FeedLine& feeder, const FeedLine& other) {
+                                     const FeedLine& feeder, const FeedLine& other,
+                                     Lengths lengths) {
   const double n = other.z0_ohms / feeder.z0_ohms;
   const Complex load_reflection = reflection(feed_ohms, feeder.z0_ohms);
   const double g = std::abs(load_reflection);
@@ -79,7 +81,8 @@ std::optional<RealMatch> series_with(Complex feed_ohms, double frequency_mhz,
     RealMatch match{MatchKind::series_section,
                     frequency_mhz,
                     feeder,
-                    {{feeder, cut(feeder_m, frequency_mhz)}, {other, cut(other_m, frequency_mhz)}},
+                    {{feeder, cut(feeder_m, frequency_mhz, lengths)},
+                     {other, cut(other_m, frequency_mhz, lengths)}},
                     {}};
     match = finished(std::move(match), feed_ohms);
     if (!best || total_length_m(match) < total_length_m(*best)) best = std::move(match);
@@ -117,7 +120,7 @@ RealMatch direct_match(Complex feed_ohms, double frequency_mhz, const FeedLine& 
 }
 
 std::optional<RealMatch> quarter_wave_match(Complex feed_ohms, double frequency_mhz,
-                                            const FeedLine& feeder) {
+                                            const FeedLine& feeder, Lengths lengths) {
   // The impedance is chosen by the exact quarter-wave's Z0^2 / Z, so that a line's cut to the
   // centimetre does not pick a foam line over the solid one of the same impedance.
   const FeedLine* best = nullptr;
@@ -131,19 +134,20 @@ std::optional<RealMatch> quarter_wave_match(Complex feed_ohms, double frequency_
     }
   }
   if (!best) return std::nullopt;
-  return finished(RealMatch{MatchKind::quarter_wave,
-                            frequency_mhz,
-                            feeder,
-                            {{*best, cut(quarter_wave_m(*best, frequency_mhz), frequency_mhz)}},
-                            {}},
-                  feed_ohms);
+  return finished(
+      RealMatch{MatchKind::quarter_wave,
+                frequency_mhz,
+                feeder,
+                {{*best, cut(quarter_wave_m(*best, frequency_mhz), frequency_mhz, lengths)}},
+                {}},
+      feed_ohms);
 }
 
 // Of the lines that serve, one of the feed line's kind (coax with coax, twin-lead with twin-lead)
 // before another, then the one nearest to the feed line's impedance, whose sections are the
 // nearest to a quarter-wave and whose match is the broadest.
 std::optional<RealMatch> series_section_match(Complex feed_ohms, double frequency_mhz,
-                                              const FeedLine& feeder) {
+                                              const FeedLine& feeder, Lengths lengths) {
   const auto twin = [](const FeedLine& line) { return line.kind == LineKind::twin_lead; };
   const auto rank = [&](const FeedLine& line) {
     return std::pair(twin(line) != twin(feeder), std::abs(std::log(line.z0_ohms / feeder.z0_ohms)));
@@ -151,7 +155,7 @@ std::optional<RealMatch> series_section_match(Complex feed_ohms, double frequenc
   std::optional<RealMatch> best;
   for (const FeedLine& line : sold_lines()) {
     if (line.z0_ohms == feeder.z0_ohms) continue;
-    std::optional<RealMatch> match = series_with(feed_ohms, frequency_mhz, feeder, line);
+    std::optional<RealMatch> match = series_with(feed_ohms, frequency_mhz, feeder, line, lengths);
     if (match && (!best || rank(line) < rank(best->sections.back().line))) best = std::move(match);
   }
   return best;
@@ -161,7 +165,7 @@ std::optional<RealMatch> series_section_match(Complex feed_ohms, double frequenc
 // feed's conductance: a match where the driver is short enough that G = 1 / Z0, which needs R
 // below Z0.
 std::optional<RealMatch> hairpin_match(Complex feed_ohms, double frequency_mhz,
-                                       const FeedLine& feeder) {
+                                       const FeedLine& feeder, Lengths lengths) {
   const Complex admittance = 1.0 / feed_ohms;
   if (!(feed_ohms.real() < feeder.z0_ohms) || !(admittance.imag() > 0.0)) return std::nullopt;
   const auto stub_line = std::find_if(sold_lines().begin(), sold_lines().end(),
@@ -170,19 +174,23 @@ std::optional<RealMatch> hairpin_match(Complex feed_ohms, double frequency_mhz,
   const double stub_m = std::atan(reactance / stub_line->z0_ohms) / (2.0 * std::numbers::pi) *
                         line_wavelength_m(*stub_line, frequency_mhz);
   const double omega = 2.0 * std::numbers::pi * frequency_mhz * hertz_per_megahertz;
-  Hairpin hairpin{*stub_line, cut(stub_m, frequency_mhz), reactance / omega};
+  Hairpin hairpin{*stub_line, cut(stub_m, frequency_mhz, lengths), reactance / omega};
   return finished(RealMatch{MatchKind::hairpin, frequency_mhz, feeder, {}, hairpin}, feed_ohms);
 }
 
-RealMatch design_match(Complex feed_ohms, double frequency_mhz, const FeedLine& feeder) {
+RealMatch design_match(Complex feed_ohms, double frequency_mhz, const FeedLine& feeder,
+                       Lengths lengths) {
   std::vector<RealMatch> candidates = {direct_match(feed_ohms, frequency_mhz, feeder)};
   for (auto* kind : {&quarter_wave_match, &hairpin_match, &series_section_match})
-    if (std::optional<RealMatch> match = kind(feed_ohms, frequency_mhz, feeder))
+    if (std::optional<RealMatch> match = kind(feed_ohms, frequency_mhz, feeder, lengths))
       candidates.push_back(std::move(*match));
+  const double best =
+      std::min_element(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        return a.swr < b.swr;
+      })->swr;
   for (const RealMatch& match : candidates)
-    if (match.swr <= simple_match_swr) return match;
-  return *std::min_element(candidates.begin(), candidates.end(),
-                           [](const RealMatch& a, const RealMatch& b) { return a.swr < b.swr; });
+    if (match.swr <= best + match_tie_swr) return match;
+  return candidates.front();
 }
 
 Complex through_match(const RealMatch& match, Complex feed_ohms, double frequency_mhz) {

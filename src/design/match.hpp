@@ -47,26 +47,34 @@ struct RealMatch {
   bool balun_at_feed() const;
 };
 
-// A match as good as this at the design frequency is taken before a more elaborate one.
-inline constexpr double simple_match_swr = 1.1;
+// A match whose SWR at the design frequency is within this of the best one's is taken before
+// a more elaborate one. It is small, so that the advice, and the optimizer's goal through it,
+// change little where one kind of match takes over from another.
+inline constexpr double match_tie_swr = 0.02;
+
+// Lengths as cut, for the advice and what it leaves; or exact, for a search's goal, which then
+// does not jump from one centimetre to the next.
+enum class Lengths { as_cut, exact };
 
 // The resolution lines are cut to: a centimetre on HF, a millimetre from 30 MHz up.
 double line_cut_resolution_m(double frequency_mhz);
 
-// The match for a feed impedance at the design frequency: the first of direct feed, the best
+// The match for a feed impedance at the design frequency: of direct feed, the best
 // quarter-wave of a sold line, a hairpin (where R is below the feed line's impedance and the
-// driver is short), and the shortest series transformer that leaves an SWR within
-// simple_match_swr; else the one of them that leaves the lowest.
-RealMatch design_match(std::complex<double> feed_ohms, double frequency_mhz,
-                       const FeedLine& feeder);
+// driver is short) and the series transformer, in that order, the first that leaves an SWR
+// within match_tie_swr of the lowest any of them leaves.
+RealMatch design_match(std::complex<double> feed_ohms, double frequency_mhz, const FeedLine& feeder,
+                       Lengths lengths = Lengths::as_cut);
 
 // Each kind on its own, for the report and the tests; empty where it cannot serve the feed.
 std::optional<RealMatch> quarter_wave_match(std::complex<double> feed_ohms, double frequency_mhz,
-                                            const FeedLine& feeder);
+                                            const FeedLine& feeder,
+                                            Lengths lengths = Lengths::as_cut);
 std::optional<RealMatch> series_section_match(std::complex<double> feed_ohms, double frequency_mhz,
-                                              const FeedLine& feeder);
+                                              const FeedLine& feeder,
+                                              Lengths lengths = Lengths::as_cut);
 std::optional<RealMatch> hairpin_match(std::complex<double> feed_ohms, double frequency_mhz,
-                                       const FeedLine& feeder);
+                                       const FeedLine& feeder, Lengths lengths = Lengths::as_cut);
 RealMatch direct_match(std::complex<double> feed_ohms, double frequency_mhz,
                        const FeedLine& feeder);
 

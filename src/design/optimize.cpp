@@ -271,7 +271,7 @@ GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, co
   // An SWR nothing can match stands for a very bad one, so that the sum stays a number.
   const auto bounded = [](double value) { return std::isfinite(value) ? value : 1e3; };
   const auto& at = figures.at;
-  const RealMatch match = design_match(at.feed, at.frequency_mhz, line);
+  const RealMatch match = design_match(at.feed, at.frequency_mhz, line, Lengths::exact);
   const auto through = [&](const PointFigures& point) {
     return bounded(swr_through(match, point.feed, point.frequency_mhz)) - 1.0;
   };

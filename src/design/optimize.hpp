@@ -115,8 +115,8 @@ struct GoalTerms {
 };
 
 // The match is the one advised for the feed at F on the feed line, made of sold lines, and the
-// span's SWR is through it as cut: the search may move the feed to where a sold match serves
-// it best.
+// span's SWR is through it: the search may move the feed to where a sold match serves it best.
+// Its lines are of their exact lengths, so that the goal does not step with each centimetre.
 GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, const FeedLine& line,
                      const GoalWeights& weights);
 
