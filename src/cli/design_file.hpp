@@ -8,8 +8,8 @@
 
 namespace quadcalc {
 
-// The sheet's frequency and element count as the table's input, and its lengths as the
-// table's rows; error says what is wrong with the file.
+// The sheet's frequency and element count as the table's input (read, not calculated), and
+// its lengths as the table's rows; error says what is wrong with the file.
 DesignOutcome design_from_file(const std::string& path);
 
 // The options with the wire and the line the sheet was designed for, where the command line

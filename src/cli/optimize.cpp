@@ -12,17 +12,16 @@
 #include "cli/check.hpp"
 #include "cli/match_text.hpp"
 #include "cli/report_text.hpp"
+#include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "design/build_sheet.hpp"
 #include "nec/cards.hpp"
-#include "runtime/signals.hpp"
 
 namespace quadcalc {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Json = nlohmann::ordered_json;
 
 // The search's method for measuring the others against it; the manual says why BOBYQA.
 constexpr const char* method_variable = "QUADCALC_SEARCH_METHOD";
@@ -182,8 +181,7 @@ std::string text_report(const Report& r) {
 }
 
 std::string json_report(const Report& r) {
-  Json json =
-      Json::parse(format_table(*r.input, r.optimized_sheet, TableFormat::json, r.options->unit));
+  Json json = table_json(*r.input, r.optimized_sheet, r.options->unit);
   json["goal"] = optimize_goal_name(r.options->goal);
   json["model"] = r.table.model;
   json["nec2c"] = r.table.nec2c_version;
@@ -192,8 +190,7 @@ std::string json_report(const Report& r) {
   json["wire"] = wire_json(r.options->deck.wire, r.options->deck.wire_diameter_mm);
   json["line"] = line_json(r.options->line);
   json["span_percent"] = r.span_percent;
-  Json table_sheet =
-      Json::parse(format_table(*r.input, r.table_sheet, TableFormat::json, r.options->unit));
+  const Json table_sheet = table_json(*r.input, r.table_sheet, r.options->unit);
   json["table"] = Json{{"elements", table_sheet["elements"]},
                        {"boom", table_sheet["boom"]},
                        {"figures", figures_json(compared(r.table))}};
@@ -295,21 +292,16 @@ Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions&
   const Outcome<Model> model = check_model(quad, check_options);
   if (!model) return Failure{status_failure, named + model.failure().message};
   const Outcome<CheckOutputs> outputs = run_check_stages(session, *model);
-  if (!outputs) {
-    const Failure& failure = outputs.failure();
-    return Failure{failure.status,
-                   (failure.status == status_failure ? named : std::string()) + failure.message};
-  }
+  if (!outputs) return named_failure(outputs.failure(), named);
   return check_figures(*model, *outputs, line);
 }
 
 // The search and the two checks in one session.
-Checked search_and_check(NecSession& session, Report& report, const CommandOptions& options,
-                         const OptimizeRequest& request, const std::string& named) {
+Checked search_and_check(NecSession& session, const std::string& version, Report& report,
+                         const CommandOptions& options, const OptimizeRequest& request,
+                         const std::string& named) {
   const bool show = isatty(STDERR_FILENO) == 1;
   const auto started = Clock::now();
-  const Outcome<std::string> version = session.version();
-  if (!version) return version.failure();
   auto last_shown = started;
   Outcome<OptimizeResult> result =
       optimize_design(session, request, [&](const OptimizeProgress& progress) {
@@ -317,11 +309,7 @@ Checked search_and_check(NecSession& session, Report& report, const CommandOptio
         last_shown = Clock::now();
         show_progress(progress, started);
       });
-  if (!result) {
-    const Failure& failure = result.failure();
-    return Failure{failure.status,
-                   (failure.status == status_failure ? named : std::string()) + failure.message};
-  }
+  if (!result) return named_failure(result.failure(), named);
   report.result = std::move(*result);
   if (show) write_all(STDERR_FILENO, "\rquadcalc: optimize: checking both designs\033[K");
   Outcome<CheckFigures> table =
@@ -332,9 +320,9 @@ Checked search_and_check(NecSession& session, Report& report, const CommandOptio
   if (!optimized) return optimized.failure();
   report.table = std::move(*table);
   report.optimized = std::move(*optimized);
-  report.table.nec2c_version = report.optimized.nec2c_version = *version;
+  report.table.nec2c_version = report.optimized.nec2c_version = version;
   report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  return session.close();
+  return Done{};
 }
 
 // The session of the search, its progress line erased on every way out. A signal that ends
@@ -347,29 +335,17 @@ Checked run_search(Report& report, const CommandOptions& options, const Optimize
   };
   NecSettings settings = session_settings(options);
   settings.show_progress = false;  // the search's own line says more
-  int interrupted_by = 0;
-  try {
-    auto opened = NecSession::open(settings);
-    if (!opened) return opened.failure();
-    const Checked searched = search_and_check(**opened, report, options, request, named);
-    erase();
-    return searched;
-  } catch (const NecInterrupted& interruption) {
-    interrupted_by = interruption.signal_number;
-  } catch (const std::exception& error) {
-    // Caught here, so that the session's destructor ends nec2c and removes the files.
-    erase();
-    return Failure{status_failure, error.what()};
-  }
+  const Checked searched =
+      in_session(settings, [&](NecSession& session, const std::string& version) {
+        return search_and_check(session, version, report, options, request, named);
+      });
   erase();
-  raise_with_default_action(interrupted_by);
-  return Failure{128 + interrupted_by, "ended by a signal"};
+  return searched;
 }
 
 }  // namespace
 
 Outcome<std::string> run_optimize(const CommandOptions& options) {
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const double span_percent = options.span_percent.value_or(optimize_span_percent);
   if (span_percent > most_optimize_span_percent) {
     return Failure{status_usage, "--span " + shortest(span_percent) +
@@ -380,7 +356,7 @@ Outcome<std::string> run_optimize(const CommandOptions& options) {
   const std::string named = design_name(*design.input) + ": ";
   const Outcome<OptimizeRequest> request = optimize_request(options, design, span_percent, named);
   if (!request) return request.failure();
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   Report report{&*design.input,
                 design.table,

@@ -212,6 +212,21 @@ std::string json_table(const DesignInput& input, const TableOutcome& table, Leng
 
 }  // namespace
 
+Json table_json(const DesignInput& input, const TableOutcome& table, LengthUnit unit) {
+  Json elements = Json::array();
+  for (const ElementTexts& e : element_texts(table, unit))
+    elements.push_back({{"element", e.name},
+                        {"loop", json_decimal(e.loop)},
+                        {"side", json_decimal(e.side)},
+                        {"center_to_corner", json_decimal(e.corner)},
+                        {"spacing", e.spacing ? json_decimal(*e.spacing) : Json(nullptr)}});
+  return {{"frequency_mhz", json_decimal(single_text(input.frequency_mhz))},
+          {"element_count", json_decimal(single_text(input.element_count))},
+          {"units", unit_name(unit)},
+          {"elements", elements},
+          {"boom", json_decimal(length_text(*table.boom_cm, unit))}};
+}
+
 std::optional<Extended> read_strict_number(std::string_view word) {
   if (!is_plain_decimal(word)) return std::nullopt;
   const ParsedNumber parsed = parse_number(word, 0);
@@ -226,7 +241,7 @@ std::optional<Extended> read_strict_number(std::string_view word) {
   return parsed.value;
 }
 
-DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word) {
+DesignOutcome read_design_input(std::string_view frequency_word, std::string_view elements_word) {
   DesignOutcome outcome;
   start_reset();
   const std::optional<Extended> frequency = read_strict_number(frequency_word);
@@ -262,7 +277,15 @@ DesignOutcome calculate_design(std::string_view frequency_word, std::string_view
   }
   outcome.input = DesignInput{std::string(frequency_word), std::string(elements_word),
                               *stored_frequency, *stored_elements};
-  outcome.table = calculate_table(*stored_frequency, *stored_elements);
+  return outcome;
+}
+
+DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word) {
+  DesignOutcome outcome = read_design_input(frequency_word, elements_word);
+  if (!outcome.input) return outcome;
+  const std::string frequency_name = std::string(frequency_word) + " MHz";
+  const std::string elements_name = std::string(elements_word) + " elements";
+  outcome.table = calculate_table(outcome.input->frequency_mhz, outcome.input->element_count);
   if (const std::optional<RunTimeError>& error = outcome.table.error) {
     // Placing a director's row is the only step that the element count can make fail.
     if (error->number == error_illegal_function_call &&

@@ -1,6 +1,7 @@
 // The table subcommand: the calculation's numbers for scripts, and the reading of its inputs.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ struct DesignOutcome {
   std::optional<SheetWire> wire;  // what a build sheet says it was designed for
 };
 
+// Reads FREQ and ELEMENTS as the calculator stores them, without calculating: the input is
+// there when error is empty.
+DesignOutcome read_design_input(std::string_view frequency_word, std::string_view elements_word);
+
 // Reads FREQ and ELEMENTS and runs the calculation; the table is complete when error is empty.
 DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word);
 
@@ -63,6 +68,11 @@ double in_unit(double cm, LengthUnit unit);
 // A length in the unit with the precision the table gives its whole centimetres (cm and mm
 // none, in 2 decimals, ft 3), without the unit's name.
 std::string length_text(double cm, LengthUnit unit);
+
+// The finished table as a JSON value, as `table --format json` prints it: the frequency and
+// the element count, the unit, each element's lengths and the boom.
+nlohmann::ordered_json table_json(const DesignInput& input, const TableOutcome& table,
+                                  LengthUnit unit);
 
 // The finished table in the chosen format and unit, ending in a newline.
 std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,

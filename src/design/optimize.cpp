@@ -67,6 +67,7 @@ struct LocalSearch {
   std::vector<double> best;
   double best_goal = std::numeric_limits<double>::infinity();
   int evaluations = 0;
+  std::optional<std::string> failure;  // NLopt's own, which ends the search without a result
 };
 
 // One local search from the start, in the unit box the variables are scaled to.
@@ -89,7 +90,6 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   opt.set_ftol_rel(limits.goal_tolerance);
   opt.set_maxeval(limits.max_evaluations);
 
-  std::exception_ptr thrown;
   std::vector<double> point(n);
   auto objective = [&](const std::vector<double>& u) {
     try {
@@ -103,9 +103,8 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
         search.best = point;
       }
       return value;
-    } catch (...) {
-      // NLopt swallows what its callback throws: it is kept, and the search stopped.
-      thrown = std::current_exception();
+    } catch (const Abandoned&) {
+      // The meeting knows why the searches end; NLopt is only told to stop.
       throw nlopt::forced_stop();
     }
   };
@@ -116,9 +115,10 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   double found = 0.0;
   try {
     opt.optimize(start, found);
-  } catch (const std::runtime_error&) {
-    // Forced to stop, or NLopt's roundoff limit on a goal that no longer changes: either way
-    // the best point so far stands.
+  } catch (const nlopt::forced_stop&) {
+    // Abandoned: the meeting has the reason.
+  } catch (const nlopt::roundoff_limited&) {
+    // A goal that no longer changes: the best point so far stands.
   }
 }
 
@@ -154,13 +154,14 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
   meeting.seats.resize(count);
   std::vector<LocalSearch> searches(count);
   std::vector<std::thread> threads;
-  std::vector<std::exception_ptr> failed(count);
   for (std::size_t k = 0; k < count; ++k) {
     threads.emplace_back([&, k] {
       try {
         local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
-      } catch (...) {
-        failed[k] = std::current_exception();
+      } catch (const std::exception& failed) {
+        // NLopt's own failure (bad arguments, a generic failure) ends the search without a
+        // result, which is not to be mistaken for a finished one.
+        searches[k].failure = std::string("the search failed in NLopt: ") + failed.what();
       }
       const std::lock_guard lock(meeting.mutex);
       meeting.seats[k].done = true;
@@ -211,8 +212,8 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
   for (auto& thread : threads) thread.join();
   if (thrown) std::rethrow_exception(thrown);
   if (failure) return *failure;
-  for (const auto& exception : failed)
-    if (exception) std::rethrow_exception(exception);
+  for (const LocalSearch& search : searches)
+    if (search.failure) return Failure{status_failure, *search.failure};
 
   SearchResult result;
   result.best_goal = std::numeric_limits<double>::infinity();

@@ -60,11 +60,16 @@ TEST(OptimizeGoal, TermsOfSyntheticFigures) {
        OptimizeGoal::gain,
        flat({112.5, 0}, 10.5, 30.0),
        {0, 0, 0, 0, 9.0, 3.75, 0}},
-      // 54 ohms is fed directly (SWR 1.08 is within 1.1): that SWR is the matched one.
+      // 50.5 ohms is fed directly (SWR 1.01, within 0.02 of an exact match): that SWR is the
+      // matched one. 54 ohms (1.08) would go through the series section, exactly.
       {"fed directly",
        OptimizeGoal::balanced,
+       flat({50.5, 0}, 11.0, 30.0),
+       {0, 0.0025, 0.0004, 0, 0, 0.6, 0}},
+      {"beyond the direct feed's tie",
+       OptimizeGoal::balanced,
        flat({54, 0}, 11.0, 30.0),
-       {0, 0.16, 0.0256, 0, 0, 0.6, 0}},
+       {0, 0, 0, 0, 0, 0.6, 0}},
       // The span's edges at 112.5 -+ j56.25 through the 75-ohm quarter-wave read 40 +- j20
       // ohms, SWR 1.64 each.
       {"narrow",
@@ -173,6 +178,23 @@ TEST(OptimizeSearch, FindsTheMinimumOfABowlTheSameWayTwice) {
     EXPECT_EQ(first.goals.size(), limits.step_scales.size());
   }
   EXPECT_GT(batches, 0);
+}
+
+// NLopt's own failure is the search's, never a search that looks finished: here it refuses a
+// start outside the bounds before it asks for a point.
+TEST(OptimizeSearch, NloptsFailureIsTheSearchsFailure) {
+  int calls = 0;
+  const SearchGoal goal = [&](const std::vector<std::vector<double>>& points) {
+    ++calls;
+    return Outcome<std::vector<double>>(std::vector<double>(points.size(), 1.0));
+  };
+  const Outcome<SearchResult> result =
+      search_minimum({{-1, 0, 2, 0.1, 1e-3}}, goal, SearchLimits{});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.failure().status, status_failure);
+  EXPECT_EQ(result.failure().message.rfind("the search failed in NLopt: ", 0), 0u)
+      << result.failure().message;
+  EXPECT_EQ(calls, 0);
 }
 
 // nec2c's failure comes back as the search's, with its status; an interruption is thrown
