@@ -144,19 +144,29 @@ std::optional<RealMatch> quarter_wave_match(Complex feed_ohms, double frequency_
 }
 
 // Of the lines that serve, one of the feed line's kind (coax with coax, twin-lead with twin-lead)
-// before another, then the one nearest to the feed line's impedance, whose sections are the
-// nearest to a quarter-wave and whose match is the broadest.
+// before another, then the one whose sections are electrically the shortest, whose match is the
+// broadest. The shortest of several is a continuous choice: where one line takes over from
+// another, both need the same length, so that the advice does not jump as the feed moves.
 std::optional<RealMatch> series_section_match(Complex feed_ohms, double frequency_mhz,
                                               const FeedLine& feeder, Lengths lengths) {
   const auto twin = [](const FeedLine& line) { return line.kind == LineKind::twin_lead; };
-  const auto rank = [&](const FeedLine& line) {
-    return std::pair(twin(line) != twin(feeder), std::abs(std::log(line.z0_ohms / feeder.z0_ohms)));
+  const auto rank = [&](const FeedLine& line, const RealMatch& match) {
+    double wavelengths = 0.0;
+    for (const LineSection& section : match.sections)
+      wavelengths += section.length_m / line_wavelength_m(section.line, frequency_mhz);
+    return std::pair(twin(line) != twin(feeder), wavelengths);
   };
   std::optional<RealMatch> best;
+  std::pair<bool, double> best_rank;
   for (const FeedLine& line : sold_lines()) {
     if (line.z0_ohms == feeder.z0_ohms) continue;
     std::optional<RealMatch> match = series_with(feed_ohms, frequency_mhz, feeder, line, lengths);
-    if (match && (!best || rank(line) < rank(best->sections.back().line))) best = std::move(match);
+    if (!match) continue;
+    const auto ranked = rank(line, *match);
+    if (!best || ranked < best_rank) {
+      best = std::move(match);
+      best_rank = ranked;
+    }
   }
   return best;
 }

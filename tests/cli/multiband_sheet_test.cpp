@@ -44,6 +44,22 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// The wire and the line the design was made for, which nec --design and check --design model.
+TEST(MultibandSheet, ReadsTheWireAndTheLine) {
+  const Outcome<MultibandSheet> sheet = read_multiband_sheet(
+      "a.json",
+      replaced(good_sheet, "\"idle\": \"open\"",
+               R"("wire": {"conductor": "aluminium", "diameter_mm": 3, "insulation_mm": 0.5,
+                                     "dielectric": "PE", "permittivity": 2.3},
+                            "line": {"z0_ohms": 75, "velocity_factor": 0.82}, "idle": "open")"));
+  ASSERT_TRUE(sheet) << sheet.failure().message;
+  EXPECT_EQ(sheet->options.wire.conductor, Conductor::aluminium);
+  EXPECT_EQ(sheet->options.wire_diameter_mm, 3.0);
+  EXPECT_EQ(sheet->options.wire.insulation_mm, 0.5);
+  EXPECT_EQ(sheet->options.wire.dielectric.relative_permittivity, 2.3);
+  EXPECT_EQ(sheet->line.velocity_factor, 0.82);
+}
+
 TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
   const struct {
     std::string text;
@@ -64,6 +80,9 @@ TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
        "spacings are the same"},
       {replaced(good_sheet, "\"idle\": \"open\"", "\"idle\": \"shorted\""),
        "a.json: field \"model.idle\": short, open or z0"},
+      {replaced(good_sheet, "\"idle\": \"open\"",
+                R"("wire": {"conductor": "gold", "diameter_mm": 2}, "idle": "open")"),
+       "a.json: field \"model.wire.conductor\": copper, aluminium, copper-clad-steel or perfect"},
       // Lengths that read as numbers but cannot be a nested quad.
       {replaced(good_sheet, "\"loop\": 14950", "\"loop\": 22150"),
        "a.json: the 14.2 MHz reflector's lower right side (wire 1) comes within 1.25 mm"},

@@ -274,6 +274,18 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
        "q.json: elements[1].loop: a length above 0"},
       {R"({"frequency_mhz": 14.2, "units": "cm", "elements": [{"loop": 2254, "spacing": 423}, {"loop": 2113, "spacing": 400}]})",
        "q.json: elements[1].spacing: the last element has none (null)"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": "gold", "diameter_mm": 2}, )" +
+           good_elements + "}",
+       "q.json: wire.conductor: copper, aluminium, copper-clad-steel or perfect"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": "copper"}, )" +
+           good_elements + "}",
+       "q.json: wire.diameter_mm: a diameter from 0.01 to 100 mm"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": "copper", "diameter_mm": 2, "insulation_mm": 11}, )" +
+           good_elements + "}",
+       "q.json: wire.insulation_mm: a thickness from 0 to 10 mm"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": "copper", "diameter_mm": 2}, "line": {"z0_ohms": 60}, )" +
+           good_elements + "}",
+       "q.json: line: z0_ohms from 1 to 1000 and velocity_factor from 0.1 to 1"},
       // Millimetres said, centimetres meant.
       {R"({"frequency_mhz": 14.2, "units": "mm", )" + good_elements + "}",
        "q.json: elements[0].loop: 2254 mm is 0.11 wavelengths at 14.2 MHz; a quad's loop is "
@@ -285,6 +297,31 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
     EXPECT_EQ(read.failure().message, c.message) << c.text;
     EXPECT_EQ(read.failure().status, status_failure);
   }
+}
+
+// The wire and the line the optimizer's sheet records come back as they were written, so that
+// check --design models what was designed; a sheet of the table has neither.
+TEST(BuildSheet, TheWireAndTheLineComeBack) {
+  const WireKind pvc{Conductor::copper_clad_steel, 0.8, {"PVC", 3.5}};
+  const FeedLine foam = *feed_line_named("75:0.82");
+  nlohmann::ordered_json sheet = {
+      {"frequency_mhz", 14.2},
+      {"units", "cm"},
+      {"elements", {{{"loop", 2254}, {"spacing", 423}}, {{"loop", 2113}, {"spacing", nullptr}}}}};
+  EXPECT_FALSE(parse_build_sheet(sheet.dump(), "q.json")->wire);
+  sheet["wire"] = wire_json(pvc, 1.5);
+  sheet["line"] = line_json(foam);
+  const auto read = parse_build_sheet(sheet.dump(), "q.json");
+  ASSERT_TRUE(read) << read.failure().message;
+  ASSERT_TRUE(read->wire);
+  EXPECT_EQ(read->wire->wire.conductor, Conductor::copper_clad_steel);
+  EXPECT_EQ(read->wire->wire.insulation_mm, 0.8);
+  EXPECT_EQ(read->wire->wire.dielectric.name, "PVC");
+  EXPECT_EQ(read->wire->wire.dielectric.relative_permittivity, 3.5);
+  EXPECT_EQ(read->wire->diameter_mm, 1.5);
+  EXPECT_EQ(read->wire->line.z0_ohms, 75.0);
+  EXPECT_EQ(read->wire->line.velocity_factor, 0.82);
+  EXPECT_EQ(read->wire->line.kind, LineKind::coax);
 }
 
 TEST(BuildSheet, TheTableOfADesignSumsItsBoom) {
