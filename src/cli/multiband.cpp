@@ -165,7 +165,8 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone,
   std::string out;
   const auto line = [&](const std::string& label, const std::string& a, const std::string& b,
                         const std::string& cost) {
-    std::string text = "  " + pad(label, 20, false) + pad(a, 26) + pad(b, 26) + "  " + cost;
+    // A value as wide as its column still stands apart from the next.
+    std::string text = "  " + pad(label, 20, false) + pad(a, 26) + " " + pad(b, 25) + "  " + cost;
     while (text.back() == ' ') text.pop_back();
     out += text + "\n";
   };

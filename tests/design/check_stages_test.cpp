@@ -289,12 +289,12 @@ TEST(CheckFiguresFromRecordedOutputs, TheReportsNumbersOf14_2MHzFiveElements) {
   EXPECT_EQ(figures.advised_driver_cm.value_or(0), 2140.0);
   EXPECT_EQ(fixed(figures.advised_feed.real(), 2), "89.94");
   EXPECT_EQ(fixed(figures.advised_feed.imag(), 2), "0.07");
-  // SWR 1.799 fed directly; a 75-ohm quarter-wave leaves 1.25, the series section with 75-ohm
-  // coax, the sold coax nearest to 50 ohms that serves, none.
+  // SWR 1.799 fed directly; a 75-ohm quarter-wave leaves 1.25, the series section none: with
+  // 93-ohm coax, whose sections are electrically shorter than 75-ohm coax's.
   EXPECT_EQ(fixed(swr(figures.advised_feed, 50.0), 3), "1.799");
   EXPECT_EQ(figures.match.kind, MatchKind::series_section);
   EXPECT_LT(figures.match.swr, 1.05);
-  EXPECT_EQ(figures.match.sections.back().line.z0_ohms, 75.0);
+  EXPECT_EQ(figures.match.sections.back().line.z0_ohms, 93.0);
 }
 
 TEST(CheckFiguresFromRecordedOutputs, TheLineImpedanceChangesOnlyTheSwrAndTheMatch) {

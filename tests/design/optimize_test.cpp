@@ -7,6 +7,7 @@
 
 #include "design/build_sheet.hpp"
 #include "nec/session.hpp"
+#include "support/recorded_engine.hpp"
 
 namespace quadcalc {
 namespace {
@@ -221,6 +222,31 @@ TEST(OptimizeSearch, AFailingGoalEndsEverySearch) {
   };
   EXPECT_THROW(search_minimum(variables, interrupted, SearchLimits{}), NecInterrupted);
   EXPECT_EQ(calls, 3);
+}
+
+// An engine whose feed is resonant at 14.5 MHz on bare wire and 3 % lower where the deck loads
+// every segment with an inductance per metre: the insulation's factor is read from the two.
+TEST(OptimizeInsulation, TheFactorIsTheResonancesRatio) {
+  RecordedEngine engine([](const NecJob& job) {
+    const bool insulated = job.structure.find("\nLD 2 0 0 0 ") != std::string::npos;
+    const double resonant_mhz = 14.5 * (insulated ? 0.97 : 1.0);
+    NecOutput output;
+    for (int i = 0; i < job.frequency_count; ++i) {
+      const double mhz = sample_at(job.first_mhz, job.step_mhz, i);
+      output.frequencies.push_back(
+          {mhz, std::complex<double>(60, 80 * (mhz - resonant_mhz)), {}, {}});
+    }
+    return output;
+  });
+  const QuadDimensions table{14.2, {2254, 2113}, {423}};
+  NecOptions options;
+  EXPECT_EQ(*insulation_factor(engine, table, options), 1.0);
+  EXPECT_TRUE(engine.jobs_run.empty()) << "bare wire needs no run";
+  options.wire.insulation_mm = 0.8;
+  const Outcome<double> factor = insulation_factor(engine, table, options);
+  ASSERT_TRUE(factor) << factor.failure().message;
+  EXPECT_NEAR(*factor, 0.97, 1e-9);
+  EXPECT_EQ(engine.jobs_run.size(), 2u);
 }
 
 TEST(BuildSheet, ReadsTheTablesJson) {
