@@ -338,6 +338,10 @@ std::string json_report(const MultibandDesign& design, const CommandOptions& opt
   return report.dump(2) + "\n";
 }
 
+std::string efficiency_cell(const BandFigures& f) {
+  return f.efficiency ? fixed(*f.efficiency * 100.0, 2) : "";
+}
+
 std::string csv_report(const MultibandDesign& design, const CommandOptions& options) {
   const NestedQuad& quad = design.tuned;
   const std::string unit = unit_name(options.unit);
@@ -354,7 +358,8 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
   }
   out +=
       "\nband_mhz,model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db,resonance_mhz,"
-      "swr_2_low_mhz,swr_2_high_mhz,fb_20_low_mhz,fb_20_high_mhz\n";
+      "swr_2_low_mhz,swr_2_high_mhz,fb_20_low_mhz,fb_20_high_mhz,efficiency_percent,match,"
+      "matched_swr\n";
   const auto row = [&](const BandFigures& f, const char* model) {
     const auto optional = [](const std::optional<double>& v) { return v ? fixed(*v, 4) : ""; };
     const auto low = [](const std::optional<Band>& band) {
@@ -367,7 +372,8 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
            fixed(f.feed.imag(), 2) + "," + swr_text(f.swr) + "," + fixed(f.gain_dbi, 2) + "," +
            fixed(f.front_to_back_db, 2) + "," + optional(f.resonance_mhz) + "," + low(f.swr_band) +
            "," + high(f.swr_band) + "," + low(f.front_to_back_band) + "," +
-           high(f.front_to_back_band) + "\n";
+           high(f.front_to_back_band) + "," + efficiency_cell(f) + "," +
+           std::string(match_kind_name(f.match.kind)) + "," + swr_text(f.match.swr) + "\n";
   };
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {
     row(design.nested[b], "nested");
@@ -502,6 +508,25 @@ bool names_multiband_sheet(const std::string& file) {
   return sheet.is_object() && sheet.contains("bands");
 }
 
+namespace {
+
+// The wire and the line the sheet was designed for, where its model records them.
+Checked read_model_wire(const Json& model, const std::string& file, MultibandSheet& result) {
+  if (!model.contains("wire")) return Done{};
+  const Outcome<SheetWire> wire = read_sheet_wire(
+      model["wire"], model.value("line", Json(nullptr)),
+      [&](const std::string& field, const std::string& why) {
+        return Failure{status_failure, file + ": field \"model." + field + "\": " + why};
+      });
+  if (!wire) return wire.failure();
+  result.options.wire = wire->wire;
+  result.options.wire_diameter_mm = wire->diameter_mm;
+  if (model.contains("line")) result.line = wire->line;
+  return Done{};
+}
+
+}  // namespace
+
 Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text) {
   const auto bad = [&](const std::string& why) {
     return Failure{status_failure, file + ": " + why};
@@ -607,17 +632,7 @@ Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std:
           feed_line_named(short_decimal(*z0, 6))
               .value_or(FeedLine{*z0, default_feed_line().velocity_factor, LineKind::own, {}});
     }
-    if (model.contains("wire")) {
-      const Outcome<SheetWire> wire =
-          read_sheet_wire(model["wire"], model.value("line", Json(nullptr)),
-                          [&](const std::string& field, const std::string& why) {
-                            return bad("field \"model." + field + "\": " + why);
-                          });
-      if (!wire) return wire.failure();
-      result.options.wire = wire->wire;
-      result.options.wire_diameter_mm = wire->diameter_mm;
-      if (model.contains("line")) result.line = wire->line;
-    }
+    if (Checked wire = read_model_wire(model, file, result); !wire) return wire.failure();
     if (model.contains("height_m")) {
       const auto height = number_at(model, "height_m");
       if (!height || !(*height > 0.0)) return bad("field \"model.height_m\": a positive height");
@@ -713,12 +728,15 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
     out["alone"] = json_figures(checked->alone);
     report = out.dump(2) + "\n";
   } else if (options.format == TableFormat::csv) {
-    report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
+    report =
+        "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db,efficiency_percent,match,"
+        "matched_swr\n";
     for (const auto& [name, f] :
          {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})
       report += std::string(name) + "," + fixed(f.feed.real(), 2) + "," + fixed(f.feed.imag(), 2) +
                 "," + swr_text(f.swr) + "," + fixed(f.gain_dbi, 2) + "," +
-                fixed(f.front_to_back_db, 2) + "\n";
+                fixed(f.front_to_back_db, 2) + "," + efficiency_cell(f) + "," +
+                std::string(match_kind_name(f.match.kind)) + "," + swr_text(f.match.swr) + "\n";
   } else {
     report = "Check of " + band_name(checked_band) + " in the multiband quad of " +
              *options.design_file + "\nModel: " + model_text(sheet->options, checked->model) +
