@@ -22,11 +22,12 @@ DesignOutcome design_from_file(const std::string& path) {
 
 CommandOptions with_sheet_wire(CommandOptions options, const DesignOutcome& design) {
   if (!design.wire) return options;
-  if (!options.wire_chosen) {
-    options.deck.wire = design.wire->wire;
-    options.deck.wire_diameter_mm = design.wire->diameter_mm;
-  }
-  if (!options.line_chosen) options.line = design.wire->line;
+  const SheetWire& sheet = *design.wire;
+  if (!options.chosen.conductor) options.deck.wire.conductor = sheet.wire.conductor;
+  if (!options.chosen.diameter) options.deck.wire_diameter_mm = sheet.diameter_mm;
+  if (!options.chosen.insulation) options.deck.wire.insulation_mm = sheet.wire.insulation_mm;
+  if (!options.chosen.dielectric) options.deck.wire.dielectric = sheet.wire.dielectric;
+  if (!options.chosen.line) options.line = sheet.line;
   return options;
 }
 

@@ -12,8 +12,8 @@ namespace quadcalc {
 // its lengths as the table's rows; error says what is wrong with the file.
 DesignOutcome design_from_file(const std::string& path);
 
-// The options with the wire and the line the sheet was designed for, where the command line
-// names none of its own.
+// The options with the wire and the line the sheet was designed for, but for what the command
+// line names of them.
 CommandOptions with_sheet_wire(CommandOptions options, const DesignOutcome& design);
 
 // The design the options name: the build sheet of --design, or FREQ and ELEMENTS calculated.

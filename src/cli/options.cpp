@@ -79,7 +79,7 @@ Checked read_wire_diameter(std::string_view value, CommandOptions& options) {
   const std::optional<double> mm = number_in(value, wire_diameter_mm);
   if (!mm) return invalid("--wire-diameter", value, "a diameter from 0.01 to 100 mm");
   options.deck.wire_diameter_mm = *mm;
-  options.wire_chosen = true;
+  options.chosen.diameter = true;
   return Done{};
 }
 
@@ -88,20 +88,20 @@ Checked read_conductor(std::string_view value, CommandOptions& options) {
   if (!conductor)
     return invalid("--conductor", value, "copper, aluminium, copper-clad-steel or perfect");
   options.deck.wire.conductor = *conductor;
-  options.wire_chosen = true;
+  options.chosen.conductor = true;
   return Done{};
 }
 
 Checked read_insulation(std::string_view value, CommandOptions& options) {
   if (value == "none") {
     options.deck.wire.insulation_mm = 0.0;
-    options.wire_chosen = true;
+    options.chosen.insulation = true;
     return Done{};
   }
   const std::optional<double> mm = number_in(value, insulation_mm);
   if (!mm) return invalid("--insulation", value, "a thickness above 0, at most 10 mm, or none");
   options.deck.wire.insulation_mm = *mm;
-  options.wire_chosen = true;
+  options.chosen.insulation = true;
   return Done{};
 }
 
@@ -110,7 +110,7 @@ Checked read_dielectric(std::string_view value, CommandOptions& options) {
   if (!dielectric)
     return invalid("--dielectric", value, "pvc, pe, ptfe or a permittivity from 1 to 100");
   options.deck.wire.dielectric = *dielectric;
-  options.wire_chosen = true;
+  options.chosen.dielectric = true;
   return Done{};
 }
 
@@ -153,7 +153,7 @@ Checked read_z0(std::string_view value, CommandOptions& options) {
   const FeedLine solid = default_feed_line();
   options.line =
       feed_line_named(value).value_or(FeedLine{*ohms, solid.velocity_factor, LineKind::own, {}});
-  options.line_chosen = true;
+  options.chosen.line = true;
   return Done{};
 }
 
@@ -163,7 +163,7 @@ Checked read_line(std::string_view value, CommandOptions& options) {
     return invalid("--line", value,
                    "OHMS from 1 to 1000, and :VF from 0.1 to 1 for a line that is not sold");
   options.line = *line;
-  options.line_chosen = true;
+  options.chosen.line = true;
   return Done{};
 }
 

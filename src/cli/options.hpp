@@ -32,10 +32,15 @@ struct CommandOptions {
   std::optional<double> band_mhz;          // the band of a multiband sheet
 
   FeedLine line = default_feed_line();  // the feed line the builder has
-  // The command line names the wire (its metal, diameter or insulation) or the line; else a
-  // build sheet's own are taken.
-  bool wire_chosen = false;
-  bool line_chosen = false;
+  // What the command line names of the wire and the line; a build sheet's own stand for the
+  // rest.
+  struct {
+    bool conductor = false;
+    bool diameter = false;
+    bool insulation = false;
+    bool dielectric = false;
+    bool line = false;
+  } chosen;
   std::optional<double> span_percent;  // each subcommand has its own default
   std::optional<std::string> svg_file;
   std::optional<std::string> keep_directory;
