@@ -82,9 +82,9 @@ struct CheckFigures {
   CurvePoint best_front_to_back;  // x: MHz, y: dB, refined between the search's samples
   std::vector<LoopResonance> loops;
   bool loops_in_free_space = false;  // over ground, each loop alone is modelled without it
+  WireKind wire;                     // as modelled
   // Of insulated wire: the feed's resonance against the same quad's of bare wire, a fraction
   // (-0.027: 2.7 % below).
-  WireKind wire;
   std::optional<double> insulation_shift;
 
   // The advice, in lengths as they are cut: rounded to cut_resolution_cm, the feed impedance

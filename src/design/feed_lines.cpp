@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "design/quad_model.hpp"
+#include "design/antenna.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {

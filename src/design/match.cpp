@@ -144,9 +144,9 @@ std::optional<RealMatch> quarter_wave_match(Complex feed_ohms, double frequency_
 }
 
 // Of the lines that serve, one of the feed line's kind (coax with coax, twin-lead with twin-lead)
-// before another, then the one whose sections are electrically the shortest, whose match is the
-// broadest. The shortest of several is a continuous choice: where one line takes over from
-// another, both need the same length, so that the advice does not jump as the feed moves.
+// before another, then the one whose sections are electrically the shortest: the least line to
+// cut. The shortest of several is a continuous choice: where one line takes over from another,
+// both need the same length, so that the advice does not jump as the feed moves.
 std::optional<RealMatch> series_section_match(Complex feed_ohms, double frequency_mhz,
                                               const FeedLine& feeder, Lengths lengths) {
   const auto twin = [](const FeedLine& line) { return line.kind == LineKind::twin_lead; };
