@@ -10,7 +10,7 @@ namespace quadcalc {
 
 // The sheet's frequency and element count as the table's input (read, not calculated), and
 // its lengths as the table's rows; error says what is wrong with the file.
-DesignOutcome design_from_file(const std::string& path);
+DesignOutcome design_from_sheet(const std::string& path, const std::string& text);
 
 // The options with the wire and the line the sheet was designed for, but for what the command
 // line names of them.

@@ -15,13 +15,9 @@
 #include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
-#include "nec/files.hpp"
 
 namespace quadcalc {
 namespace {
-
-// A build sheet is a few kilobytes; anything far larger is not one.
-constexpr std::size_t max_sheet_bytes = 1 << 20;
 
 // Units: the factor from centimetres and the decimals of a loop and of a side.
 struct Scale {
@@ -47,14 +43,6 @@ Scale scale_of(LengthUnit unit) {
 std::string length(double cm, LengthUnit unit, bool side = false) {
   const Scale scale = scale_of(unit);
   return fixed(cm * scale.per_cm, side ? scale.side_decimals : scale.loop_decimals);
-}
-
-std::string impedance_text(std::complex<double> z) {
-  return fixed(z.real(), 1) + (z.imag() < 0 ? " -j" : " +j") + fixed(std::abs(z.imag()), 1);
-}
-
-std::string swr_text(double value) {
-  return std::isfinite(value) ? fixed(value, 2) : "inf";
 }
 
 std::string band_text(const std::optional<Band>& band) {
@@ -105,7 +93,7 @@ double boom_cm(const NestedQuad& quad) {
   return boom;
 }
 
-std::string model_text(const NecOptions& options, const NestedModel& model) {
+std::string model_text(const ModelOptions& options, const NestedModel& model) {
   std::string text = options.shape == LoopShape::square
                          ? "square loops, corners on spreaders at 45 degrees"
                          : "diamond loops, corners on upright and level spreaders";
@@ -172,7 +160,7 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone,
   };
   line("", "nested", "alone", "cost of nesting");
   const std::complex<double> dz = nested.feed - alone.feed;
-  line("Feed (ohms)", impedance_text(nested.feed), impedance_text(alone.feed),
+  line("Feed (ohms)", compact_impedance_text(nested.feed), compact_impedance_text(alone.feed),
        signed_text(dz.real(), 1) + " ohms R, " + signed_text(dz.imag(), 1) + " ohms X");
   line("SWR on " + fixed(feed_line.z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr),
        "");
@@ -288,7 +276,8 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
           {"boom", json_length(boom_cm(quad), unit)}};
 }
 
-Json json_model(const NecOptions& options, IdleFeed idle, const FeedLine& line, double segment_m) {
+Json json_model(const ModelOptions& options, IdleFeed idle, const FeedLine& line,
+                double segment_m) {
   static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
   Json model = {{"shape", options.shape == LoopShape::square ? "square" : "diamond"},
                 {"wire_diameter_mm", options.wire_diameter_mm},
@@ -383,24 +372,16 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
 }
 
 // The progress line on a terminal: evaluations, the best goal so far, the time.
-struct ProgressLine {
-  bool shown = false;
-  void show(int evaluations, double best, double seconds) {
-    std::string line = "\rquadcalc: tuning: ";
-    line += std::to_string(evaluations);
-    line += " evaluations, goal ";
-    line += fixed(best, 2);
-    line += ", ";
-    line += fixed(seconds, 1);
-    line += " s\033[K";
-    write_all(STDERR_FILENO, line);
-    shown = true;
-  }
-  void erase() {
-    if (shown) write_all(STDERR_FILENO, "\r\033[K");
-    shown = false;
-  }
-};
+std::string tuning_text(int evaluations, double best, double seconds) {
+  std::string text = "tuning: ";
+  text += std::to_string(evaluations);
+  text += " evaluations, goal ";
+  text += fixed(best, 2);
+  text += ", ";
+  text += fixed(seconds, 1);
+  text += " s";
+  return text;
+}
 
 // Each band's starting loops: the table's own pass for its frequency and the element count.
 Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
@@ -461,16 +442,15 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   NecSettings settings = session_settings(options);
-  const bool terminal = settings.show_progress;
+  StatusLine progress(settings.show_progress);
   settings.show_progress = false;  // the tuning's own line says more
-  ProgressLine progress;
   std::string version;
   std::optional<MultibandDesign> design;
   const Checked ran =
       in_session(settings, [&](NecSession& session, const std::string& engine) -> Checked {
         version = engine;
         const auto show = [&](int evaluations, double best, double seconds) {
-          if (terminal) progress.show(evaluations, best, seconds);
+          progress.show(tuning_text(evaluations, best, seconds));
         };
         Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
         progress.erase();
@@ -491,180 +471,21 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
       return written.failure();
   }
   switch (options.format) {
-    case TableFormat::json:
+    case ReportFormat::json:
       return json_report(*design, options, version);
-    case TableFormat::csv:
+    case ReportFormat::csv:
       return csv_report(*design, options);
-    case TableFormat::text:
+    case ReportFormat::text:
       break;
   }
   return text_report(*design, options, version);
 }
 
-bool names_multiband_sheet(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  if (!text) return false;
-  const Json sheet = Json::parse(*text, nullptr, false);
-  return sheet.is_object() && sheet.contains("bands");
-}
-
 namespace {
 
-// The wire and the line the sheet was designed for, where its model records them.
-Checked read_model_wire(const Json& model, const std::string& file, MultibandSheet& result) {
-  if (!model.contains("wire")) return Done{};
-  const Outcome<SheetWire> wire = read_sheet_wire(
-      model["wire"], model.value("line", Json(nullptr)),
-      [&](const std::string& field, const std::string& why) {
-        return Failure{status_failure, file + ": field \"model." + field + "\": " + why};
-      });
-  if (!wire) return wire.failure();
-  result.options.wire = wire->wire;
-  result.options.wire_diameter_mm = wire->diameter_mm;
-  if (model.contains("line")) result.line = wire->line;
-  return Done{};
-}
-
-}  // namespace
-
-Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text) {
-  const auto bad = [&](const std::string& why) {
-    return Failure{status_failure, file + ": " + why};
-  };
-  Json sheet;
-  try {
-    sheet = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    return bad(std::string("not JSON (") + error.what() + ")");
-  }
-  if (!sheet.is_object()) return bad("not a build sheet: the top is not an object");
-  if (!sheet.contains("bands")) return bad("not a multiband build sheet: no field \"bands\"");
-  const auto number_at = [](const Json& object, const char* key) -> std::optional<double> {
-    if (!object.is_object() || !object.contains(key) || !object[key].is_number())
-      return std::nullopt;
-    return object[key].get<double>();
-  };
-  const Json& units = sheet.contains("units") ? sheet["units"] : Json();
-  const std::optional<LengthUnit> unit =
-      units.is_string() ? length_unit_named(units.get<std::string>()) : std::nullopt;
-  if (!unit) return bad("field \"units\": cm, mm, in or ft");
-  const double to_cm = 1.0 / scale_of(*unit).per_cm;
-  MultibandSheet result;
-  const Json& bands = sheet["bands"];
-  if (!bands.is_array() || bands.size() < min_bands || bands.size() > max_bands)
-    return bad("field \"bands\": an array of 2 to 5 bands");
-  for (std::size_t b = 0; b < bands.size(); ++b) {
-    const std::string where = "bands[" + std::to_string(b) + "]";
-    const auto mhz = number_at(bands[b], "frequency_mhz");
-    if (!mhz || !(*mhz > 0.0))
-      return bad("field \"" + where + ".frequency_mhz\": a frequency in MHz");
-    const Json& elements = bands[b].contains("elements") ? bands[b]["elements"] : Json();
-    if (!elements.is_array() || elements.size() < min_multiband_elements ||
-        elements.size() > max_multiband_elements)
-      return bad("field \"" + where + ".elements\": an array of 2 to 4 elements");
-    NestedBand band{*mhz, {}};
-    std::vector<double> spacing;
-    for (std::size_t e = 0; e < elements.size(); ++e) {
-      const std::string at = where + ".elements[" + std::to_string(e) + "]";
-      const auto loop = number_at(elements[e], "loop");
-      if (!loop || !(*loop > 0.0)) return bad("field \"" + at + ".loop\": a positive length");
-      band.loop_cm.push_back(*loop * to_cm);
-      if (e + 1 < elements.size()) {
-        const auto space = number_at(elements[e], "spacing");
-        if (!space || !(*space > 0.0))
-          return bad("field \"" + at + ".spacing\": a positive length");
-        spacing.push_back(*space * to_cm);
-      }
-    }
-    if (b == 0) {
-      result.quad.spacing_cm = spacing;
-    } else if (band.loop_cm.size() != result.quad.bands.front().loop_cm.size()) {
-      return bad("field \"" + where + ".elements\": every band has as many elements as the first");
-    } else {
-      for (std::size_t i = 0; i < spacing.size(); ++i)
-        if (std::abs(spacing[i] - result.quad.spacing_cm[i]) > 1e-6 * result.quad.spacing_cm[i])
-          return bad("field \"" + where + ".elements[" + std::to_string(i) +
-                     "].spacing\": the bands share one boom, so their spacings are the same");
-    }
-    if (b > 0 && !(band.frequency_mhz > result.quad.bands.back().frequency_mhz))
-      return bad("field \"" + where + ".frequency_mhz\": the bands in ascending frequency");
-    result.quad.bands.push_back(band);
-  }
-  if (sheet.contains("model")) {
-    const Json& model = sheet["model"];
-    if (!model.is_object()) return bad("field \"model\": an object");
-    if (model.contains("shape")) {
-      const Json& shape = model["shape"];
-      if (shape == "square") {
-        result.options.shape = LoopShape::square;
-      } else if (shape == "diamond") {
-        result.options.shape = LoopShape::diamond;
-      } else {
-        return bad("field \"model.shape\": square or diamond");
-      }
-    }
-    if (model.contains("wire_diameter_mm")) {
-      const auto mm = number_at(model, "wire_diameter_mm");
-      if (!mm || !(*mm > 0.0)) return bad("field \"model.wire_diameter_mm\": a positive number");
-      result.options.wire_diameter_mm = *mm;
-    }
-    if (model.contains("segments")) {
-      const auto n = number_at(model, "segments");
-      if (!n || *n != std::floor(*n) || *n < 1 || *n > 999 || static_cast<int>(*n) % 2 == 0)
-        return bad("field \"model.segments\": an odd number from 1 to 999");
-      result.options.segments_per_side = static_cast<int>(*n);
-    }
-    if (model.contains("segment_mm")) {
-      const auto mm = number_at(model, "segment_mm");
-      if (!mm || !(*mm > 0.0)) return bad("field \"model.segment_mm\": a positive length");
-      result.segment_m = *mm / 1000.0;
-    }
-    if (model.contains("idle")) {
-      const auto idle =
-          model["idle"].is_string() ? idle_named(model["idle"].get<std::string>()) : std::nullopt;
-      if (!idle) return bad("field \"model.idle\": short, open or z0");
-      result.idle = *idle;
-    }
-    if (model.contains("z0_ohms")) {
-      const auto z0 = number_at(model, "z0_ohms");
-      if (!z0 || !(*z0 > 0.0)) return bad("field \"model.z0_ohms\": a positive impedance");
-      result.line =
-          feed_line_named(short_decimal(*z0, 6))
-              .value_or(FeedLine{*z0, default_feed_line().velocity_factor, LineKind::own, {}});
-    }
-    if (Checked wire = read_model_wire(model, file, result); !wire) return wire.failure();
-    if (model.contains("height_m")) {
-      const auto height = number_at(model, "height_m");
-      if (!height || !(*height > 0.0)) return bad("field \"model.height_m\": a positive height");
-      result.options.height_m = *height;
-      static constexpr std::pair<const char*, GroundKind> grounds[] = {
-          {"average", GroundKind::average},
-          {"poor", GroundKind::poor},
-          {"good", GroundKind::good},
-          {"perfect", GroundKind::perfect}};
-      if (model.contains("ground")) {
-        const auto found = std::find_if(std::begin(grounds), std::end(grounds),
-                                        [&](const auto& g) { return model["ground"] == g.first; });
-        if (found == std::end(grounds))
-          return bad("field \"model.ground\": average, poor, good or perfect");
-        result.options.ground = found->second;
-      }
-      result.options.fast_ground = model.value("fast_ground", false);
-    }
-  }
-  if (const Outcome<NestedModel> checked =
-          nested_model(result.quad, result.options, result.segment_m);
-      !checked)
-    return bad(checked.failure().message);
-  return result;
-}
-
-namespace {
-
-Outcome<MultibandSheet> sheet_of(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  if (!text) return Failure{status_failure, file + ": " + text.failure().message};
-  return read_multiband_sheet(file, *text);
+// The sheet of --design, whose text the command line has read.
+Outcome<MultibandSheet> sheet_of(const CommandOptions& options) {
+  return parse_multiband_sheet(options.design_text.value_or(""), *options.design_file);
 }
 
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
@@ -683,7 +504,7 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
 }  // namespace
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
@@ -694,7 +515,7 @@ Outcome<std::string> run_nec_design(const CommandOptions& options) {
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
@@ -720,17 +541,15 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   }
   std::string report;
   const NestedBand& checked_band = sheet->quad.bands[*band];
-  if (options.format == TableFormat::json) {
+  if (options.format == ReportFormat::json) {
     Json out = json_sheet(sheet->quad, *band, options.unit);
     out["model"] = json_model(sheet->options, sheet->idle, sheet->line, checked->model.segment_m);
     out["engine"] = version;
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
     report = out.dump(2) + "\n";
-  } else if (options.format == TableFormat::csv) {
-    report =
-        "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db,efficiency_percent,match,"
-        "matched_swr\n";
+  } else if (options.format == ReportFormat::csv) {
+    report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
     for (const auto& [name, f] :
          {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})
       report += std::string(name) + "," + fixed(f.feed.real(), 2) + "," + fixed(f.feed.imag(), 2) +

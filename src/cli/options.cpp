@@ -55,7 +55,7 @@ constexpr Range spacing_m{0.0, 1000.0, false};
 constexpr Range band_mhz{0.0, 1e6, false};
 
 Checked read_format(std::string_view value, CommandOptions& options) {
-  const std::optional<TableFormat> named = table_format_named(value);
+  const std::optional<ReportFormat> named = report_format_named(value);
   if (!named) return invalid("--format", value, "text, csv or json");
   options.format = *named;
   return Done{};
@@ -334,13 +334,6 @@ const OptionGroup check_options{"Check options", check_entries};
 const OptionGroup design_file_options{"Build sheet options", design_file_entries};
 const OptionGroup optimize_options{"Optimize options", optimize_entries};
 const OptionGroup multiband_options{"Multiband options", multiband_entries};
-
-std::optional<IdleFeed> idle_named(std::string_view name) {
-  if (name == "short") return IdleFeed::short_circuit;
-  if (name == "open") return IdleFeed::open;
-  if (name == "z0") return IdleFeed::line;
-  return std::nullopt;
-}
 
 Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
                                      std::span<const OptionGroup* const> groups) {

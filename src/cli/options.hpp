@@ -22,13 +22,14 @@ struct CommandOptions {
   std::vector<std::string_view> operands;  // the words that are not options, in order
   bool help = false;                       // --help: print the subcommand's usage, do nothing else
 
-  TableFormat format = TableFormat::text;
+  ReportFormat format = ReportFormat::text;
   LengthUnit unit = LengthUnit::cm;
 
-  NecOptions deck;
+  ModelOptions deck;
   bool ground_chosen = false;  // --ground or --fast-ground, which mean nothing in free space
 
   std::optional<std::string> design_file;  // a build sheet in place of FREQ ELEMENTS
+  std::optional<std::string> design_text;  // its text, read once before the subcommand runs
   std::optional<double> band_mhz;          // the band of a multiband sheet
 
   FeedLine line = default_feed_line();  // the feed line the builder has
@@ -86,9 +87,6 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
 
 // The rule that nec, check and any later subcommand of the model share.
 Checked check_ground_has_height(const CommandOptions& options);
-
-// The multiband idle drivers' names: "short", "open", "z0".
-std::optional<IdleFeed> idle_named(std::string_view name);
 
 // The --help lines of a group: "  --z0 OHMS   the line's ...", each ending in a newline.
 std::string option_help(const OptionGroup& group);

@@ -67,6 +67,17 @@ Checked in_session(const NecSettings& settings,
   return Failure{128 + interrupted_by, "ended by a signal"};
 }
 
+void StatusLine::show(const std::string& text) {
+  if (!terminal_) return;
+  write_all(STDERR_FILENO, "\rquadcalc: " + text + "\033[K");
+  shown_ = true;
+}
+
+void StatusLine::erase() {
+  if (shown_) write_all(STDERR_FILENO, "\r\033[K");
+  shown_ = false;
+}
+
 Failure named_failure(const Failure& failure, const std::string& named) {
   return {failure.status,
           (failure.status == status_failure ? named : std::string()) + failure.message};

@@ -122,6 +122,56 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   }
 }
 
+// Why the meetings ended, besides every search being done: the goal failed or threw.
+struct MeetingEnd {
+  std::exception_ptr thrown;
+  std::optional<Failure> failure;
+};
+
+// On the caller's thread: each time every search still going has posted its point, the goal
+// at all of them at once, the values handed back; until the searches are done or the goal
+// fails, which abandons them all.
+MeetingEnd answer_meetings(Meeting& meeting, const SearchGoal& goal) {
+  MeetingEnd end;
+  std::unique_lock lock(meeting.mutex);
+  while (true) {
+    meeting.posted.wait(lock, [&] {
+      return std::all_of(meeting.seats.begin(), meeting.seats.end(),
+                         [](const auto& seat) { return seat.waiting || seat.done; });
+    });
+    std::vector<std::size_t> asking;
+    std::vector<std::vector<double>> points;
+    for (std::size_t k = 0; k < meeting.seats.size(); ++k) {
+      if (!meeting.seats[k].waiting) continue;
+      asking.push_back(k);
+      points.push_back(meeting.seats[k].point);
+    }
+    if (asking.empty()) return end;
+    lock.unlock();
+    std::vector<double> values;
+    try {
+      Outcome<std::vector<double>> answered = goal(points);
+      if (answered)
+        values = std::move(*answered);
+      else
+        end.failure = answered.failure();
+    } catch (...) {
+      end.thrown = std::current_exception();
+    }
+    lock.lock();
+    if (end.thrown || end.failure) {
+      meeting.abandoned = true;
+      meeting.answered.notify_all();
+      return end;
+    }
+    for (std::size_t i = 0; i < asking.size(); ++i) {
+      meeting.seats[asking[i]].value = values[i];
+      meeting.seats[asking[i]].waiting = false;
+    }
+    meeting.answered.notify_all();
+  }
+}
+
 }  // namespace
 
 std::optional<SearchMethod> search_method_named(std::string_view name) {
@@ -168,50 +218,10 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
       meeting.posted.notify_one();
     });
   }
-  std::exception_ptr thrown;
-  std::optional<Failure> failure;
-  {
-    std::unique_lock lock(meeting.mutex);
-    while (true) {
-      meeting.posted.wait(lock, [&] {
-        return std::all_of(meeting.seats.begin(), meeting.seats.end(),
-                           [](const auto& seat) { return seat.waiting || seat.done; });
-      });
-      std::vector<std::size_t> asking;
-      std::vector<std::vector<double>> points;
-      for (std::size_t k = 0; k < count; ++k) {
-        if (!meeting.seats[k].waiting) continue;
-        asking.push_back(k);
-        points.push_back(meeting.seats[k].point);
-      }
-      if (asking.empty()) break;
-      lock.unlock();
-      std::vector<double> values;
-      try {
-        Outcome<std::vector<double>> answered = goal(points);
-        if (answered)
-          values = std::move(*answered);
-        else
-          failure = answered.failure();
-      } catch (...) {
-        thrown = std::current_exception();
-      }
-      lock.lock();
-      if (thrown || failure) {
-        meeting.abandoned = true;
-        meeting.answered.notify_all();
-        break;
-      }
-      for (std::size_t i = 0; i < asking.size(); ++i) {
-        meeting.seats[asking[i]].value = values[i];
-        meeting.seats[asking[i]].waiting = false;
-      }
-      meeting.answered.notify_all();
-    }
-  }
+  const MeetingEnd end = answer_meetings(meeting, goal);
   for (auto& thread : threads) thread.join();
-  if (thrown) std::rethrow_exception(thrown);
-  if (failure) return *failure;
+  if (end.thrown) std::rethrow_exception(end.thrown);
+  if (end.failure) return *end.failure;
   for (const LocalSearch& search : searches)
     if (search.failure) return Failure{status_failure, *search.failure};
 
@@ -363,7 +373,7 @@ CutGrid cut_grid(const OptimizeRequest& request) {
 
 namespace {
 
-Probe evaluation_probe(const QuadDimensions& quad, const NecOptions& options,
+Probe evaluation_probe(const QuadDimensions& quad, const ModelOptions& options,
                        const EvaluationShape& shape) {
   const PatternCut cut = options.height_m && shape.theta_deg
                              ? front_and_back_at(*shape.theta_deg)
@@ -374,12 +384,12 @@ Probe evaluation_probe(const QuadDimensions& quad, const NecOptions& options,
 }  // namespace
 
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const ModelOptions& options,
     const EvaluationShape& shape) {
   std::vector<ProbeRequest> requests;
   std::vector<std::size_t> modelled;
   for (std::size_t i = 0; i < quads.size(); ++i) {
-    const Outcome<NecDeck> deck = make_nec_deck(quads[i], options);
+    const Outcome<QuadDeck> deck = make_nec_deck(quads[i], options);
     if (!deck) continue;
     requests.push_back({deck->structure, evaluation_probe(quads[i], options, shape),
                         point_cost(deck->total_segments), "optimize",
@@ -398,7 +408,7 @@ Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
 
 Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
-                                                          const NecOptions& options,
+                                                          const ModelOptions& options,
                                                           const EvaluationShape& shape) {
   Outcome<std::vector<std::optional<EvaluationFigures>>> figures =
       evaluate_designs(engine, {quad}, options, shape);
@@ -410,7 +420,7 @@ namespace {
 
 // The one design that must be modelled for the search to go on: the table's, the rounded one.
 Outcome<EvaluationFigures> evaluate_required(NecEngine& engine, const QuadDimensions& quad,
-                                             const NecOptions& options,
+                                             const ModelOptions& options,
                                              const EvaluationShape& shape, const char* which) {
   const Outcome<std::optional<EvaluationFigures>> figures =
       evaluate_design(engine, quad, options, shape);
@@ -477,15 +487,15 @@ Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
 }  // namespace
 
 Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table,
-                                  const NecOptions& options) {
+                                  const ModelOptions& options) {
   if (!options.wire.insulated()) return 1.0;
   constexpr double search_fraction = 0.10;
   constexpr int search_points = 21;
-  NecOptions bare = options;
+  ModelOptions bare = options;
   bare.wire.insulation_mm = 0.0;
   std::vector<ProbeRequest> requests;
-  for (const NecOptions* wire : {&options, static_cast<const NecOptions*>(&bare)}) {
-    const Outcome<NecDeck> deck = make_nec_deck(table, *wire);
+  for (const ModelOptions* wire : {&options, static_cast<const ModelOptions*>(&bare)}) {
+    const Outcome<QuadDeck> deck = make_nec_deck(table, *wire);
     if (!deck) return deck.failure();
     const double cost = point_cost(deck->total_segments);
     requests.push_back({deck->structure,
@@ -530,7 +540,7 @@ Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest
   // Over real ground the search runs on the reflection-coefficient model, at the table's
   // take-off angle, about four times cheaper than Sommerfeld's; the grid steps below, on the
   // model asked for, take back the difference.
-  NecOptions search_options = request.options;
+  ModelOptions search_options = request.options;
   EvaluationShape search_shape = full_shape;
   double search_gain = table->at.gain_dbi;
   if (request.options.height_m) {

@@ -124,7 +124,7 @@ GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, co
 
 struct OptimizeRequest {
   QuadDimensions table;  // the start, and the reference the bounds are taken from
-  NecOptions options;    // segments_per_side fixed, so that every candidate is meshed alike
+  ModelOptions options;  // segments_per_side fixed, so that every candidate is meshed alike
   FeedLine line = default_feed_line();
   double span_fraction = 0.005;  // the SWR is weighed at F (1 -+ this)
   OptimizeGoal goal = OptimizeGoal::balanced;
@@ -163,17 +163,17 @@ struct EvaluationShape {
   std::optional<double> theta_deg;
 };
 
-// The one place a candidate meets nec2c: its deck, its job, its output read back into
-// figures. Empty when the candidate cannot be modelled (wires that touch, a loop into the
-// ground); a failure is the session's (nec2c's, with its status).
+// A candidate's evaluation: its deck probed at F and the span's edges through the one
+// evaluation. Empty when the candidate cannot be modelled (wires that touch, a loop into the
+// ground); a failure is the engine's (nec2c's, with its status).
 Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
-                                                          const NecOptions& options,
+                                                          const ModelOptions& options,
                                                           const EvaluationShape& shape);
 
 // Several candidates at once, each in its own job, so that the cores share them.
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const ModelOptions& options,
     const EvaluationShape& shape);
 
 // Of insulated wire, the table's feed resonance with the insulation over that without it, from
@@ -181,7 +181,7 @@ Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
 // or where either search finds no resonance. The search starts from the table's loops times
 // this, so that it looks for the same design cut from the insulated wire.
 Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table,
-                                  const NecOptions& options);
+                                  const ModelOptions& options);
 
 struct OptimizeProgress {
   int evaluations = 0;

@@ -24,20 +24,20 @@ QuadDimensions five_elements() {
 }
 
 // The perfect bare wire, which the recorded outputs were run with.
-NecOptions perfect_wire() {
-  NecOptions options;
+ModelOptions perfect_wire() {
+  ModelOptions options;
   options.wire.conductor = Conductor::perfect;
   return options;
 }
 
-Model model_of(const NecOptions& options = perfect_wire()) {
+Model model_of(const ModelOptions& options = perfect_wire()) {
   const auto model = check_model(five_elements(), options);
   EXPECT_TRUE(model) << model.failure().message;
   return model ? *model : Model{};
 }
 
-NecOptions over_ground(double height_m) {
-  NecOptions options = perfect_wire();
+ModelOptions over_ground(double height_m) {
+  ModelOptions options = perfect_wire();
   options.height_m = height_m;
   return options;
 }
@@ -211,7 +211,7 @@ TEST(CheckStages, ADriverSearchThatNeverResonatesGivesNoAdvice) {
 TEST(CheckStages, ATrialTheSearchCannotModelFailsTheCheckAsTheModels) {
   // A diamond just clear of the ground, whose driver the search would make 20 % longer: then
   // its feed corner is in the ground.
-  NecOptions options = over_ground(4.05);
+  ModelOptions options = over_ground(4.05);
   options.shape = LoopShape::diamond;
   const Model model = model_of(options);
   RecordedEngine engine([](const NecJob& job) {

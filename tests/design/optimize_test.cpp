@@ -239,7 +239,7 @@ TEST(OptimizeInsulation, TheFactorIsTheResonancesRatio) {
     return output;
   });
   const QuadDimensions table{14.2, {2254, 2113}, {423}};
-  NecOptions options;
+  ModelOptions options;
   EXPECT_EQ(*insulation_factor(engine, table, options), 1.0);
   EXPECT_TRUE(engine.jobs_run.empty()) << "bare wire needs no run";
   options.wire.insulation_mm = 0.8;
@@ -277,9 +277,8 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
       R"("elements": [{"loop": 2254, "spacing": 423}, {"loop": 2113, "spacing": null}])";
   const Case cases[] = {
       {"{\"frequency_mhz\": 14.2,", "q.json: not JSON"},
-      {"[1, 2]", "q.json: not a build sheet (quadcalc table --format json)"},
-      {R"({"frequency_mhz": 14.2, "units": "cm"})",
-       "q.json: not a build sheet (quadcalc table --format json)"},
+      {"[1, 2]", "q.json: not a build sheet"},
+      {R"({"frequency_mhz": 14.2, "units": "cm"})", "q.json: not a build sheet"},
       {R"({"units": "cm", "elements": []})", "q.json: frequency_mhz: missing"},
       {R"({"frequency_mhz": 14.2, "elements": []})", "q.json: units: missing"},
       {R"({"frequency_mhz": "14.2", "units": "cm", "elements": []})",

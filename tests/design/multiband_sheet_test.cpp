@@ -1,10 +1,10 @@
 // The multiband build sheet read back: a sheet as the report writes it, and each kind of file
 // that is not one, told by the file and the field.
+#include "design/multiband_sheet.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "cli/multiband.hpp"
 
 namespace quadcalc {
 namespace {
@@ -23,7 +23,7 @@ const std::string good_sheet = R"({
 })";
 
 TEST(MultibandSheet, ReadsTheSheetTheReportWrites) {
-  const Outcome<MultibandSheet> sheet = read_multiband_sheet("a.json", good_sheet);
+  const Outcome<MultibandSheet> sheet = parse_multiband_sheet(good_sheet, "a.json");
   ASSERT_TRUE(sheet) << sheet.failure().message;
   ASSERT_EQ(sheet->quad.bands.size(), 2u);
   EXPECT_EQ(sheet->quad.bands[1].frequency_mhz, 21.2);
@@ -46,12 +46,12 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 // The wire and the line the design was made for, which nec --design and check --design model.
 TEST(MultibandSheet, ReadsTheWireAndTheLine) {
-  const Outcome<MultibandSheet> sheet = read_multiband_sheet(
-      "a.json",
+  const Outcome<MultibandSheet> sheet = parse_multiband_sheet(
       replaced(good_sheet, "\"idle\": \"open\"",
                R"("wire": {"conductor": "aluminium", "diameter_mm": 3, "insulation_mm": 0.5,
                                      "dielectric": "PE", "permittivity": 2.3},
-                            "line": {"z0_ohms": 75, "velocity_factor": 0.82}, "idle": "open")"));
+                            "line": {"z0_ohms": 75, "velocity_factor": 0.82}, "idle": "open")"),
+      "a.json");
   ASSERT_TRUE(sheet) << sheet.failure().message;
   EXPECT_EQ(sheet->options.wire.conductor, Conductor::aluminium);
   EXPECT_EQ(sheet->options.wire_diameter_mm, 3.0);
@@ -88,7 +88,7 @@ TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
        "a.json: the 14.2 MHz reflector's lower right side (wire 1) comes within 1.25 mm"},
   };
   for (const auto& c : cases) {
-    const Outcome<MultibandSheet> sheet = read_multiband_sheet("a.json", c.text);
+    const Outcome<MultibandSheet> sheet = parse_multiband_sheet(c.text, "a.json");
     ASSERT_FALSE(sheet) << c.message;
     EXPECT_EQ(sheet.failure().status, status_failure);
     EXPECT_EQ(sheet.failure().message.substr(0, c.message.size()), c.message);
