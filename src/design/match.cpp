@@ -199,6 +199,10 @@ RealMatch design_match(Complex feed_ohms, double frequency_mhz, const FeedLine& 
         return a.swr < b.swr;
       })->swr;
   for (const RealMatch& match : candidates)
+    if (lengths == Lengths::as_cut && match.kind != MatchKind::series_section &&
+        match.swr <= simple_match_swr)
+      return match;
+  for (const RealMatch& match : candidates)
     if (match.swr <= best + match_tie_swr) return match;
   return candidates.front();
 }

@@ -51,6 +51,11 @@ struct RealMatch {
 // a more elaborate one. It is small, so that the advice, and the optimizer's goal through it,
 // change little where one kind of match takes over from another.
 inline constexpr double match_tie_swr = 0.02;
+// The advice, whose lengths are cut, also takes a direct feed or a single piece of line that
+// leaves this SWR or less before the series section: near the line's impedance the series
+// section's pieces are a few millimetres, nothing a builder would cut, and a quarter-wave is one
+// piece of line where the series section is two.
+inline constexpr double simple_match_swr = 1.1;
 
 // Lengths as cut, for the advice and what it leaves; or exact, for a search's goal, which then
 // does not jump from one centimetre to the next.
@@ -62,7 +67,8 @@ double line_cut_resolution_m(double frequency_mhz);
 // The match for a feed impedance at the design frequency: of direct feed, the best
 // quarter-wave of a sold line, a hairpin (where R is below the feed line's impedance and the
 // driver is short) and the series transformer, in that order, the first that leaves an SWR
-// within match_tie_swr of the lowest any of them leaves.
+// within match_tie_swr of the lowest any of them leaves; as cut, the first of the three simple
+// ones within simple_match_swr before that.
 RealMatch design_match(std::complex<double> feed_ohms, double frequency_mhz, const FeedLine& feeder,
                        Lengths lengths = Lengths::as_cut);
 

@@ -23,8 +23,8 @@ TEST(Match, TheFirstThatServes) {
     double swr_at_most;
   } cases[] = {
       {"50 ohms", {50, 0}, MatchKind::direct, 0, 1.001},
-      {"50.5 ohms: within the tie of an exact match", {50.5, 0}, MatchKind::direct, 0, 1.011},
-      {"54 ohms: SWR 1.08 is beyond it", {54, 0}, MatchKind::series_section, 50, 1.02},
+      {"54 ohms: SWR 1.08 is fed directly", {54, 0}, MatchKind::direct, 0, 1.081},
+      {"60 ohms: SWR 1.2 is not", {60, 0}, MatchKind::series_section, 50, 1.02},
       // sqrt(50 x 112.5) = 75: a 75-ohm quarter-wave is exact.
       {"112.5 ohms", {112.5, 0}, MatchKind::quarter_wave, 75, 1.01},
       // 100 ohms through 75 ohms reads 56 ohms, SWR 1.125: the series transformer is exact.
@@ -46,6 +46,16 @@ TEST(Match, TheFirstThatServes) {
       EXPECT_EQ(match.sections.front().line.z0_ohms, c.line_ohms) << c.what;
     }
   }
+}
+
+// A search's goal, whose lines are exact, takes a direct feed only within match_tie_swr of the
+// best match, so that the goal does not jump by the simple ones' SWR where they give way.
+TEST(Match, TheGoalsMatchTiesOnlyWithinTheTie) {
+  EXPECT_EQ(design_match({50.5, 0}, 14.2, default_feed_line(), Lengths::exact).kind,
+            MatchKind::direct);
+  const RealMatch exact = design_match({54, 0}, 14.2, default_feed_line(), Lengths::exact);
+  EXPECT_EQ(exact.kind, MatchKind::series_section);
+  EXPECT_NEAR(exact.swr, 1.0, 1e-9) << "exact lengths match exactly";
 }
 
 // The series transformer matches every feed whose reflection the other line can undo, complex
