@@ -85,8 +85,8 @@ std::string design_text(const Design& design) {
 // The check of 14.2 MHz, 5 elements from the recorded outputs, in every form.
 std::string recorded_check_text() {
   const DesignOutcome outcome = calculate_design("14.2", "5");
-  const auto model = check_model(quad_dimensions(*outcome.input, outcome.table),
-                                 options_of(LoopShape::square));
+  const auto model =
+      check_model(quad_dimensions(*outcome.input, outcome.table), options_of(LoopShape::square));
   RecordedEngine recorded(recorded_output);
   const auto outputs = run_check_stages(recorded, *model);
   EXPECT_TRUE(outputs) << outputs.failure().message;
