@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/table.hpp"
+#include "design/feed_lines.hpp"
 #include "design/nested_geometry.hpp"
 #include "design/optimize.hpp"
 #include "design/quad_model.hpp"
@@ -32,8 +33,8 @@ struct CommandOptions {
   std::optional<std::string> design_text;  // its text, read once before the subcommand runs
   std::optional<double> band_mhz;          // the band of a multiband sheet
 
-  double z0_ohms = 50.0;
-  std::optional<double> span_percent;  // each subcommand has its own default
+  FeedLine line = default_feed_line();  // the feed line the builder has
+  std::optional<double> span_percent;   // each subcommand has its own default
   std::optional<std::string> svg_file;
   std::optional<std::string> keep_directory;
   std::optional<double> timeout_s;
