@@ -383,6 +383,13 @@ bool option_given(const CommandOptions& options, std::string_view name) {
   return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
 }
 
+// --z0 is the line's impedance alone: beside --line it would say the feed line twice.
+Checked check_one_feed_line(const CommandOptions& options) {
+  if (option_given(options, "--line") && option_given(options, "--z0"))
+    return usage("--line and --z0 both name the feed line: give one");
+  return Done{};
+}
+
 Checked check_ground_has_height(const CommandOptions& options) {
   // A build sheet designed over ground gives the height itself; deck_over_sheet checks it then.
   if (options.design_file) return Done{};

@@ -83,6 +83,7 @@ bool option_given(const CommandOptions& options, std::string_view name);
 // The rule that nec, check and any later subcommand of the model share; a design from a build
 // sheet is left to deck_over_sheet, as the sheet may give the height.
 Checked check_ground_has_height(const CommandOptions& options);
+Checked check_one_feed_line(const CommandOptions& options);
 
 // The --help lines of a group: "  --z0 OHMS   the line's ...", each ending in a newline.
 std::string option_help(const OptionGroup& group);
