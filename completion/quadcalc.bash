@@ -5,9 +5,10 @@
 
 # The options of each subcommand, and which of them take a value (the next word).
 _quadcalc_options() {
-  local deck="--shape --wire-diameter --segments --height --ground --fast-ground"
-  local report="--format --units --z0 --svg --timeout --nec2c"
-  local run="--z0 --keep --timeout --nec2c"
+  local deck="--shape --wire-diameter --conductor --insulation --dielectric --segments --height"
+  deck+=" --ground --fast-ground"
+  local report="--format --units --line --z0 --svg --timeout --nec2c"
+  local run="--line --z0 --keep --timeout --nec2c"
   case $1 in
     table) echo "--format --units --help" ;;
     nec) echo "$deck --design --band --help" ;;
@@ -15,7 +16,7 @@ _quadcalc_options() {
     optimize) echo "$deck $report --span --keep --goal --max-boom --keep-spacing --help" ;;
     multiband) echo "--elements --spacing --idle $deck $report --span --keep --help" ;;
     tolerance) echo "$deck $run --format --units --design --band --help" ;;
-    tune) echo "--dip --resonance --s1p --line --line-length $deck $run --format --units --design --band --help" ;;
+    tune) echo "--dip --resonance --s1p --line-length $deck $run --format --units --design --band --help" ;;
   esac
 }
 
@@ -88,6 +89,9 @@ _quadcalc() {
       --ground) _quadcalc_reply -W "average poor good perfect" -- "$cur" ;;
       --goal) _quadcalc_reply -W "gain fb swr balanced" -- "$cur" ;;
       --idle) _quadcalc_reply -W "short open z0" -- "$cur" ;;
+      --conductor) _quadcalc_reply -W "copper aluminium copper-clad-steel perfect" -- "$cur" ;;
+      --insulation) _quadcalc_reply -W "none" -- "$cur" ;;
+      --dielectric) _quadcalc_reply -W "pvc pe ptfe" -- "$cur" ;;
       --design | --svg | --s1p)
         compopt -o filenames 2>/dev/null
         _quadcalc_reply -f -- "$cur"

@@ -29,6 +29,7 @@ struct ModelledDesign {
   std::string name;  // "14.2 MHz, 5 elements", or the file
   QuadDimensions quad;
   Model model;
+  FeedLine line;                   // the feed line, the sheet's unless --line or --z0 is given
   std::vector<std::string> notes;  // where the command line's options replace the sheet's
 };
 Outcome<ModelledDesign> modelled_design(const CommandOptions& options);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/table.hpp"
+#include "design/feed_lines.hpp"
 #include "design/measurement.hpp"
 #include "design/nested_geometry.hpp"
 #include "design/optimize.hpp"
@@ -33,8 +34,8 @@ struct CommandOptions {
   std::optional<std::string> design_text;  // its text, read once before the subcommand runs
   std::optional<double> band_mhz;          // the band of a multiband sheet
 
-  double z0_ohms = 50.0;
-  std::optional<double> span_percent;  // each subcommand has its own default
+  FeedLine line = default_feed_line();  // the feed line the builder has
+  std::optional<double> span_percent;   // each subcommand has its own default
   std::optional<std::string> svg_file;
   std::optional<std::string> keep_directory;
   std::optional<double> timeout_s;
@@ -44,14 +45,12 @@ struct CommandOptions {
   std::optional<double> max_boom_m;  // the table's boom when empty
   bool keep_spacing = false;
 
-  // tune's measurement: a frequency read off the analyser or a sweep's file, and the line it
-  // was measured through.
+  // tune's measurement: a frequency read off the analyser or a sweep's file, and how much of
+  // the feed line it was measured through.
   std::optional<MeasuredKind> measured;
   double measured_mhz = 0.0;
   std::optional<std::string> s1p_file;
-  FeedLine line;
-  bool line_given = false;
-  bool line_length_given = false;
+  std::optional<double> line_length_m;
 
   int elements = 2;                 // multiband's elements on the boom
   std::optional<double> spacing_m;  // multiband's fixed spacing; searched when empty
@@ -77,7 +76,7 @@ extern const OptionGroup output_options;       // --format, --units
 extern const OptionGroup deck_options;         // the NEC-2 model's: --shape ... --fast-ground
 extern const OptionGroup check_options;        // the check's: --span, --svg
 extern const OptionGroup run_options;          // the model's runs: --z0, --keep, --timeout, --nec2c
-extern const OptionGroup tune_options;         // --dip, --resonance, --s1p, --line, --line-length
+extern const OptionGroup tune_options;         // --dip, --resonance, --s1p, --line-length
 extern const OptionGroup design_file_options;  // --design, --band
 extern const OptionGroup multiband_options;    // --elements, --spacing, --idle
 extern const OptionGroup optimize_options;     // --goal, --max-boom, --keep-spacing
@@ -94,6 +93,7 @@ bool option_given(const CommandOptions& options, std::string_view name);
 // The rule that nec, check and any later subcommand of the model share; a design from a build
 // sheet is left to deck_over_sheet, as the sheet may give the height.
 Checked check_ground_has_height(const CommandOptions& options);
+Checked check_one_feed_line(const CommandOptions& options);
 
 // The --help lines of a group: "  --z0 OHMS   the line's ...", each ending in a newline.
 std::string option_help(const OptionGroup& group);

@@ -5,6 +5,7 @@
 
 #include "cli/check.hpp"
 #include "cli/design_file.hpp"
+#include "cli/match_text.hpp"
 #include "cli/multiband.hpp"
 #include "cli/session_run.hpp"
 #include "design/check.hpp"
@@ -55,12 +56,6 @@ std::string column(std::string text, std::size_t width) {
   return text;
 }
 
-std::string match_text(const MatchAdvice& match) {
-  return match.direct
-             ? "fed directly"
-             : "through a quarter-wave of " + fixed(match.quarter_wave_ohms, 1) + "-ohm line";
-}
-
 constexpr std::size_t label_width = 16;
 
 void text_band(std::string& out, const BandTolerance& band, double z0_ohms, LengthUnit unit) {
@@ -76,7 +71,7 @@ void text_band(std::string& out, const BandTolerance& band, double z0_ohms, Leng
        r.design.resonance_mhz ? fixed(*r.design.resonance_mhz, 3) + " MHz" : "not near it");
   line("Front to back", fixed(r.design.front_to_back_db, 1) + " dB");
   line("SWR on " + short_decimal(z0_ohms, 1) + " ohms",
-       swr_text(r.design.swr) + ", " + match_text(r.match));
+       swr_text(r.design.swr) + ", " + match_short(r.match));
   line("Forward gain", fixed(r.design.gain_dbi, 2) + " dBi");
 
   std::string header = "Cut, " + step_text(r.step_cm) + " longer";
@@ -146,9 +141,7 @@ Json band_json(const BandTolerance& band, LengthUnit unit) {
        {{"resonance_mhz", optional_json(r.design.resonance_mhz, 4)},
         {"front_to_back_db", rounded(r.design.front_to_back_db, 2)},
         {"swr", std::isfinite(r.design.swr) ? Json(rounded(r.design.swr, 3)) : Json(nullptr)},
-        {"match", r.match.direct ? "direct" : "quarter-wave"},
-        {"quarter_wave_ohms",
-         r.match.direct ? Json(nullptr) : Json(rounded(r.match.quarter_wave_ohms, 1))},
+        {"match", match_json(r.match)},
         {"gain_dbi", rounded(r.design.gain_dbi, 2)}}},
       {"cuts", cuts},
       {"spread",
@@ -217,9 +210,9 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
         heading.engine = engine;
         for (const std::size_t b : wanted) {
           const NestedBandModel band{sheet->quad,      b,           sheet->options,
-                                     model->segment_m, sheet->idle, sheet->z0_ohms};
+                                     model->segment_m, sheet->idle, sheet->line.z0_ohms};
           const auto report = cut_tolerance(
-              {band_dimensions(sheet->quad, b), sheet->z0_ohms, tolerance_trials, tolerance_seed},
+              {band_dimensions(sheet->quad, b), sheet->line, tolerance_trials, tolerance_seed},
               nested_probe(session, band));
           if (!report) return Checked(named_failure(report.failure(), file + ": "));
           bands.push_back({band_name(sheet->quad.bands[b]), *report});
@@ -227,7 +220,7 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
         return Checked(Done{});
       });
   if (!ran) return ran.failure();
-  return format_tolerance(heading, bands, sheet->z0_ohms, options.format, options.unit);
+  return format_tolerance(heading, bands, sheet->line.z0_ohms, options.format, options.unit);
 }
 
 Outcome<std::string> run_tolerance(const CommandOptions& options) {
@@ -238,6 +231,7 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
   const std::string& name = modelled->name;
   const QuadDimensions& quad = modelled->quad;
   const Model& model = modelled->model;
+  const FeedLine& line = modelled->line;
   std::string described = model_description(model.options, model.deck);
   for (const std::string& note : modelled->notes) described += "; " + note;
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
@@ -251,16 +245,16 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
   const Checked ran = in_session(session_settings(options), "modelling the cut tolerance",
                                  [&](NecSession& session, const std::string& engine) {
                                    heading.engine = engine;
-                                   const auto report = cut_tolerance(
-                                       {quad, options.z0_ohms, tolerance_trials, tolerance_seed},
-                                       engine_probe(session, model.options));
+                                   const auto report =
+                                       cut_tolerance({quad, line, tolerance_trials, tolerance_seed},
+                                                     engine_probe(session, model.options));
                                    if (!report)
                                      return Checked(named_failure(report.failure(), name + ": "));
                                    bands.push_back({"", *report});
                                    return Checked(Done{});
                                  });
   if (!ran) return ran.failure();
-  return format_tolerance(heading, bands, options.z0_ohms, options.format, options.unit);
+  return format_tolerance(heading, bands, line.z0_ohms, options.format, options.unit);
 }
 
 }  // namespace quadcalc

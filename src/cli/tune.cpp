@@ -64,7 +64,7 @@ std::string percent_text(double fraction) {
   return text;
 }
 
-std::string line_text(const FeedLine& line) {
+std::string line_text(const LineRun& line) {
   return short_decimal(line.length_m, 2) + " m of " + short_decimal(line.z0_ohms, 1) +
          "-ohm line (VF " + short_decimal(line.velocity_factor, 3) + ")";
 }
@@ -209,12 +209,13 @@ Json report_json(const ReportHeading& heading, const Measurement& m, const TuneD
 Outcome<Measurement> measurement_of(const CommandOptions& options, double design_mhz) {
   if (!options.measured)
     return Failure{status_usage, "tune needs a measurement: --dip, --resonance or --s1p"};
-  if (options.line_given != options.line_length_given)
-    return Failure{status_usage, "--line and --line-length go together"};
-  const std::optional<FeedLine> line =
-      options.line_given ? std::optional<FeedLine>(options.line) : std::nullopt;
+  const std::optional<LineRun> line =
+      options.line_length_m
+          ? std::optional<LineRun>(
+                LineRun{options.line.z0_ohms, options.line.velocity_factor, *options.line_length_m})
+          : std::nullopt;
   if (*options.measured != MeasuredKind::sweep)
-    return single_measurement(*options.measured, options.measured_mhz, options.z0_ohms, line,
+    return single_measurement(*options.measured, options.measured_mhz, options.line.z0_ohms, line,
                               design_mhz);
   const Outcome<Touchstone> file = read_touchstone(*options.s1p_file);
   if (!file) return file.failure();
@@ -279,9 +280,9 @@ Outcome<std::string> run_band_tune(const CommandOptions& options) {
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
   if (!model) return Failure{status_failure, file + ": " + model.failure().message};
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
-  const TuneDesign design{built, 1, 0, tolerance_step_cm(built.frequency_mhz), sheet->z0_ohms};
+  const TuneDesign design{built, 1, 0, tolerance_step_cm(built.frequency_mhz), sheet->line.z0_ohms};
   const NestedBandModel antenna{sheet->quad,      *band,       sheet->options,
-                                model->segment_m, sheet->idle, sheet->z0_ohms};
+                                model->segment_m, sheet->idle, sheet->line.z0_ohms};
   const ReportHeading heading{"Tuning the " + band_name(sheet->quad.bands[*band]) +
                                   " band of the multiband quad of " + file + " as built",
                               nested_description(*sheet, *model),
@@ -295,14 +296,14 @@ Outcome<std::string> run_band_tune(const CommandOptions& options) {
 Outcome<std::string> run_tune(const CommandOptions& options) {
   const Outcome<ModelledDesign> modelled = modelled_design(options);
   if (!modelled) return modelled.failure();
-  const auto& [design, name, quad, model, notes] = *modelled;
+  const auto& [design, name, quad, model, line, notes] = *modelled;
   std::string described = model_description(model.options, model.deck);
   for (const std::string& note : notes) described += "; " + note;
   const Outcome<Measurement> measurement = measurement_of(options, quad.frequency_mhz);
   if (!measurement) return measurement.failure();
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
   const TuneDesign tuned{quad, driver_index(quad), 0, tolerance_step_cm(quad.frequency_mhz),
-                         options.z0_ohms};
+                         line.z0_ohms};
   const ReportHeading heading{"Tuning the " + std::to_string(quad.loop_cm.size()) +
                                   "-element quad for " + design.input->frequency_text +
                                   " MHz as built",

@@ -14,7 +14,7 @@ std::complex<double> reflection_of(std::complex<double> load_ohms, double refere
 }
 
 std::complex<double> through_line(std::complex<double> reflection, double frequency_mhz,
-                                  const FeedLine& line, double reference_ohms) {
+                                  const LineRun& line, double reference_ohms) {
   // On the line's own impedance a length only turns the reflection, by twice its electrical
   // length; the reference's mismatch to the line is taken off before and put back after.
   const double mismatch = (line.z0_ohms - reference_ohms) / (line.z0_ohms + reference_ohms);
@@ -60,7 +60,7 @@ std::optional<Failure> check_reach(const std::string& source, const char* what,
 }  // namespace
 
 Outcome<Measurement> sweep_measurement(const Touchstone& file, const std::string& source,
-                                       const std::optional<FeedLine>& line, double design_mhz) {
+                                       const std::optional<LineRun>& line, double design_mhz) {
   Measurement measurement{MeasuredKind::sweep, source, file.reference_ohms, 0.0, file.points, line};
   const std::size_t count = measurement.points.size();
   if (count < 3)
@@ -84,7 +84,7 @@ Outcome<Measurement> sweep_measurement(const Touchstone& file, const std::string
 }
 
 Outcome<Measurement> single_measurement(MeasuredKind kind, double frequency_mhz,
-                                        double reference_ohms, const std::optional<FeedLine>& line,
+                                        double reference_ohms, const std::optional<LineRun>& line,
                                         double design_mhz) {
   const std::string source = kind == MeasuredKind::dip ? "--dip" : "--resonance";
   if (auto far = check_reach(source, kind == MeasuredKind::dip ? "dip" : "resonance", frequency_mhz,

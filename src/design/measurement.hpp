@@ -17,7 +17,7 @@ namespace quadcalc {
 std::complex<double> reflection_of(std::complex<double> load_ohms, double reference_ohms);
 
 // A length of lossless line of real impedance, as between the feed and an analyser.
-struct FeedLine {
+struct LineRun {
   double z0_ohms = 50.0;
   double velocity_factor = 0.66;
   double length_m = 0.0;
@@ -26,7 +26,7 @@ struct FeedLine {
 // The reflection at one end of the line of a load at the other, both on the reference: what an
 // analyser sees of the feed through it. A negative length undoes a line.
 std::complex<double> through_line(std::complex<double> reflection, double frequency_mhz,
-                                  const FeedLine& line, double reference_ohms);
+                                  const LineRun& line, double reference_ohms);
 
 // What the builder measured, at the feed: a sweep's reflections, or one frequency read off the
 // analyser.
@@ -38,7 +38,7 @@ struct Measurement {
   double reference_ohms = 50.0;
   double frequency_mhz = 0.0;           // of the dip or of X = 0; a sweep's dip
   std::vector<ReflectionPoint> points;  // a sweep's, moved to the feed
-  std::optional<FeedLine> line;         // between the feed and where it was measured
+  std::optional<LineRun> line;          // between the feed and where it was measured
 };
 
 // The reflection's magnitude over a sweep: x in MHz.
@@ -54,11 +54,11 @@ std::optional<double> reflection_dip(const std::vector<ReflectionPoint>& points)
 // it: at least three points, the least of them between two higher ones.
 inline constexpr double measured_reach = 0.10;
 Outcome<Measurement> sweep_measurement(const Touchstone& file, const std::string& source,
-                                       const std::optional<FeedLine>& line, double design_mhz);
+                                       const std::optional<LineRun>& line, double design_mhz);
 
 // One frequency read off the analyser, checked against the design frequency as a sweep's dip.
 Outcome<Measurement> single_measurement(MeasuredKind kind, double frequency_mhz,
-                                        double reference_ohms, const std::optional<FeedLine>& line,
+                                        double reference_ohms, const std::optional<LineRun>& line,
                                         double design_mhz);
 
 }  // namespace quadcalc

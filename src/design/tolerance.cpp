@@ -42,7 +42,7 @@ SampleRound variant_round(double f0, std::optional<double> resonance) {
 }
 
 ToleranceFigures figures_of(const std::vector<PointFigures>& sweep, double f0, double near_mhz,
-                            const MatchAdvice& match, double z0_ohms) {
+                            const std::optional<RealMatch>& match) {
   Curve reactance;
   for (const PointFigures& point : sweep)
     reactance.push_back({point.frequency_mhz, point.feed.imag()});
@@ -50,7 +50,7 @@ ToleranceFigures figures_of(const std::vector<PointFigures>& sweep, double f0, d
     return std::abs(a.frequency_mhz - f0) < std::abs(b.frequency_mhz - f0);
   });
   return {smooth_zero_crossing(reactance, near_mhz), at->front_to_back_db,
-          matched_swr(at->feed, match, z0_ohms), at->gain_dbi};
+          match ? swr_through(*match, at->feed, at->frequency_mhz) : 0.0, at->gain_dbi};
 }
 
 std::vector<CutPlace> cut_places(const QuadDimensions& quad) {
@@ -167,11 +167,12 @@ void knife_edge_warnings(ToleranceReport& report) {
 
 struct Located {
   std::optional<double> resonance_mhz;
-  MatchAdvice match;  // for the feed at the design frequency
+  RealMatch match;  // for the feed at the design frequency, as cut
 };
 
 // The design's resonance nearest the design frequency, and the match its feed there asks for.
-Outcome<Located> locate(const QuadDimensions& design, const QuadProbe& probe, double z0_ohms) {
+Outcome<Located> locate(const QuadDimensions& design, const QuadProbe& probe,
+                        const FeedLine& line) {
   const double f0 = design.frequency_mhz;
   Located located;
   for (const auto& [reach, points] :
@@ -181,8 +182,8 @@ Outcome<Located> locate(const QuadDimensions& design, const QuadProbe& probe, do
     if (!swept) return swept.failure();
     if (!swept->front()) return Failure{status_failure, "the design cannot be modelled"};
     const std::vector<PointFigures>& sweep = *swept->front();
-    if (reach == near_reach) located.match = match_advice(sweep[sweep.size() / 2].feed, z0_ohms);
-    located.resonance_mhz = figures_of(sweep, f0, f0, {}, z0_ohms).resonance_mhz;
+    if (reach == near_reach) located.match = design_match(sweep[sweep.size() / 2].feed, f0, line);
+    located.resonance_mhz = figures_of(sweep, f0, f0, std::nullopt).resonance_mhz;
     if (located.resonance_mhz) break;
   }
   return located;
@@ -249,7 +250,7 @@ Outcome<ToleranceReport> cut_tolerance(const ToleranceRequest& request, const Qu
   ToleranceReport report;
   report.frequency_mhz = f0;
   report.step_cm = tolerance_step_cm(f0);
-  const auto located = locate(design, probe, request.z0_ohms);
+  const auto located = locate(design, probe, request.line);
   if (!located) return located.failure();
   report.match = located->match;
 
@@ -273,8 +274,7 @@ Outcome<ToleranceReport> cut_tolerance(const ToleranceRequest& request, const Qu
   std::vector<ToleranceFigures> figures;
   for (const ProbeSweep& sweep : *swept) {
     if (!sweep) return Failure{status_failure, "a variant of the design cannot be modelled"};
-    figures.push_back(
-        figures_of(*sweep, f0, located->resonance_mhz.value_or(f0), report.match, request.z0_ohms));
+    figures.push_back(figures_of(*sweep, f0, located->resonance_mhz.value_or(f0), report.match));
   }
   report.design = figures[0];
   for (std::size_t c = 0; c < places.size(); ++c)

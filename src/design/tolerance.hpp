@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "design/curves.hpp"
+#include "design/feed_lines.hpp"
+#include "design/match.hpp"
 #include "design/quad_model.hpp"
 #include "design/quad_probe.hpp"
 #include "nec/outcome.hpp"
@@ -83,7 +85,7 @@ struct ToleranceReport {
   double frequency_mhz = 0.0;
   double step_cm = 1.0;
   ToleranceFigures design;
-  MatchAdvice match;
+  RealMatch match;
   std::vector<CutSensitivity> cuts;  // every loop, then every spacing
   ToleranceSpread spread;
   std::vector<std::string> warnings;  // a knife edge, each one sentence
@@ -91,7 +93,7 @@ struct ToleranceReport {
 
 struct ToleranceRequest {
   QuadDimensions design;
-  double z0_ohms = 50.0;
+  FeedLine line = default_feed_line();
   int trials = 32;
   std::uint64_t seed = 1;  // the same trials on every run and every machine
 };

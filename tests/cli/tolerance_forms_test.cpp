@@ -25,7 +25,7 @@ ReportHeading heading() {
 
 std::vector<BandTolerance> bands(const FormulaProbe& formula) {
   FormulaProbe probe = formula;
-  const auto report = cut_tolerance({five_elements(), 50.0, 40, 1}, std::ref(probe));
+  const auto report = cut_tolerance({five_elements(), default_feed_line(), 40, 1}, std::ref(probe));
   EXPECT_TRUE(report) << report.failure().message;
   return {{"", report ? *report : ToleranceReport{}}};
 }

@@ -24,7 +24,7 @@ struct Tuned {
 
 Tuned tuned_at_dip(double dip_mhz) {
   Tuned t{{"Tuning the 5-element quad for 14.2 MHz as built", "a formula", "none", {}, {}},
-          *single_measurement(MeasuredKind::dip, dip_mhz, 50.0, FeedLine{50.0, 0.66, 10.0}, 14.2),
+          *single_measurement(MeasuredKind::dip, dip_mhz, 50.0, LineRun{50.0, 0.66, 10.0}, 14.2),
           {five_elements(), 1, 0, 1.0, 50.0},
           {}};
   const DesignOutcome design = calculate_design("14.2", "5");

@@ -64,7 +64,7 @@ TEST(Tolerance, PercentilesAndTheTrialsErrors) {
 
 TEST(Tolerance, EachCutsStepAndPrecisionFromOneRoundOfVariants) {
   FormulaProbe probe;
-  const auto report = cut_tolerance({five_elements(), 50.0, 40, 1}, std::ref(probe));
+  const auto report = cut_tolerance({five_elements(), default_feed_line(), 40, 1}, std::ref(probe));
   ASSERT_TRUE(report) << report.failure().message;
   // The design's look, then every variant at once: itself, 9 cuts either way, 40 trials.
   EXPECT_EQ(probe.calls, 2);
@@ -73,6 +73,13 @@ TEST(Tolerance, EachCutsStepAndPrecisionFromOneRoundOfVariants) {
   ASSERT_TRUE(report->design.resonance_mhz);
   EXPECT_NEAR(*report->design.resonance_mhz, 14.38, 0.001);
   EXPECT_NEAR(report->design.front_to_back_db, 20.0, 1e-9);
+  // The SWR is the feed line's through the match advised for the feed, as cut: about 1.5 fed
+  // directly.
+  const std::complex<double> feed = probe.point(five_elements(), 14.2).feed;
+  EXPECT_NE(report->match.kind, MatchKind::direct);
+  EXPECT_NEAR(report->design.swr, swr_through(report->match, feed, 14.2), 1e-9);
+  EXPECT_NEAR(report->design.swr, design_match(feed, 14.2, default_feed_line()).swr, 1e-9);
+  EXPECT_LT(report->design.swr, 1.1);
   ASSERT_EQ(report->cuts.size(), 9u);
   EXPECT_EQ(cut_label(report->cuts[1].cut), "Driver");
   EXPECT_EQ(cut_label(report->cuts[5].cut), "Spacing 1");
@@ -114,7 +121,7 @@ TEST(Tolerance, AKnifeEdgeIsWarnedOf) {
   probe.front_to_back_bend = 1e8;
   probe.best_beyond = 0.0;
   probe.least_resonant_reflector_cm = 2253.5;
-  const auto report = cut_tolerance({five_elements(), 50.0, 40, 1}, std::ref(probe));
+  const auto report = cut_tolerance({five_elements(), default_feed_line(), 40, 1}, std::ref(probe));
   ASSERT_TRUE(report) << report.failure().message;
   EXPECT_TRUE(report->cuts[0].resonance_lost);
   EXPECT_GT(report->spread.without_resonance, 0);
@@ -141,7 +148,7 @@ TEST(Tolerance, TheEnginesFailurePassesThrough) {
                                const SampleRound&) -> Outcome<std::vector<ProbeSweep>> {
     return Failure{status_timed_out, "nec2c: timed out"};
   };
-  const auto report = cut_tolerance({five_elements(), 50.0, 40, 1}, failing);
+  const auto report = cut_tolerance({five_elements(), default_feed_line(), 40, 1}, failing);
   ASSERT_FALSE(report);
   EXPECT_EQ(report.failure().status, status_timed_out);
 }

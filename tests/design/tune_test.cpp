@@ -22,7 +22,7 @@ TuneDesign table_design() {
 
 // What an analyser shows of the quad whose loops act `factor` longer, the driver `offset` more,
 // from 13.4 to 15 MHz, through the line when there is one, with a little noise.
-Touchstone measured_sweep(double factor, double offset, const std::optional<FeedLine>& line = {},
+Touchstone measured_sweep(double factor, double offset, const std::optional<LineRun>& line = {},
                           double noise = 0.0) {
   const TuneDesign design = table_design();
   ModelFit fit;
@@ -43,14 +43,14 @@ Touchstone measured_sweep(double factor, double offset, const std::optional<Feed
   return file;
 }
 
-const FeedLine ten_metres{50.0, 0.66, 10.0};
+const LineRun ten_metres{50.0, 0.66, 10.0};
 // Through this one the formula's quad 2.5 % long shows X = 0 at 13.98 MHz.
-const FeedLine seven_metres{50.0, 0.66, 7.0};
+const LineRun seven_metres{50.0, 0.66, 7.0};
 
 TEST(FeedLines, ALineTurnsTheReflectionAndItsUndoingTurnsItBack) {
   const std::complex<double> load{0.3, -0.4};
-  const FeedLine line{75.0, 0.66, 12.3};
-  const FeedLine undone{75.0, 0.66, -12.3};
+  const LineRun line{75.0, 0.66, 12.3};
+  const LineRun undone{75.0, 0.66, -12.3};
   const auto there_and_back =
       through_line(through_line(load, 14.2, line, 50.0), 14.2, undone, 50.0);
   EXPECT_NEAR(std::abs(there_and_back - load), 0.0, 1e-12);
@@ -113,7 +113,7 @@ struct FitCase {
   const char* what;
   double factor;
   double offset;
-  std::optional<FeedLine> line;
+  std::optional<LineRun> line;
   double noise;
   bool driver_fitted;
 };

@@ -69,9 +69,9 @@ done <<EOF
 1|$work/order.s1p:4: frequencies out of order: 14.1 MHz after 14.2 MHz|--s1p $work/order.s1p
 1|--dip: the dip at 16.000 MHz is 12.7 % above 14.2 MHz|--dip 16
 2|tune needs a measurement: --dip, --resonance or --s1p|
-2|--line and --line-length go together|--dip 14 --line 50:0.66
 2|--s1p: one of --dip, --resonance and --s1p, not two|--dip 14 --s1p $work/one.s1p
-2|--line 50: the line's impedance and velocity factor, as 50:0.66|--dip 14 --line 50 --line-length 3
+2|--line and --z0 both name the feed line: give one|--dip 14 --line 75 --z0 75
+2|--line 50:7: OHMS from 1 to 1000, and :VF from 0.1 to 1 for a line that is not sold|--dip 14 --line 50:7 --line-length 3
 EOF
 
 # The tolerance: every cut a row, the spread over the trials, no knife edge on this design.
