@@ -2,8 +2,9 @@
 # quadcalc tune and tolerance with nec2c. The proof: a measurement made in nec2c of the 14.2 MHz
 # 5-element quad with every loop 2.5 % longer, seen through 10 m of 50-ohm line of VF 0.66 with
 # a little noise, written as a 201-point Touchstone file; tune must find the factor within
-# 0.3 % and cut lengths that resonate within 0.3 % of 14.2 MHz. Then what cannot be fitted, each
-# refused in one line, the tolerance's report, and both on a band of a multiband sheet.
+# 0.3 % and cut lengths that resonate within 0.3 % of 14.2 MHz, of bare wire and of insulated
+# wire. Then what cannot be fitted, each refused in one line, the tolerance's report, and both on
+# a band of a multiband sheet.
 source "$(dirname "$0")/cli_common.bash"
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
@@ -40,6 +41,28 @@ grep -q '^  Driver        shorten by [0-9]* cm, to [0-9]* cm$' "$work/tuned.txt"
   fail "the text says no cut of the driver: $(cat "$work/tuned.txt")"
 grep -q '^Fitted: every loop 2\.[45][0-9] % longer' "$work/tuned.txt" ||
   fail "the text says no fitted factor"
+
+# The same proof of a quad of insulated wire, swept lower where the coat moves its dip: tune,
+# given the same wire, models it as built.
+insulated=(--insulation 0.8 --dielectric pvc)
+"$(dirname "$0")/../tools/synthetic-s1p" "$binary" 14.2 5 1.025 50:0.66:10 0.003 201 13.4 14.4 \
+  "$work/insulated.s1p" "${insulated[@]}" || fail "the insulated measurement: exit status $?"
+"$binary" tune 14.2 5 --s1p "$work/insulated.s1p" --line 50:0.66 --line-length 10 \
+  "${insulated[@]}" --format json >"$work/insulated.json" 2>"$work/err" ||
+  fail "tune of insulated wire: exit status $?: $(cat "$work/err")"
+python3 - "$work/insulated.json" <<'PY' || fail "tune misses the proof of insulated wire"
+import json, sys
+d = json.load(open(sys.argv[1]))
+fit, predicted = d["fit"], d["every_loop"]["predicted"]
+checks = {
+    "the factor within 0.3 %": abs(fit["factor"] / 1.025 - 1) <= 0.003,
+    "the cut resonates within 0.3 %": abs(predicted["resonance_mhz"] / 14.2 - 1) <= 0.003,
+}
+for name, met in checks.items():
+    if not met:
+        print("missed:", name, json.dumps(fit), json.dumps(predicted))
+sys.exit(0 if all(checks.values()) else 1)
+PY
 
 # What cannot be fitted: each one line on stderr, status 1 (2 for the options' misuse).
 sweep() {  # sweep FILE LINES...: a Touchstone file of RI points on 50 ohms
