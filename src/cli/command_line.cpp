@@ -60,8 +60,8 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
   ModelOptions deck_options = options.deck;
+  std::vector<std::string> notes;
   if (design.sheet_deck) {
-    std::vector<std::string> notes;  // a deck has no report to say them in
     const Outcome<ModelOptions> taken = deck_over_sheet(*design.sheet_deck, options, notes);
     if (!taken) return taken.failure();
     deck_options = *taken;
@@ -72,7 +72,7 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
     return Failure{status_failure,
                    design_label(options, *design.input) + ": " + deck.failure().message};
   }
-  return deck->text;
+  return deck_with_notes(deck->text, notes);
 }
 
 Outcome<std::string> run_check_or_band(const CommandOptions& options) {

@@ -2,6 +2,7 @@
 
 #include "design/build_sheet.hpp"
 #include "design/sheet_file.hpp"
+#include "nec/cards.hpp"
 
 namespace quadcalc {
 
@@ -76,6 +77,17 @@ Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandOp
     return Failure{status_usage, "a ground needs --height or a sheet designed over ground"};
   if (options.span_percent) deck.sweep_fraction = *options.span_percent / 100.0;
   return deck;
+}
+
+std::string deck_with_notes(const std::string& deck, const std::vector<std::string>& notes) {
+  std::size_t end = 0;
+  while (deck.compare(end, 3, "CM ") == 0) end = deck.find('\n', end) + 1;
+  std::string cards;
+  for (const std::string& note : notes) {
+    cards += comment_card(note);
+    cards += '\n';
+  }
+  return deck.substr(0, end) + cards + deck.substr(end);
 }
 
 DesignOutcome design_of(const CommandOptions& options) {

@@ -469,8 +469,7 @@ TEST(ProgressLineTest, FitsTheTerminalShortOfItsLastColumn) {
       {1, text},  // no width worth the name: the line as it is
   };
   for (const auto& c : cases)
-    EXPECT_EQ(progress_text(text, c.columns), "\r" + c.shown + "\033[K")
-        << c.columns.value_or(0);
+    EXPECT_EQ(progress_text(text, c.columns), "\r" + c.shown + "\033[K") << c.columns.value_or(0);
 }
 
 TEST(ReportTextTest, JsonStringsHoldAnyText) {
@@ -497,7 +496,7 @@ TEST(CheckReportTest, TheJsonReportStaysValidWhateverTheEngineSays) {
   figures.nec2c_version = "nec2c 1.3\r\n\x1b[1mbold\x1b[0m\t\"v\"";
   figures.loops = {{"Reflector", 14.02}, {"Driver", std::nullopt}};
   const std::string report =
-      format_check(figures, *design.input, design.table, ReportFormat::json, LengthUnit::cm, 0);
+      format_check(figures, {}, *design.input, design.table, ReportFormat::json, LengthUnit::cm, 0);
   const nlohmann::json parsed = nlohmann::json::parse(report);
   EXPECT_EQ(parsed["nec2c"], figures.nec2c_version);
   EXPECT_EQ(parsed["build_sheet"]["element_count"], 5);
