@@ -273,6 +273,29 @@ TEST(CommandLineTest, EachSubcommandPrintsItsOwnUsage) {
   EXPECT_EQ(subcommand_usage("bogus"), "");
 }
 
+// An option shared by several subcommands has each one's own default and limit in its usage,
+// and each usage says only its own exit statuses.
+TEST(CommandLineTest, EachUsageSaysItsOwnDefaultsAndLimits) {
+  const struct {
+    std::string subcommand;
+    std::string line;
+  } cases[] = {
+      {"check", "  --span PERCENT           +- this around FREQ, 0.01 to 50 (default 2)\n"},
+      {"optimize", "  --span PERCENT           +- this around FREQ, 0.01 to 5 (default 0.5)\n"},
+      {"multiband",
+       "  --span PERCENT           +- this around each band, 0.01 to 50 (default 2)\n"},
+      {"nec", "  --band F                 a multiband sheet's band to feed (the lowest)\n"},
+      {"check", "  --band F                 a multiband sheet's band to check (needed with one)\n"},
+      {"check", "2 a usage error,\n3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n"},
+      {"multiband", "2 a usage error,\n3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string usage = subcommand_usage(c.subcommand);
+    EXPECT_NE(usage.find(c.line), std::string::npos) << c.subcommand << ":\n" << usage;
+    EXPECT_EQ(usage.find("check, optimize and multiband also"), std::string::npos) << usage;
+  }
+}
+
 TEST(CommandLineTest, VersionAndHelpGoToStandardOutput) {
   const std::string version = run({"--version"}).standard_output;
   EXPECT_EQ(version.rfind("quadcalc ", 0), 0u);
