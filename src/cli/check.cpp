@@ -91,7 +91,6 @@ Outcome<std::string> run_check(const CommandOptions& given) {
 
   Outcome<CheckFigures> figures = run_nec_check(*model, options, name);
   if (!figures) return figures.failure();
-  for (const std::string& note : notes) figures->model += "; " + note;
   if (options.svg_file) {
     if (Checked svg = write_output_file(*options.svg_file, check_svg(*figures)); !svg)
       return svg.failure();
@@ -102,7 +101,7 @@ Outcome<std::string> run_check(const CommandOptions& given) {
     const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
     plot_width = text_plot_width(sized ? std::optional<int>(size.ws_col) : std::nullopt);
   }
-  return format_check(*figures, *design.input, design.table, options.format, options.unit,
+  return format_check(*figures, notes, *design.input, design.table, options.format, options.unit,
                       plot_width);
 }
 

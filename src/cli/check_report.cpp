@@ -180,12 +180,14 @@ void text_advice(std::string& out, const CheckFigures& figures, LengthUnit unit)
   }
 }
 
-std::string text_report(const CheckFigures& figures, const DesignInput& input,
-                        const TableOutcome& table, LengthUnit unit, int plot_width) {
+std::string text_report(const CheckFigures& figures, const std::vector<std::string>& notes,
+                        const DesignInput& input, const TableOutcome& table, LengthUnit unit,
+                        int plot_width) {
   std::string out;
   out += "Design check of the " + std::to_string(figures.elements) + "-element quad for " +
          input.frequency_text + " MHz\n";
   out += "Model: " + figures.model + "\n";
+  for (const std::string& note : notes) out += note + "\n";
   out += "Engine: " + figures.nec2c_version + "\n\n";
   out += format_table(input, table, ReportFormat::text, unit);
 
@@ -307,14 +309,18 @@ void json_advice(std::string& out, const CheckFigures& figures, LengthUnit unit)
   out += "]\n}\n";
 }
 
-std::string json_report(const CheckFigures& figures, const DesignInput& input,
-                        const TableOutcome& table, LengthUnit unit) {
+std::string json_report(const CheckFigures& figures, const std::vector<std::string>& notes,
+                        const DesignInput& input, const TableOutcome& table, LengthUnit unit) {
   std::string build_sheet = format_table(input, table, ReportFormat::json, unit);
   while (!build_sheet.empty() && build_sheet.back() == '\n') build_sheet.pop_back();
   std::string out = "{\n";
   out += "  \"frequency_mhz\": " + json_number(figures.frequency_mhz, 4) + ",\n";
   out += "  \"elements\": " + std::to_string(figures.elements) + ",\n";
   out += "  \"model\": " + json_string(figures.model) + ",\n";
+  out += "  \"from_command_line\": [";
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    out += std::string(i == 0 ? "" : ", ") + json_string(notes[i]);
+  out += "],\n";
   out += "  \"nec2c\": " + json_string(figures.nec2c_version) + ",\n";
   out += "  \"build_sheet\": " + build_sheet + ",\n";
   out += "  \"z0_ohms\": " + json_number(figures.line.z0_ohms, 2) + ",\n";
@@ -326,8 +332,8 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
   return out;
 }
 
-std::string csv_report(const CheckFigures& figures, const DesignInput& input,
-                       const TableOutcome& table, LengthUnit unit) {
+std::string csv_report(const CheckFigures& figures, const std::vector<std::string>& notes,
+                       const DesignInput& input, const TableOutcome& table, LengthUnit unit) {
   std::string out = format_table(input, table, ReportFormat::csv, unit);
   out += "\nfigure,value,unit\n";
   const auto row = [&](const std::string& figure, const std::string& value,
@@ -414,23 +420,25 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
   row("with_both_gain", both ? csv_number(both->gain_dbi, 2) : "", "dBi");
   row("with_both_front_to_back", both ? csv_number(both->front_to_back_db, 2) : "", "dB");
   for (const std::string& warning : figures.warnings) row("warning", csv_text(warning), "");
+  for (const std::string& note : notes) row("from_command_line", csv_text(note), "");
   return out;
 }
 
 }  // namespace
 
-std::string format_check(const CheckFigures& figures, const DesignInput& input,
-                         const TableOutcome& table, ReportFormat format, LengthUnit unit,
-                         int plot_width) {
+std::string format_check(const CheckFigures& figures,
+                         const std::vector<std::string>& from_command_line,
+                         const DesignInput& input, const TableOutcome& table, ReportFormat format,
+                         LengthUnit unit, int plot_width) {
   switch (format) {
     case ReportFormat::json:
-      return json_report(figures, input, table, unit);
+      return json_report(figures, from_command_line, input, table, unit);
     case ReportFormat::csv:
-      return csv_report(figures, input, table, unit);
+      return csv_report(figures, from_command_line, input, table, unit);
     case ReportFormat::text:
       break;
   }
-  return text_report(figures, input, table, unit, plot_width);
+  return text_report(figures, from_command_line, input, table, unit, plot_width);
 }
 
 }  // namespace quadcalc

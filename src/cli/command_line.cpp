@@ -31,6 +31,7 @@ struct Command {
   std::string_view summary;
   std::span<const OptionGroup* const> groups;
   Outcome<std::string> (*run)(const CommandOptions& options);
+  std::span<const OwnHelp> own_help = {};
 };
 
 Outcome<std::string> run_table(const CommandOptions& options) {
@@ -62,8 +63,8 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
   ModelOptions deck_options = options.deck;
+  std::vector<std::string> notes;
   if (design.sheet_deck) {
-    std::vector<std::string> notes;  // a deck has no report to say them in
     const Outcome<ModelOptions> taken = deck_over_sheet(*design.sheet_deck, options, notes);
     if (!taken) return taken.failure();
     deck_options = *taken;
@@ -74,7 +75,7 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
     return Failure{status_failure,
                    design_label(options, *design.input) + ": " + deck.failure().message};
   }
-  return deck->text;
+  return deck_with_notes(deck->text, notes);
 }
 
 Outcome<std::string> run_check_or_band(const CommandOptions& options) {
@@ -112,20 +113,36 @@ constexpr const OptionGroup* tolerance_groups[] = {&deck_options, &run_options, 
 constexpr const OptionGroup* tune_groups[] = {&tune_options, &deck_options, &run_options,
                                               &output_options, &design_file_options};
 
+// Where a shared option means something else to a subcommand, its --help says what.
+constexpr OwnHelp nec_help[] = {
+    {"--band", "a multiband sheet's band to feed (the lowest)"},
+};
+constexpr OwnHelp check_help[] = {
+    {"--span", "+- this around FREQ, 0.01 to 50 (default 2)"},
+    {"--band", "a multiband sheet's band to check (needed with one)"},
+};
+constexpr OwnHelp optimize_help[] = {
+    {"--span", "+- this around FREQ, 0.01 to 5 (default 0.5)"},
+};
+constexpr OwnHelp multiband_help[] = {
+    {"--span", "+- this around each band, 0.01 to 50 (default 2)"},
+};
+
 constexpr Command commands[] = {
     {"table", design_operands, "[output options]",
      "the same table for scripts, with each loop's side (loop / 4)", table_groups, run_table},
     {"nec", design_operands, "[deck options] > quad.nec",
-     "the quad as a NEC-2 input deck: reflector at X = 0, boom along +X", nec_groups, run_nec},
+     "the quad as a NEC-2 input deck: reflector at X = 0, boom along +X", nec_groups, run_nec,
+     nec_help},
     {"check", design_operands, "[deck, check and output options]",
      "the deck run through nec2c: impedance, SWR, gain, front-to-back", check_groups,
-     run_check_or_band},
+     run_check_or_band, check_help},
     {"optimize", design_operands, "[deck, optimize, check, output options]",
      "the loops and spacings searched in nec2c for the design frequency", optimize_groups,
-     run_optimize},
+     run_optimize, optimize_help},
     {"multiband", band_operands, "[multiband, deck, check, output options]",
      "two to five bands' loops on one set of spreaders, tuned in nec2c", multiband_groups,
-     run_multiband},
+     run_multiband, multiband_help},
     {"tolerance", design_operands, "[deck, run and output options]",
      "how precisely each cut must be made, and a quad cut with errors", tolerance_groups,
      run_tolerance_or_bands},
@@ -151,6 +168,11 @@ constexpr std::string_view exit_statuses =
     "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error;\n"
     "check, optimize, multiband, tolerance and tune also 3 nec2c cannot be run, 4\n"
     "nec2c failed, 5 the timeout.\n";
+
+// What a subcommand that runs nec2c can end with, in its own usage.
+constexpr std::string_view exit_statuses_with_nec2c =
+    "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error,\n"
+    "3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n";
 
 // What a subcommand that runs no nec2c can end with.
 constexpr std::string_view exit_statuses_without_nec2c =
@@ -262,10 +284,10 @@ std::string command_usage(const Command& command) {
   for (const OptionGroup* group : command.groups) {
     text += '\n';
     text += group->heading;
-    text += ":\n" + option_help(*group);
+    text += ":\n" + option_help(*group, command.own_help);
   }
   text += "  -h, --help               this usage\n\n";
-  text += runs_nec2c(command) ? exit_statuses : exit_statuses_without_nec2c;
+  text += runs_nec2c(command) ? exit_statuses_with_nec2c : exit_statuses_without_nec2c;
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "design/build_sheet.hpp"
 #include "design/sheet_file.hpp"
+#include "nec/cards.hpp"
 
 namespace quadcalc {
 
@@ -125,6 +126,17 @@ FeedLine line_over_sheet(const FeedLine& sheet, const CommandOptions& options,
     return given;
   }
   return sheet;
+}
+
+std::string deck_with_notes(const std::string& deck, const std::vector<std::string>& notes) {
+  std::size_t end = 0;
+  while (deck.compare(end, 3, "CM ") == 0) end = deck.find('\n', end) + 1;
+  std::string cards;
+  for (const std::string& note : notes) {
+    cards += comment_card(note);
+    cards += '\n';
+  }
+  return deck.substr(0, end) + cards + deck.substr(end);
 }
 
 DesignOutcome design_of(const CommandOptions& options) {

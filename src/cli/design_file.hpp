@@ -27,6 +27,10 @@ Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandOp
 FeedLine line_over_sheet(const FeedLine& sheet, const CommandOptions& options,
                          std::vector<std::string>& notes);
 
+// The deck with a comment card for each note after its own, so that a deck made with options in
+// place of a sheet's model says so to whoever runs it.
+std::string deck_with_notes(const std::string& deck, const std::vector<std::string>& notes);
+
 // How a message names that design: the file, or "14.2 MHz, 5 elements".
 std::string design_label(const CommandOptions& options, const DesignInput& input);
 

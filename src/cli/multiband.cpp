@@ -529,12 +529,16 @@ std::string nested_description(const MultibandSheet& sheet, const NestedModel& m
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
   Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
-  if (const auto taken = take_command_line(*sheet, options); !taken) return taken.failure();
+  const auto notes = take_command_line(*sheet, options);
+  if (!notes) return notes.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
   if (!model) return Failure{status_failure, *options.design_file + ": " + model.failure().message};
-  return nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->line.z0_ohms);
+  const Outcome<std::string> deck =
+      nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->line.z0_ohms);
+  if (!deck) return deck;
+  return deck_with_notes(*deck, *notes);
 }
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {

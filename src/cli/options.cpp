@@ -281,7 +281,7 @@ constexpr OptionEntry deck_entries[] = {
 };
 
 constexpr OptionEntry check_entries[] = {
-    {"--span", "PERCENT", "+- this around FREQ: 2 (to 50), optimize 0.5 (to 5)", read_span},
+    {"--span", "PERCENT", "+-: check, multiband 2 (to 50); optimize 0.5 (to 5)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
 };
 
@@ -302,7 +302,7 @@ constexpr OptionEntry tune_entries[] = {
 
 constexpr OptionEntry design_file_entries[] = {
     {"--design", "FILE", "a build sheet's JSON in place of FREQ ELEMENTS", read_design},
-    {"--band", "F", "one band of a multiband sheet (nec: the lowest)", read_band},
+    {"--band", "F", "a multiband sheet's band (nec: lowest; check: needed)", read_band},
 };
 
 constexpr OptionEntry multiband_entries[] = {
@@ -444,7 +444,7 @@ Checked check_ground_has_height(const CommandOptions& options) {
   return Done{};
 }
 
-std::string option_help(const OptionGroup& group) {
+std::string option_help(const OptionGroup& group, std::span<const OwnHelp> own) {
   constexpr std::size_t help_column = 27;
   std::string text;
   for (const OptionEntry& entry : group.options) {
@@ -455,7 +455,10 @@ std::string option_help(const OptionGroup& group) {
       line += entry.value_name;
     }
     line += std::string(line.size() + 2 < help_column ? help_column - line.size() : 2, ' ');
-    text += line + std::string(entry.help) + "\n";
+    std::string_view help = entry.help;
+    for (const OwnHelp& given : own)
+      if (given.name == entry.name) help = given.help;
+    text += line + std::string(help) + "\n";
   }
   return text;
 }

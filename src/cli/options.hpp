@@ -95,7 +95,15 @@ bool option_given(const CommandOptions& options, std::string_view name);
 Checked check_ground_has_height(const CommandOptions& options);
 Checked check_one_feed_line(const CommandOptions& options);
 
-// The --help lines of a group: "  --z0 OHMS   the line's ...", each ending in a newline.
-std::string option_help(const OptionGroup& group);
+// A subcommand's own help for an option whose group's help would be wrong for it, such as
+// --span's default and limit.
+struct OwnHelp {
+  std::string_view name;
+  std::string_view help;
+};
+
+// The --help lines of a group: "  --z0 OHMS   the line's ...", each ending in a newline, with
+// own's help in place of the group's for the options it names.
+std::string option_help(const OptionGroup& group, std::span<const OwnHelp> own = {});
 
 }  // namespace quadcalc

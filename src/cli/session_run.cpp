@@ -7,6 +7,7 @@
 
 #include "cli/writes.hpp"
 #include "nec/files.hpp"
+#include "nec/progress_line.hpp"
 #include "runtime/signals.hpp"
 
 namespace quadcalc {
@@ -73,13 +74,16 @@ void StatusLine::show(const std::string& text) {
   // Fitted to the terminal's width: a line that wraps is no longer overwritten by the next.
   winsize size{};
   const bool sized = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
-  write_all(STDERR_FILENO, progress_text("quadcalc: " + text,
-                                         sized ? std::optional<int>(size.ws_col) : std::nullopt));
+  const std::string line =
+      progress_text("quadcalc: " + text, sized ? std::optional<int>(size.ws_col) : std::nullopt);
+  write_all(STDERR_FILENO, line);
+  remember_progress_line(line);
   shown_ = true;
 }
 
 void StatusLine::erase() {
   if (shown_) write_all(STDERR_FILENO, "\r\033[K");
+  remember_progress_line({});
   shown_ = false;
 }
 

@@ -96,6 +96,7 @@ long long monotonic_ns() {
 // it, and continued with it.
 void on_stop(int number) {
   const int saved_errno = errno;
+  erase_progress_line_for_stop();
   signal_groups(SIGSTOP);
   const long long stopped_at = monotonic_ns();
   raise_with_default_action(number);
@@ -103,6 +104,7 @@ void on_stop(int number) {
   const struct sigaction again = handler_action(on_stop);
   sigaction(number, &again, nullptr);
   signal_groups(SIGCONT);
+  repaint_progress_line();
   wake();
   errno = saved_errno;
 }
@@ -507,6 +509,7 @@ void NecSession::show_progress(const std::vector<NecJob>& jobs, std::vector<Part
       ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
   const std::string line = progress_line(sweeps, columns);
   static_cast<void>(!write(STDERR_FILENO, line.data(), line.size()));
+  remember_progress_line(line);
   progress_shown_ = true;
 }
 
@@ -514,6 +517,7 @@ void NecSession::erase_progress() {
   if (!progress_shown_) return;
   constexpr std::string_view erase = "\r\033[K";
   static_cast<void>(!write(STDERR_FILENO, erase.data(), erase.size()));
+  remember_progress_line({});
   progress_shown_ = false;
 }
 

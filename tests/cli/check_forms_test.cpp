@@ -12,7 +12,7 @@ namespace {
 
 // 14.2 MHz, 5 elements, with the figures that need saying in every form: a band open above,
 // no feed resonance, a loop too short to resonate in the search, advice cut to the millimetre,
-// the reflector's advice and a warning.
+// the reflector's advice, a warning and an option given in place of a build sheet's model.
 CheckFigures figures_to_say() {
   CheckFigures figures;
   figures.frequency_mhz = 14.2;
@@ -39,9 +39,13 @@ CheckFigures figures_to_say() {
   return figures;
 }
 
+const std::vector<std::string> from_command_line = {
+    "--height 10 from the command line; the sheet's design: free space"};
+
 std::string report(ReportFormat format, LengthUnit unit = LengthUnit::cm) {
   const DesignOutcome design = calculate_design("14.2", "5");
-  return format_check(figures_to_say(), *design.input, design.table, format, unit, 0);
+  return format_check(figures_to_say(), from_command_line, *design.input, design.table, format,
+                      unit, 0);
 }
 
 TEST(CheckForms, EveryFormSaysTheSame) {
@@ -63,7 +67,8 @@ TEST(CheckForms, EveryFormSaysTheSame) {
         "  Match on 50 ohms        quarter-wave, SWR 1.01 with it (fed directly 2.24):\n"
         "                          3.48 m of 75-ohm coax, solid (VF 0.66)\n"
         "                          a 1:1 current balun at the feed\n",
-        "Warnings\n  Driver and Director 1 are all 69 cm, too coarse\n"}},
+        "Warnings\n  Driver and Director 1 are all 69 cm, too coarse\n",
+        "\n--height 10 from the command line; the sheet's design: free space\nEngine: "}},
       {ReportFormat::json,
        {"\"loops_alone_in_free_space\": true", "\"beyond_search\": \"above\"",
         "\"driver_loop\": 2140.3", "\"reflector_loop\": 2238.7", "\"efficiency_percent\": 96.12",
@@ -74,7 +79,9 @@ TEST(CheckForms, EveryFormSaysTheSame) {
         "\"length_m\":3.48}]",
         "\"with_both\": {\"feed_r_ohms\": 58.00, \"feed_x_ohms\": -3.00, \"swr_z0\": 1.172",
         "\"warnings\": [\"Driver and Director 1 are all 69 cm, too coarse\"]",
-        "\"high_open\": true"}},
+        "\"high_open\": true",
+        "\"from_command_line\": [\"--height 10 from the command line; the sheet's design: free "
+        "space\"]"}},
       {ReportFormat::csv,
        {"\nswr_2_band_high,14.4840,MHz\nswr_2_band_high_open,yes,\n", "\nswr_2_band_low_open,no,\n",
         "\nfeed_resonance,,MHz\n", "\ndriver_alone_beyond_search,above,\n",
@@ -83,7 +90,9 @@ TEST(CheckForms, EveryFormSaysTheSame) {
         "\nmatch_section_1_line,\"75-ohm coax, solid (VF 0.66)\",\n",
         "\nmatch_section_1_z0,75,ohm\n", "\nmatch_section_1_length,3.480,m\n",
         "\nmatch_balun,1:1 current,\n", "\nwith_both_front_to_back,24.50,dB\n",
-        "\nwarning,\"Driver and Director 1 are all 69 cm, too coarse\",\n"}},
+        "\nwarning,\"Driver and Director 1 are all 69 cm, too coarse\",\n",
+        "\nfrom_command_line,--height 10 from the command line; the sheet's design: free "
+        "space,\n"}},
   };
   for (const Said& said : cases) {
     const std::string text = report(said.format);
@@ -105,7 +114,7 @@ TEST(CheckForms, AWarningWithACommaIsQuotedInCsv) {
   figures.warnings = {"one, \"two\""};
   const DesignOutcome design = calculate_design("14.2", "5");
   const std::string csv =
-      format_check(figures, *design.input, design.table, ReportFormat::csv, LengthUnit::cm, 0);
+      format_check(figures, {}, *design.input, design.table, ReportFormat::csv, LengthUnit::cm, 0);
   EXPECT_NE(csv.find("\nwarning,\"one, \"\"two\"\"\",\n"), std::string::npos) << csv;
 }
 

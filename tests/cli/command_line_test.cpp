@@ -276,6 +276,29 @@ TEST(CommandLineTest, EachSubcommandPrintsItsOwnUsage) {
   EXPECT_EQ(subcommand_usage("bogus"), "");
 }
 
+// An option shared by several subcommands has each one's own default and limit in its usage,
+// and each usage says only its own exit statuses.
+TEST(CommandLineTest, EachUsageSaysItsOwnDefaultsAndLimits) {
+  const struct {
+    std::string subcommand;
+    std::string line;
+  } cases[] = {
+      {"check", "  --span PERCENT           +- this around FREQ, 0.01 to 50 (default 2)\n"},
+      {"optimize", "  --span PERCENT           +- this around FREQ, 0.01 to 5 (default 0.5)\n"},
+      {"multiband",
+       "  --span PERCENT           +- this around each band, 0.01 to 50 (default 2)\n"},
+      {"nec", "  --band F                 a multiband sheet's band to feed (the lowest)\n"},
+      {"check", "  --band F                 a multiband sheet's band to check (needed with one)\n"},
+      {"check", "2 a usage error,\n3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n"},
+      {"multiband", "2 a usage error,\n3 nec2c cannot be run, 4 nec2c failed, 5 the timeout.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string usage = subcommand_usage(c.subcommand);
+    EXPECT_NE(usage.find(c.line), std::string::npos) << c.subcommand << ":\n" << usage;
+    EXPECT_EQ(usage.find("check, optimize and multiband also"), std::string::npos) << usage;
+  }
+}
+
 TEST(CommandLineTest, VersionAndHelpGoToStandardOutput) {
   const std::string version = run({"--version"}).standard_output;
   EXPECT_EQ(version.rfind("quadcalc ", 0), 0u);
@@ -472,8 +495,7 @@ TEST(ProgressLineTest, FitsTheTerminalShortOfItsLastColumn) {
       {1, text},  // no width worth the name: the line as it is
   };
   for (const auto& c : cases)
-    EXPECT_EQ(progress_text(text, c.columns), "\r" + c.shown + "\033[K")
-        << c.columns.value_or(0);
+    EXPECT_EQ(progress_text(text, c.columns), "\r" + c.shown + "\033[K") << c.columns.value_or(0);
 }
 
 TEST(ReportTextTest, JsonStringsHoldAnyText) {
@@ -500,7 +522,7 @@ TEST(CheckReportTest, TheJsonReportStaysValidWhateverTheEngineSays) {
   figures.nec2c_version = "nec2c 1.3\r\n\x1b[1mbold\x1b[0m\t\"v\"";
   figures.loops = {{"Reflector", 14.02}, {"Driver", std::nullopt}};
   const std::string report =
-      format_check(figures, *design.input, design.table, ReportFormat::json, LengthUnit::cm, 0);
+      format_check(figures, {}, *design.input, design.table, ReportFormat::json, LengthUnit::cm, 0);
   const nlohmann::json parsed = nlohmann::json::parse(report);
   EXPECT_EQ(parsed["nec2c"], figures.nec2c_version);
   EXPECT_EQ(parsed["build_sheet"]["element_count"], 5);

@@ -95,9 +95,9 @@ std::string recorded_check_text() {
   figures.nec2c_version = "nec2c 1.3";
   std::string text;
   for (const ReportFormat format : {ReportFormat::text, ReportFormat::json, ReportFormat::csv})
-    text += "== check\n" + format_check(figures, *outcome.input, outcome.table, format,
+    text += "== check\n" + format_check(figures, {}, *outcome.input, outcome.table, format,
                                         LengthUnit::cm, format == ReportFormat::text ? 72 : 0);
-  text += "== check --units in\n" + format_check(figures, *outcome.input, outcome.table,
+  text += "== check --units in\n" + format_check(figures, {}, *outcome.input, outcome.table,
                                                  ReportFormat::json, LengthUnit::in, 0);
   text += "== svg\n" + check_svg(figures);
   return text;

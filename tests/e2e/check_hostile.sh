@@ -275,6 +275,32 @@ if [[ -z $missing_terminal ]]; then
   grep -q 'nec2c' <<<"$screen" && fail "the progress line stayed: $screen"
   end_tmux "$socket"
   check_left "the progress line"
+
+  # Ctrl+Z at a shell's prompt: the progress line goes before the stop, with the ^Z the
+  # terminal echoed after it, and fg writes it again below the shell's lines. Both writers of
+  # the line: the session's for the check, the optimizer's own.
+  pane() { tmux -L "$socket" capture-pane -p; }
+  shown() { pane | grep -q "$1"; }
+  below_fg() { pane | sed -n '/^\$ fg$/,$p' | grep -q "$1"; }
+  stand_in slower "sleep 3; exec $real_nec2c \"\$@\""
+  for run in "check 14.2 5:quadcalc: nec2c" "optimize 14.2 5:quadcalc: optimize: "; do
+    tmux -L "$socket" -f /dev/null new-session -d -x 200 -y 20 "bash --norc --noprofile -i"
+    tmux -L "$socket" set -g status off
+    tmux -L "$socket" send-keys "PS1='\$ '; export TMPDIR='$TMPDIR'; clear" Enter
+    tmux -L "$socket" send-keys "'$binary' ${run%%:*} --nec2c '$work/slower' >/dev/null" Enter
+    eventually shown "^${run#*:}" || fail "${run%%:*}: no progress line: $(pane)"
+    tmux -L "$socket" send-keys C-z
+    eventually shown Stopped || fail "${run%%:*}: Ctrl+Z did not stop it: $(pane)"
+    shown "^${run#*:}\|\^Z" && fail "${run%%:*}: the line stayed at the stop: $(pane)"
+    tmux -L "$socket" send-keys fg Enter
+    eventually below_fg "^${run#*:}" || fail "${run%%:*}: no progress line after fg: $(pane)"
+    tmux -L "$socket" send-keys C-c
+    eventually below_fg '^\$ *$' ||
+      fail "${run%%:*}: Ctrl+C after fg did not end it: $(pane)"
+    shown '\^Z' && fail "${run%%:*}: ^Z left after fg: $(pane)"
+    end_tmux "$socket"
+    check_left "Ctrl+Z of ${run%%:*} in a terminal"
+  done
 else
   echo "skipped: the progress line ($missing_terminal)"
 fi

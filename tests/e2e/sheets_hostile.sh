@@ -102,6 +102,23 @@ expect 0 "" "$binary" nec --design "$work/mb.json" --wire-diameter 5 --height 10
 grep -q '^GN 2 ' "$work/out" || fail "nec --design --height 10: no ground card"
 grep -q '^GW 1 [0-9]* 0 0 [0-9.]* 0 [0-9.]* 10 0.0025$' "$work/out" ||
   fail "nec --design --wire-diameter 5 --shape diamond: the first wire is $(grep -m1 '^GW' "$work/out")"
+# The deck says each option in a comment card before its CE card, and nec2c still runs it.
+# expect_noted NOTES...: the deck in $work/out.
+expect_noted() {
+  local end note at
+  end=$(grep -nxm1 CE "$work/out" | cut -d: -f1)
+  for note; do
+    at=$(grep -nxFm1 -- "CM $note" "$work/out" | cut -d: -f1)
+    [[ -n $at && -n $end && $at -lt $end ]] || fail "the deck has no comment 'CM $note' before CE"
+  done
+  cp "$work/out" "$work/noted.nec"
+  (cd "$work" && "$real_nec2c" -inoted.nec -onoted.out >/dev/null 2>&1) ||
+    fail "nec2c does not run the deck with the notes"
+  rm -f "$work/noted.nec" "$work/noted.out"
+}
+expect_noted "--wire-diameter 5 from the command line; the sheet's design: 2 mm" \
+  "--height 10 from the command line; the sheet's design: free space" \
+  "--shape diamond from the command line; the sheet's design: square"
 expect 0 "" "$binary" check --design "$work/mb.json" --band 21.2 --z0 75 --height 10
 for line in "--height 10 from the command line; the sheet's design: free space" \
   "--z0 75 from the command line; the sheet's design: 50 ohms"; do
@@ -119,9 +136,15 @@ sheet["deck"].update(height_m=15, ground="good")
 json.dump(sheet, open(sys.argv[1] + "/opt-ground.json", "w"))' "$work"
 expect 0 "" "$binary" nec --design "$work/opt-ground.json"
 grep -q '^GN 2 ' "$work/out" || fail "nec --design of a sheet over ground: no ground card"
+grep -q 'from the command line' "$work/out" && fail "nec --design with no option: $(grep -m1 'from the command line' "$work/out")"
+expect 0 "" "$binary" nec --design "$work/opt-ground.json" --height 10 --segments 11
+expect_noted "--height 10 from the command line; the sheet's design: 15 m" \
+  "--segments 11 from the command line; the sheet's design: its own segmentation"
 expect 0 "" "$binary" check --design "$work/opt-ground.json" --height 10
-grep -q "^Model: .* boom 10.0 m over good ground .*; --height 10 from the command line; the sheet's design: 15 m$" \
-  "$work/out" || fail "check --design --height 10: $(grep '^Model' "$work/out")"
+grep -q "^Model: .* boom 10.0 m over good ground [^;]*$" "$work/out" ||
+  fail "check --design --height 10: $(grep '^Model' "$work/out")"
+sed -n '/^Model: /{n;p;q}' "$work/out" | grep -qxF -- "--height 10 from the command line; the sheet's design: 15 m" ||
+  fail "check --design --height 10: the line after Model is '$(sed -n '/^Model: /{n;p;q}' "$work/out")'"
 
 # Figures that are not numbers are unreadable output.
 expect 4 "quadcalc: cannot read *.out: no input impedance at *" \
