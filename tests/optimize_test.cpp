@@ -121,6 +121,71 @@ TEST(OptimizeVariables, ALongBoomIsShortenedInProportion) {
   EXPECT_NEAR(long_boom.quad.spacing_cm[0] / long_boom.quad.spacing_cm[1], 500.0 / 600.0, 1e-12);
 }
 
+// The table's 19-element quad for 14.2 MHz as far as the variables go: directors 2 cm apart,
+// the spacings from director 1 on alike.
+OptimizeRequest nineteen_elements() {
+  OptimizeRequest request;
+  request.table.frequency_mhz = 14.2;
+  request.table.loop_cm = {2254, 2113};
+  for (int i = 0; i < 17; ++i) request.table.loop_cm.push_back(2085 - 2 * i);
+  request.table.spacing_cm = {423, 528};
+  for (int i = 0; i < 16; ++i) request.table.spacing_cm.push_back(528);
+  return request;
+}
+
+TEST(OptimizeVariables, ALongBoomsDirectorsAreOneTaper) {
+  OptimizeRequest request = nineteen_elements();
+  // Reflector and driver, the directors' taper, the first two spacings and the rest's taper.
+  const auto variables = design_variables(request, 1.01);
+  ASSERT_EQ(variables.size(), 10u);
+  EXPECT_DOUBLE_EQ(variables[0].start, 2254 * 1.01);
+  EXPECT_NEAR(variables[2].start, 0.01, 1e-12);
+  EXPECT_DOUBLE_EQ(variables[4].start, 0.0);  // the bow
+  std::vector<double> start;
+  for (const auto& variable : variables) start.push_back(variable.start);
+  const QuadDimensions scaled = design_at(request, start).quad;
+  for (std::size_t i = 0; i < scaled.loop_cm.size(); ++i)
+    EXPECT_NEAR(scaled.loop_cm[i], request.table.loop_cm[i] * 1.01, 1e-9) << i;
+  EXPECT_EQ(scaled.spacing_cm, request.table.spacing_cm);
+
+  // The first director 2 % longer, the last 2 % shorter, no bow: a straight line between.
+  std::vector<double> tapered = start;
+  tapered[2] = 0.02;
+  tapered[3] = -0.02;
+  const QuadDimensions line = design_at(request, tapered).quad;
+  EXPECT_NEAR(line.loop_cm[2], 2085 * 1.02, 1e-9);
+  EXPECT_NEAR(line.loop_cm[18], (2085 - 32) * 0.98, 1e-9);
+  EXPECT_NEAR(line.loop_cm[10], (2085 - 16) * 1.0, 1e-9);
+  // A bow lifts the middle by its whole amount and the ends not at all.
+  tapered[4] = 0.01;
+  const QuadDimensions bowed = design_at(request, tapered).quad;
+  EXPECT_NEAR(bowed.loop_cm[10], (2085 - 16) * 1.01, 1e-9);
+  EXPECT_NEAR(bowed.loop_cm[2], line.loop_cm[2], 1e-9);
+
+  // The grid steps only the lengths searched alone.
+  EXPECT_EQ(stepped_lengths(request), (std::vector<std::size_t>{0, 1, 19, 20}));
+  request.keep_spacing = true;
+  EXPECT_EQ(design_variables(request).size(), 5u);
+  EXPECT_EQ(stepped_lengths(request), (std::vector<std::size_t>{0, 1}));
+  // Three directors are searched each alone, and stepped each alone.
+  EXPECT_EQ(stepped_lengths(five_elements()).size(), 9u);
+}
+
+TEST(OptimizeStart, LoopsScaledToPutTheResonanceOnF) {
+  // The reactance a straight line of this many ohms a MHz through zero at the resonance.
+  const auto rising_through = [](double resonance_mhz, double slope) {
+    const auto at = [&](double mhz) {
+      return PointFigures{mhz, 90.0, {50.0, slope * (mhz - resonance_mhz)}, 10.0, 20.0};
+    };
+    return EvaluationFigures{at(14.129), at(14.2), at(14.271)};
+  };
+  EXPECT_NEAR(resonant_scale(rising_through(14.3, 100.0)), 14.3 / 14.2, 1e-12);
+  EXPECT_NEAR(resonant_scale(rising_through(14.0, 100.0)), 14.0 / 14.2, 1e-12);
+  // Far off, the scale stops at 5 %; a reactance that falls is no loop's, and moves nothing.
+  EXPECT_DOUBLE_EQ(resonant_scale(rising_through(20.0, 100.0)), 1.05);
+  EXPECT_DOUBLE_EQ(resonant_scale(rising_through(14.3, -100.0)), 1.0);
+}
+
 TEST(OptimizeRounding, ToTheBuildersResolution) {
   const QuadDimensions quad{14.2, {2254.49, 2113.5, 2085.04}, {423.26, 527.95}};
   const QuadDimensions cm = rounded_design(quad, 1.0);

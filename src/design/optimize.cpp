@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <nlopt.hpp>
+#include <string>
 #include <thread>
 
 #include "design/check.hpp"
@@ -307,7 +309,9 @@ constexpr double spacing_step_wavelengths = 0.02;
 constexpr double boom_penalty = 1000.0;
 // A candidate that cannot be modelled is worse than any that can.
 constexpr double unmodelled_goal = 1e4;
-constexpr int max_grid_passes = 12;
+// Each pass evaluates every neighbour at once; the rounding costs little that more passes
+// than this would win back.
+constexpr int max_grid_passes = 4;
 
 double wavelength_cm(const QuadDimensions& quad) {
   return wavelength_m(quad.frequency_mhz) * 100.0;
@@ -321,34 +325,138 @@ double boom_cm(const QuadDimensions& quad) {
 
 }  // namespace
 
-std::vector<SearchVariable> design_variables(const OptimizeRequest& request) {
+namespace {
+
+// A run of this many lengths or more (the directors' loops, the spacings between directors) is
+// searched as a smooth taper of three numbers, not one number each: a long boom's directors
+// differ little from their neighbours, and BOBYQA's work grows with the square of its
+// variables.
+constexpr std::size_t least_tapered = 4;
+// The taper's bow, at the middle of the run, against its ends' reach.
+constexpr double bow_share = 0.5;
+constexpr double spacing_taper_reach = 0.4;
+
+// Where the lengths of a quad sit in the search: each free length one variable, each tapered
+// run three (its first length's change, its last's and a bow between them, each a fraction of
+// the table's length).
+struct Layout {
+  std::size_t loops = 0;
+  bool loop_taper = false;     // the directors' loops
+  bool spacing_taper = false;  // the spacings from director 1 on
+};
+
+Layout layout_of(const OptimizeRequest& request) {
+  const std::size_t loops = request.table.loop_cm.size();
+  const std::size_t directors = loops > 2 ? loops - 2 : 0;
+  return {loops, directors >= least_tapered,
+          !request.keep_spacing && directors >= least_tapered + 1};
+}
+
+// The change of a tapered run's length at position t (0 at its first, 1 at its last).
+double taper_at(const double* taper, double t) {
+  return taper[0] * (1.0 - t) + taper[1] * t + taper[2] * 4.0 * t * (1.0 - t);
+}
+
+// Lengths [from, count) of lengths follow the taper's three numbers at taper.
+void apply_taper(std::vector<double>& lengths, std::size_t from, const double* taper) {
+  const std::size_t count = lengths.size() - from;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(count - 1);
+    lengths[from + i] *= 1.0 + taper_at(taper, t);
+  }
+}
+
+void add_taper(std::vector<SearchVariable>& variables, double start, double reach, double step,
+               double tolerance) {
+  variables.push_back({start, -reach, reach, step, tolerance});
+  variables.push_back({start, -reach, reach, step, tolerance});
+  variables.push_back({0.0, -bow_share * reach, bow_share * reach, step, tolerance});
+}
+
+double mean_of(const std::vector<double>& values, std::size_t from) {
+  double sum = 0.0;
+  for (std::size_t i = from; i < values.size(); ++i) sum += values[i];
+  return sum / static_cast<double>(values.size() - from);
+}
+
+}  // namespace
+
+std::vector<std::size_t> stepped_lengths(const OptimizeRequest& request) {
+  const Layout layout = layout_of(request);
+  const std::size_t spacings = request.keep_spacing ? 0 : request.table.spacing_cm.size();
+  std::vector<std::size_t> lengths;
+  for (std::size_t i = 0; i < (layout.loop_taper ? 2 : layout.loops); ++i) lengths.push_back(i);
+  for (std::size_t i = 0; i < (layout.spacing_taper ? 2 : spacings); ++i)
+    lengths.push_back(layout.loops + i);
+  return lengths;
+}
+
+std::vector<LengthBounds> length_bounds(const OptimizeRequest& request) {
   const QuadDimensions& table = request.table;
+  std::vector<LengthBounds> bounds;
+  for (const double loop : table.loop_cm)
+    bounds.push_back({loop * (1.0 - loop_bound_fraction), loop * (1.0 + loop_bound_fraction)});
+  const double lambda = wavelength_cm(table);
+  for (std::size_t i = 0; i < table.spacing_cm.size(); ++i)
+    bounds.push_back({least_spacing_wavelengths * lambda, most_spacing_wavelengths * lambda});
+  return bounds;
+}
+
+std::vector<SearchVariable> design_variables(const OptimizeRequest& request, double loop_scale) {
+  const QuadDimensions& table = request.table;
+  const Layout layout = layout_of(request);
   const double tolerance = request.resolution_cm / 4.0;
   std::vector<SearchVariable> variables;
-  for (const double loop : table.loop_cm)
-    variables.push_back({loop, loop * (1.0 - loop_bound_fraction),
+  const std::size_t free_loops = layout.loop_taper ? 2 : layout.loops;
+  for (std::size_t i = 0; i < free_loops; ++i) {
+    const double loop = table.loop_cm[i];
+    variables.push_back({loop * loop_scale, loop * (1.0 - loop_bound_fraction),
                          loop * (1.0 + loop_bound_fraction), loop * loop_step_fraction, tolerance});
+  }
+  if (layout.loop_taper)
+    add_taper(variables, loop_scale - 1.0, loop_bound_fraction, loop_step_fraction,
+              tolerance / mean_of(table.loop_cm, 2));
   if (request.keep_spacing) return variables;
   const double lambda = wavelength_cm(table);
   const double low = least_spacing_wavelengths * lambda, high = most_spacing_wavelengths * lambda;
-  for (const double spacing : table.spacing_cm)
-    variables.push_back(
-        {std::clamp(spacing, low, high), low, high, spacing_step_wavelengths * lambda, tolerance});
+  const std::size_t free_spacings = layout.spacing_taper ? 2 : table.spacing_cm.size();
+  for (std::size_t i = 0; i < free_spacings; ++i)
+    variables.push_back({std::clamp(table.spacing_cm[i], low, high), low, high,
+                         spacing_step_wavelengths * lambda, tolerance});
+  if (layout.spacing_taper) {
+    const double mean = mean_of(table.spacing_cm, 2);
+    add_taper(variables, 0.0, spacing_taper_reach, spacing_step_wavelengths * lambda / mean,
+              tolerance / mean);
+  }
   return variables;
 }
 
 DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>& point) {
+  const Layout layout = layout_of(request);
   DesignPoint design{request.table, 0.0};
-  const std::size_t loops = design.quad.loop_cm.size();
-  for (std::size_t i = 0; i < loops; ++i) design.quad.loop_cm[i] = point[i];
+  QuadDimensions& quad = design.quad;
+  std::size_t k = 0;
+  const std::size_t free_loops = layout.loop_taper ? 2 : layout.loops;
+  for (std::size_t i = 0; i < free_loops; ++i) quad.loop_cm[i] = point[k++];
+  if (layout.loop_taper) {
+    apply_taper(quad.loop_cm, 2, &point[k]);
+    k += 3;
+  }
   if (request.keep_spacing) return design;
-  for (std::size_t i = 0; i < design.quad.spacing_cm.size(); ++i)
-    design.quad.spacing_cm[i] = point[loops + i];
+  const std::size_t free_spacings = layout.spacing_taper ? 2 : quad.spacing_cm.size();
+  for (std::size_t i = 0; i < free_spacings; ++i) quad.spacing_cm[i] = point[k++];
+  if (layout.spacing_taper) {
+    apply_taper(quad.spacing_cm, 2, &point[k]);
+    const double lambda = wavelength_cm(quad);
+    for (std::size_t i = 2; i < quad.spacing_cm.size(); ++i)
+      quad.spacing_cm[i] = std::clamp(quad.spacing_cm[i], least_spacing_wavelengths * lambda,
+                                      most_spacing_wavelengths * lambda);
+  }
   const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
-  const double boom = boom_cm(design.quad);
+  const double boom = boom_cm(quad);
   if (boom > limit) {
     design.excess_fraction = boom / limit - 1.0;
-    for (double& spacing : design.quad.spacing_cm) spacing *= limit / boom;
+    for (double& spacing : quad.spacing_cm) spacing *= limit / boom;
   }
   return design;
 }
@@ -459,16 +567,16 @@ namespace {
 // bounds and the boom.
 std::vector<QuadDimensions> grid_neighbours(const OptimizeRequest& request,
                                             const QuadDimensions& centre) {
-  const auto variables = design_variables(request);
+  const auto bounds = length_bounds(request);
   const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
   std::vector<QuadDimensions> neighbours;
-  for (std::size_t i = 0; i < variables.size(); ++i) {
+  for (const std::size_t i : stepped_lengths(request)) {
     for (const double sign : {-1.0, 1.0}) {
       QuadDimensions next = centre;
       const bool loop = i < next.loop_cm.size();
       double& length = loop ? next.loop_cm[i] : next.spacing_cm[i - next.loop_cm.size()];
       length += sign * request.resolution_cm;
-      if (length < variables[i].low || length > variables[i].high) continue;
+      if (length < bounds[i].low || length > bounds[i].high) continue;
       if (!loop && boom_cm(next) > limit + 1e-9) continue;
       neighbours.push_back(std::move(next));
     }
@@ -532,6 +640,40 @@ Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
 
 }  // namespace
 
+namespace {
+
+constexpr double most_scale_change = 0.05;
+
+}  // namespace
+
+double resonant_scale(const EvaluationFigures& figures) {
+  const PointFigures* points[] = {&figures.below, &figures.at, &figures.above};
+  double mean_f = 0.0, mean_x = 0.0;
+  for (const PointFigures* p : points) {
+    mean_f += p->frequency_mhz / 3.0;
+    mean_x += p->feed.imag() / 3.0;
+  }
+  double covariance = 0.0, variance = 0.0;
+  for (const PointFigures* p : points) {
+    covariance += (p->frequency_mhz - mean_f) * (p->feed.imag() - mean_x);
+    variance += (p->frequency_mhz - mean_f) * (p->frequency_mhz - mean_f);
+  }
+  // A loop's reactance rises through its resonance; anything else is no guide.
+  if (!(variance > 0.0) || !(covariance > 0.0)) return 1.0;
+  const double resonance_mhz = mean_f - mean_x * variance / covariance;
+  return std::clamp(resonance_mhz / figures.at.frequency_mhz, 1.0 - most_scale_change,
+                    1.0 + most_scale_change);
+}
+
+
+int optimize_evaluation_bound(const OptimizeRequest& request) {
+  // The table's design twice (over ground once more on the search's model), the searches, the
+  // rounded design and the grid's passes.
+  const auto steps = static_cast<int>(stepped_lengths(request).size());
+  return 2 + static_cast<int>(request.limits.step_scales.size()) * request.limits.max_evaluations +
+         1 + max_grid_passes * 2 * steps;
+}
+
 Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
                                         const OptimizeProgressShown& progress) {
   const GoalWeights weights = goal_weights(request.goal);
@@ -555,6 +697,7 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
   NecOptions search_options = request.options;
   EvaluationShape search_shape = full_shape;
   double search_gain = table->at.gain_dbi;
+  EvaluationFigures search_figures = *table;
   if (request.options.height_m) {
     search_shape.theta_deg = table->at.theta_deg;
     search_options.fast_ground = true;
@@ -562,6 +705,7 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
         session, request.table, search_options, search_shape, "the table's design");
     if (!seen) return seen.failure();
     search_gain = seen->at.gain_dbi;
+    search_figures = *seen;
     counted(goal_terms(*seen, search_gain, request.z0_ohms, weights).total);
   }
   const auto goal =
@@ -586,8 +730,8 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
     }
     return values;
   };
-  const Outcome<SearchResult> search =
-      search_minimum(design_variables(request), goal, request.limits);
+  const Outcome<SearchResult> search = search_minimum(
+      design_variables(request, resonant_scale(search_figures)), goal, request.limits);
   if (!search) return search.failure();
   result.search_evaluations = search->evaluations;
   result.optimum = design_at(request, search->best).quad;

@@ -44,8 +44,10 @@ const char* search_method_name(SearchMethod method);  // "BOBYQA", "COBYLA", ...
 // the same answer however fast the machine is.
 struct SearchLimits {
   SearchMethod method = SearchMethod::bobyqa;
-  int max_evaluations = 300;     // for each local search
-  double goal_tolerance = 1e-7;  // relative change of the goal
+  int max_evaluations = 300;  // for each local search
+  // The relative change of the goal below which a search ends: a ten-thousandth of it, where
+  // the rounding to the cut grid moves it by more.
+  double goal_tolerance = 1e-4;
   // One local search from the start for each of these scales of the first steps, all at
   // once: a longer first step reaches other valleys of a goal that has several.
   std::vector<double> step_scales = {1.0, 2.0, 4.0, 8.0};
@@ -143,8 +145,24 @@ inline constexpr double loop_bound_fraction = 0.08;
 inline constexpr double least_spacing_wavelengths = 0.05;
 inline constexpr double most_spacing_wavelengths = 0.35;
 
-// Every loop, then every spacing unless they are kept.
-std::vector<SearchVariable> design_variables(const OptimizeRequest& request);
+// The search's variables: the reflector's and the driver's loops, the directors' loops, then
+// the spacings unless they are kept. Up to three directors each loop and spacing is one
+// variable; on a longer boom the directors' loops, and the spacings between directors, are
+// each a smooth taper of three. The loops start at the table's times loop_scale.
+std::vector<SearchVariable> design_variables(const OptimizeRequest& request,
+                                             double loop_scale = 1.0);
+
+// Each length's own bounds, every loop then every spacing, as the cut grid keeps to them.
+struct LengthBounds {
+  double low = 0.0;
+  double high = 0.0;
+};
+std::vector<LengthBounds> length_bounds(const OptimizeRequest& request);
+
+// The lengths the cut grid steps, as indices of every loop then every spacing: each one the
+// search took alone. A tapered run's lengths moved together in the search; a centimetre of
+// one of them alone is below what the goal can tell from its own noise.
+std::vector<std::size_t> stepped_lengths(const OptimizeRequest& request);
 
 // The quad at a point of the variables. A boom longer than allowed is shortened in proportion;
 // excess_fraction says by how much it was too long, for the goal's penalty.
@@ -197,6 +215,15 @@ struct OptimizeResult {
   int search_evaluations = 0;
   int grid_evaluations = 0;
 };
+
+// The scale of every loop that puts the feed's resonance on F, from the reactance at F and the
+// span's edges: the line through them crosses zero at the resonance, and loops scaled by a
+// factor move it by the same factor, to within 5 %. A search that starts there spends none of
+// its evaluations on what one scale does. 1 where the reactance does not rise with frequency.
+double resonant_scale(const EvaluationFigures& figures);
+
+// The most evaluations optimize_design can take, for its progress line.
+int optimize_evaluation_bound(const OptimizeRequest& request);
 
 // Starts from the table, searches, rounds and steps on the cut grid while a step improves the
 // goal. A failure is nec2c's (with its status) or a design that cannot be modelled (1, said
