@@ -10,6 +10,7 @@
 
 #include "cli/check.hpp"
 #include "cli/multiband_plot.hpp"
+#include "cli/search_progress.hpp"
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
 #include "nec/files.hpp"
@@ -385,26 +386,6 @@ Checked in_session(const NecSettings& settings,
   return Failure{128 + interrupted_by, "ended by a signal"};
 }
 
-// The progress line on a terminal: evaluations, the best goal so far, the time.
-struct ProgressLine {
-  bool shown = false;
-  void show(int evaluations, double best, double seconds) {
-    std::string line = "\rquadcalc: tuning: ";
-    line += std::to_string(evaluations);
-    line += " evaluations, goal ";
-    line += fixed(best, 2);
-    line += ", ";
-    line += fixed(seconds, 1);
-    line += " s\033[K";
-    write_all(STDERR_FILENO, line);
-    shown = true;
-  }
-  void erase() {
-    if (shown) write_all(STDERR_FILENO, "\r\033[K");
-    shown = false;
-  }
-};
-
 // Each band's starting loops: the table's own pass for its frequency and the element count.
 Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
   MultibandSetup setup;
@@ -469,16 +450,16 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
 
   NecSettings settings = session_settings(options);
-  const bool terminal = settings.show_progress;
+  SearchProgressLine progress(settings.show_progress);
   settings.show_progress = false;  // the tuning's own line says more
-  ProgressLine progress;
+  const int bound = multiband_evaluation_bound(*setup);
   std::string version;
   std::optional<MultibandDesign> design;
   const Checked ran =
       in_session(settings, [&](NecSession& session, const std::string& engine) -> Checked {
         version = engine;
-        const auto show = [&](int evaluations, double best, double seconds) {
-          if (terminal) progress.show(evaluations, best, seconds);
+        const auto show = [&](int evaluations, double best, double) {
+          progress.show({"tuning", evaluations, bound, best, 0.0});
         };
         Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
         progress.erase();

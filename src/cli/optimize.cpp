@@ -11,6 +11,7 @@
 
 #include "cli/check.hpp"
 #include "cli/report_text.hpp"
+#include "cli/search_progress.hpp"
 #include "cli/writes.hpp"
 #include "design/build_sheet.hpp"
 #include "nec/cards.hpp"
@@ -220,13 +221,6 @@ std::string csv_report(const Report& r) {
   return out;
 }
 
-void show_progress(const OptimizeProgress& progress, Clock::time_point started) {
-  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  write_all(STDERR_FILENO, "\rquadcalc: optimize: " + std::to_string(progress.evaluations) +
-                               " evaluations, best goal " + fixed(progress.best_goal, 3) + ", " +
-                               fixed(seconds, 1) + " s\033[K");
-}
-
 }  // namespace
 
 Curve matched_swr_curve(const CheckFigures& figures) {
@@ -295,17 +289,15 @@ Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions&
 
 // The search and the two checks in one session.
 Checked search_and_check(NecSession& session, Report& report, const CommandOptions& options,
-                         const OptimizeRequest& request, const std::string& named) {
-  const bool show = isatty(STDERR_FILENO) == 1;
+                         const OptimizeRequest& request, const std::string& named,
+                         SearchProgressLine& shown) {
   const auto started = Clock::now();
   const Outcome<std::string> version = session.version();
   if (!version) return version.failure();
-  auto last_shown = started;
+  const int bound = optimize_evaluation_bound(request);
   Outcome<OptimizeResult> result =
       optimize_design(session, request, [&](const OptimizeProgress& progress) {
-        if (!show || Clock::now() - last_shown < std::chrono::milliseconds(100)) return;
-        last_shown = Clock::now();
-        show_progress(progress, started);
+        shown.show({"optimize", progress.evaluations, bound, progress.best_goal, 0.0});
       });
   if (!result) {
     const Failure& failure = result.failure();
@@ -313,7 +305,7 @@ Checked search_and_check(NecSession& session, Report& report, const CommandOptio
                    (failure.status == status_failure ? named : std::string()) + failure.message};
   }
   report.result = std::move(*result);
-  if (show) write_all(STDERR_FILENO, "\rquadcalc: optimize: checking both designs\033[K");
+  shown.show({"optimize: checking both designs", 0, 0, 0.0, 0.0});
   Outcome<CheckFigures> table =
       checked_figures(session, request.table, request.options, options.z0_ohms, named);
   if (!table) return table.failure();
@@ -331,17 +323,15 @@ Checked search_and_check(NecSession& session, Report& report, const CommandOptio
 // the session ends the program with the same signal once nec2c and the files are gone.
 Checked run_search(Report& report, const CommandOptions& options, const OptimizeRequest& request,
                    const std::string& named) {
-  const bool show = isatty(STDERR_FILENO) == 1;
-  const auto erase = [&] {
-    if (show) write_all(STDERR_FILENO, "\r\033[K");
-  };
+  SearchProgressLine shown(isatty(STDERR_FILENO) == 1);
+  const auto erase = [&] { shown.erase(); };
   NecSettings settings = session_settings(options);
   settings.show_progress = false;  // the search's own line says more
   int interrupted_by = 0;
   try {
     auto opened = NecSession::open(settings);
     if (!opened) return opened.failure();
-    const Checked searched = search_and_check(**opened, report, options, request, named);
+    const Checked searched = search_and_check(**opened, report, options, request, named, shown);
     erase();
     return searched;
   } catch (const NecInterrupted& interruption) {

@@ -369,6 +369,10 @@ Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& mode
   return deck;
 }
 
+int multiband_evaluation_bound(const MultibandSetup& setup) {
+  return evaluations_per_variable * static_cast<int>(SearchSpace{setup}.size()) + extra_evaluations;
+}
+
 Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSetup& setup,
                                           const SearchProgress& progress) {
   const auto started = std::chrono::steady_clock::now();
@@ -456,7 +460,7 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
     if (progress) progress(evaluations, best_goal, seconds_since(started));
     return Outcome<std::vector<double>>(std::move(values));
   };
-  const int budget = evaluations_per_variable * static_cast<int>(space.size()) + extra_evaluations;
+  const int budget = multiband_evaluation_bound(setup);
   const Outcome<Found> found = search_loops(space.start(), budget, goals_at);
   if (!found) return found.failure();
   const std::vector<double>& x = found->best;

@@ -167,6 +167,10 @@ struct SweepProgress {
 // and never in the last column (which would wrap): "\r", the text and an erase to its end.
 std::string progress_line(const std::vector<SweepProgress>& sweeps, int columns);
 
+// A status line in the first of the forms (longest first) that fits a terminal this many
+// columns wide, else the last one cut to fit: "\r", the text and an erase to its end.
+std::string status_line(const std::vector<std::string>& forms, int columns);
+
 // The whole deck of a job as one file would hold it: structure, FR, patterns, EN.
 std::string job_deck(const NecJob& job, double first_mhz, int frequency_count);
 
