@@ -228,6 +228,40 @@ TEST(OptimizeSearch, FindsTheMinimumOfABowlTheSameWayTwice) {
   EXPECT_GT(batches, 0);
 }
 
+// BOBYQA's first points, its start and a first step each way along every variable, are asked
+// in one call before the searches run, and the searches find them there: none is asked again,
+// whether the start lies inside or on a bound (where Powell's code moves it).
+TEST(OptimizeSearch, TheFirstPointsAreAskedTogetherAndOnce) {
+  const std::vector<std::vector<SearchVariable>> cases = {
+      {{1.0, 0, 2, 0.1, 1e-4}, {0.5, 0, 2, 0.1, 1e-4}},
+      {{0.0, 0, 2, 0.1, 1e-4}, {1.95, 0, 2, 0.1, 1e-4}},
+  };
+  for (const auto& variables : cases) {
+    std::vector<std::vector<std::vector<double>>> calls;
+    const SearchGoal bowl =
+        [&](const std::vector<std::vector<double>>& points) -> Outcome<std::vector<double>> {
+      calls.push_back(points);
+      std::vector<double> values;
+      for (const auto& x : points)
+        values.push_back((x[0] - 0.7) * (x[0] - 0.7) + 3 * (x[1] - 1.2) * (x[1] - 1.2));
+      return values;
+    };
+    const Outcome<SearchResult> found = search_minimum(variables, bowl, SearchLimits{});
+    ASSERT_TRUE(found) << found.failure().message;
+    // At most the start and four first steps for each of the four searches; the searches ask
+    // every one of them, so the goal is asked no more points than the searches' evaluations
+    // (a wrong guess would be asked again, and add to them).
+    ASSERT_FALSE(calls.empty());
+    EXPECT_GT(calls.front().size(), 4u);
+    EXPECT_LE(calls.front().size(), 4u * 5u);
+    std::size_t asked = 0;
+    for (const auto& call : calls) asked += call.size();
+    EXPECT_LE(asked, static_cast<std::size_t>(found->evaluations));
+    EXPECT_NEAR(found->best[0], 0.7, 1e-3);
+    EXPECT_NEAR(found->best[1], 1.2, 1e-3);
+  }
+}
+
 // nec2c's failure comes back as the search's, with its status; an interruption is thrown
 // through every search as it was.
 TEST(OptimizeSearch, AFailingGoalEndsEverySearch) {

@@ -69,19 +69,38 @@ struct LocalSearch {
   int evaluations = 0;
 };
 
+// The variables' starts and first steps in the unit box the searches run in.
+std::vector<double> unit_start(const std::vector<SearchVariable>& variables) {
+  std::vector<double> start;
+  for (const auto& v : variables) start.push_back((v.start - v.low) / (v.high - v.low));
+  return start;
+}
+
+std::vector<double> unit_steps(const std::vector<SearchVariable>& variables, double step_scale) {
+  std::vector<double> steps;
+  // BOBYQA takes no first step of half the box or more.
+  for (const auto& v : variables)
+    steps.push_back(std::min(0.45, step_scale * v.step / (v.high - v.low)));
+  return steps;
+}
+
+std::vector<double> from_unit(const std::vector<SearchVariable>& variables,
+                              const std::vector<double>& u) {
+  std::vector<double> point(variables.size());
+  for (std::size_t i = 0; i < variables.size(); ++i)
+    point[i] =
+        variables[i].low + std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
+  return point;
+}
+
 // One local search from the start, in the unit box the variables are scaled to.
 void local_search(const std::vector<SearchVariable>& variables, const SearchLimits& limits,
                   double step_scale, Meeting& meeting, std::size_t seat, LocalSearch& search) {
   const std::size_t n = variables.size();
   nlopt::opt opt(nlopt_algorithm(limits.method), static_cast<unsigned>(n));
-  std::vector<double> start(n), steps(n), tolerances(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double range = variables[i].high - variables[i].low;
-    start[i] = (variables[i].start - variables[i].low) / range;
-    // BOBYQA takes no first step of half the box or more.
-    steps[i] = std::min(0.45, step_scale * variables[i].step / range);
-    tolerances[i] = variables[i].tolerance / range;
-  }
+  std::vector<double> start = unit_start(variables), steps = unit_steps(variables, step_scale);
+  std::vector<double> tolerances;
+  for (const auto& v : variables) tolerances.push_back(v.tolerance / (v.high - v.low));
   opt.set_lower_bounds(std::vector<double>(n, 0.0));
   opt.set_upper_bounds(std::vector<double>(n, 1.0));
   opt.set_initial_step(steps);
@@ -90,12 +109,10 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   opt.set_maxeval(limits.max_evaluations);
 
   std::exception_ptr thrown;
-  std::vector<double> point(n);
+  std::vector<double> point;
   auto objective = [&](const std::vector<double>& u) {
     try {
-      for (std::size_t i = 0; i < n; ++i)
-        point[i] =
-            variables[i].low + std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
+      point = from_unit(variables, u);
       ++search.evaluations;
       const double value = meet(meeting, seat, point);
       if (value < search.best_goal) {
@@ -146,9 +163,152 @@ const char* search_method_name(SearchMethod method) {
   return "BOBYQA";
 }
 
+namespace {
+
+// Points the goal has been asked already, with their values.
+struct KnownPoints {
+  std::vector<std::vector<double>> points;
+  std::vector<double> values;
+
+  // The value of a point within roundoff of a known one: NLopt unscales its points, so they
+  // differ from ours in the last bits, far below the micrometre a deck is written to.
+  std::optional<double> find(const std::vector<SearchVariable>& variables,
+                             const std::vector<double>& point) const {
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      bool same = true;
+      for (std::size_t i = 0; i < point.size() && same; ++i)
+        same = std::abs(points[k][i] - point[i]) <= 1e-9 * (variables[i].high - variables[i].low);
+      if (same) return values[k];
+    }
+    return std::nullopt;
+  }
+};
+
+// What every BOBYQA search asks first, known before it starts: its start, moved off a bound
+// it is within a first step of, then one first step along each variable, then one the other
+// way (Powell's first interpolation points, as his code places them). Asked all at once they
+// take one round of runs, not one round each, and the searches share their start. Empty for
+// another method.
+std::vector<std::vector<double>> first_points(const std::vector<SearchVariable>& variables,
+                                              const SearchLimits& limits) {
+  std::vector<std::vector<double>> points;
+  if (limits.method != SearchMethod::bobyqa) return points;
+  const auto add = [&](const std::vector<double>& u) {
+    const std::vector<double> point = from_unit(variables, u);
+    if (std::find(points.begin(), points.end(), point) == points.end()) points.push_back(point);
+  };
+  const std::size_t n = variables.size();
+  for (const double scale : limits.step_scales) {
+    const std::vector<double> steps = unit_steps(variables, scale);
+    std::vector<double> base = unit_start(variables), up(n), down(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double rho = steps[i];
+      double& x = base[i];
+      double below = -x, above = 1.0 - x;  // the room to each bound
+      if (below >= -rho) {
+        x = below >= 0.0 ? 0.0 : rho;
+        below = below >= 0.0 ? 0.0 : -rho;
+        above = 1.0 - x;
+      } else if (above <= rho) {
+        x = above <= 0.0 ? 1.0 : 1.0 - rho;
+        above = above <= 0.0 ? 0.0 : rho;
+        below = -x;
+      }
+      up[i] = above == 0.0 ? -rho : rho;
+      down[i] = below == 0.0   ? std::min(2.0 * rho, above)
+                : above == 0.0 ? std::max(-2.0 * rho, below)
+                               : -rho;
+    }
+    const auto count = static_cast<std::size_t>(std::max(0, limits.max_evaluations));
+    std::vector<std::vector<double>> asked = {base};
+    for (const auto* steps_of : {&up, &down})
+      for (std::size_t i = 0; i < n; ++i) {
+        asked.push_back(base);
+        asked.back()[i] += (*steps_of)[i];
+      }
+    if (asked.size() > count) asked.resize(count);
+    for (const auto& u : asked) add(u);
+  }
+  return points;
+}
+
+}  // namespace
+
+namespace {
+
+// What ended the meeting early: the goal's failure, or what it threw.
+struct MeetingEnd {
+  std::exception_ptr thrown;
+  std::optional<Failure> failure;
+};
+
+// Answers the searches' points until every search is done: the known ones at once, the others
+// all together in one call of the goal.
+MeetingEnd serve_searches(Meeting& meeting, const SearchGoal& goal,
+                          const std::vector<SearchVariable>& variables, const KnownPoints& known) {
+  MeetingEnd end;
+  std::unique_lock lock(meeting.mutex);
+  while (true) {
+    meeting.posted.wait(lock, [&] {
+      return std::all_of(meeting.seats.begin(), meeting.seats.end(),
+                         [](const auto& seat) { return seat.waiting || seat.done; });
+    });
+    std::vector<std::size_t> asking;
+    std::vector<std::vector<double>> points;
+    bool answered = false;
+    for (std::size_t k = 0; k < meeting.seats.size(); ++k) {
+      auto& seat = meeting.seats[k];
+      if (!seat.waiting) continue;
+      if (const auto value = known.find(variables, seat.point)) {
+        seat.value = *value;
+        seat.waiting = false;
+        answered = true;
+        continue;
+      }
+      asking.push_back(k);
+      points.push_back(seat.point);
+    }
+    if (asking.empty() && !answered) break;
+    std::vector<double> values;
+    if (!asking.empty()) {
+      lock.unlock();
+      try {
+        Outcome<std::vector<double>> evaluated = goal(points);
+        if (evaluated)
+          values = std::move(*evaluated);
+        else
+          end.failure = evaluated.failure();
+      } catch (...) {
+        end.thrown = std::current_exception();
+      }
+      lock.lock();
+    }
+    if (end.thrown || end.failure) {
+      meeting.abandoned = true;
+      meeting.answered.notify_all();
+      break;
+    }
+    for (std::size_t i = 0; i < asking.size(); ++i) {
+      meeting.seats[asking[i]].value = values[i];
+      meeting.seats[asking[i]].waiting = false;
+    }
+    meeting.answered.notify_all();
+  }
+  return end;
+}
+
+}  // namespace
+
 Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variables,
                                      const SearchGoal& goal, const SearchLimits& limits) {
   if (Checked loaded = load_nlopt(); !loaded) return loaded.failure();
+  KnownPoints known;
+  known.points = first_points(variables, limits);
+  if (!known.points.empty()) {
+    Outcome<std::vector<double>> values = goal(known.points);
+    if (!values) return values.failure();
+    known.values = std::move(*values);
+  }
   const std::size_t count = limits.step_scales.size();
   Meeting meeting;
   meeting.seats.resize(count);
@@ -167,50 +327,10 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
       meeting.posted.notify_one();
     });
   }
-  std::exception_ptr thrown;
-  std::optional<Failure> failure;
-  {
-    std::unique_lock lock(meeting.mutex);
-    while (true) {
-      meeting.posted.wait(lock, [&] {
-        return std::all_of(meeting.seats.begin(), meeting.seats.end(),
-                           [](const auto& seat) { return seat.waiting || seat.done; });
-      });
-      std::vector<std::size_t> asking;
-      std::vector<std::vector<double>> points;
-      for (std::size_t k = 0; k < count; ++k) {
-        if (!meeting.seats[k].waiting) continue;
-        asking.push_back(k);
-        points.push_back(meeting.seats[k].point);
-      }
-      if (asking.empty()) break;
-      lock.unlock();
-      std::vector<double> values;
-      try {
-        Outcome<std::vector<double>> answered = goal(points);
-        if (answered)
-          values = std::move(*answered);
-        else
-          failure = answered.failure();
-      } catch (...) {
-        thrown = std::current_exception();
-      }
-      lock.lock();
-      if (thrown || failure) {
-        meeting.abandoned = true;
-        meeting.answered.notify_all();
-        break;
-      }
-      for (std::size_t i = 0; i < asking.size(); ++i) {
-        meeting.seats[asking[i]].value = values[i];
-        meeting.seats[asking[i]].waiting = false;
-      }
-      meeting.answered.notify_all();
-    }
-  }
+  const MeetingEnd end = serve_searches(meeting, goal, variables, known);
   for (auto& thread : threads) thread.join();
-  if (thrown) std::rethrow_exception(thrown);
-  if (failure) return *failure;
+  if (end.thrown) std::rethrow_exception(end.thrown);
+  if (end.failure) return *end.failure;
   for (const auto& exception : failed)
     if (exception) std::rethrow_exception(exception);
 
@@ -664,7 +784,6 @@ double resonant_scale(const EvaluationFigures& figures) {
   return std::clamp(resonance_mhz / figures.at.frequency_mhz, 1.0 - most_scale_change,
                     1.0 + most_scale_change);
 }
-
 
 int optimize_evaluation_bound(const OptimizeRequest& request) {
   // The table's design twice (over ground once more on the search's model), the searches, the
