@@ -1,6 +1,6 @@
 """Runs a command and measures its wall time and the peak memory of its whole process tree: the
 command and every process below it at once (quadcalc and all its nec2c children together),
-the sum of their resident sets, sampled every few milliseconds.
+the sum of their resident sets, sampled twenty times a second.
 
 A child that lives less than a sample's interval can be missed; the peak of a long search is
 reached while its nec2c runs last long enough to be seen.
@@ -12,44 +12,37 @@ import threading
 import time
 
 PAGE_BYTES = os.sysconf("SC_PAGE_SIZE")
-SAMPLE_SECONDS = 0.005
+SAMPLE_SECONDS = 0.05
 
 
-def _parents():
-    """Every live process's parent, by pid."""
-    parents = {}
+def _processes():
+    """Every live process's parent and resident bytes, by pid, from one read of its stat."""
+    found = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/stat") as stat:
-                # The command name is in brackets and may hold blanks; the parent's pid is the
-                # second field after it.
-                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+                # The command name is in brackets and may hold blanks; after it come the state,
+                # the parent's pid and, 21 fields on, the resident pages.
+                fields = stat.read().rsplit(")", 1)[1].split()
+            found[int(entry)] = (int(fields[1]), int(fields[21]) * PAGE_BYTES)
         except (OSError, IndexError, ValueError):
             continue
-    return parents
-
-
-def _resident_bytes(pid):
-    try:
-        with open(f"/proc/{pid}/statm") as statm:
-            return int(statm.read().split()[1]) * PAGE_BYTES
-    except (OSError, IndexError, ValueError):
-        return 0
+    return found
 
 
 def tree_bytes(root):
     """The resident bytes of root and all its descendants now."""
-    parents = _parents()
+    processes = _processes()
     tree, grown = {root}, True
     while grown:
         grown = False
-        for pid, parent in parents.items():
+        for pid, (parent, _) in processes.items():
             if parent in tree and pid not in tree:
                 tree.add(pid)
                 grown = True
-    return sum(_resident_bytes(pid) for pid in tree)
+    return sum(processes[pid][1] for pid in tree if pid in processes)
 
 
 def run(command, **popen):
