@@ -3,6 +3,7 @@
 // made by tests/nec_output/make-check-fixtures).
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -34,7 +35,7 @@ NecOptions over_ground(double height_m) {
   return options;
 }
 
-TEST(CheckStages, JobNamesAndStagesAreOneTable) {
+TEST(CheckStages, EachStageNamesItsJobsFiles) {
   const std::pair<StageRun, std::string> named[] = {
       {{Stage::sweep}, "sweep"},
       {{Stage::search}, "search"},
@@ -43,16 +44,7 @@ TEST(CheckStages, JobNamesAndStagesAreOneTable) {
       {{Stage::driver_trial, 3}, "driver-3"},
       {{Stage::loop_alone, 12}, "loop-12"},
   };
-  for (const auto& [run, name] : named) {
-    EXPECT_EQ(job_name(run), name);
-    const auto back = stage_of(name);
-    ASSERT_TRUE(back) << name;
-    EXPECT_EQ(back->stage, run.stage) << name;
-    EXPECT_EQ(back->number, run.number) << name;
-  }
-  for (const char* stranger : {"", "version", "loop", "loop-", "loop-0", "loop--1", "loop-x",
-                               "loops-1", "driver-1x", "sweep-1", "azimuth-2"})
-    EXPECT_FALSE(stage_of(stranger)) << stranger;
+  for (const auto& [run, name] : named) EXPECT_EQ(job_name(run), name);
 }
 
 TEST(CheckStages, ThePlanNamesEveryRunAndItsFrequencies) {
@@ -98,17 +90,18 @@ TEST(CheckStages, OverGroundTheLoopsAloneStayInFreeSpace) {
   EXPECT_EQ((*plan)[0].pattern_cards, std::vector<std::string>{"RP 0 91 2 1000 0 0 1 180"});
   EXPECT_NE((*plan)[0].structure.find("GN 2 0 0 0 13 0.005"), std::string::npos);
   for (const NecJob& job : *plan) {
-    if (stage_of(job.name)->stage != Stage::loop_alone) continue;
+    if (std::any_cast<StageRun>(job.tag).stage != Stage::loop_alone) continue;
     EXPECT_NE(job.structure.find("CM Free space\n"), std::string::npos) << job.name;
     EXPECT_NE(job.structure.find("GE 0\n"), std::string::npos) << job.name;
   }
 }
 
 // A run at one frequency with the given feed and patterns.
-NecRun finished_run(const std::string& name, std::complex<double> feed,
+NecRun finished_run(StageRun stage, std::complex<double> feed,
                     std::vector<std::vector<PatternPoint>> patterns = {}) {
   NecRun run;
-  run.job.name = name;
+  run.job.name = job_name(stage);
+  run.job.tag = stage;
   run.output.frequencies.push_back({14.2, feed, std::move(patterns)});
   return run;
 }
@@ -118,14 +111,14 @@ TEST(CheckStages, OverGroundThePatternRunAsksForTheAzimuthAtItsTakeOffAngle) {
   std::vector<PatternPoint> elevation;
   for (int theta = -90; theta <= 90; ++theta)
     elevation.push_back({static_cast<double>(theta), 0.0, 10.0 - std::abs(theta - 64) * 0.1});
-  const NecRun pattern = finished_run("pattern", {50, 0}, {elevation});
+  const NecRun pattern = finished_run({Stage::pattern}, {50, 0}, {elevation});
   const auto azimuth = azimuth_follow_up(model_of(over_ground(20)), pattern);
   ASSERT_TRUE(azimuth);
   EXPECT_EQ(azimuth->name, "azimuth");
   EXPECT_EQ(azimuth->pattern_cards, std::vector<std::string>{"RP 0 1 181 1000 64 0 0 2"});
   EXPECT_FALSE(azimuth_follow_up(model_of(), pattern)) << "free space has its azimuth already";
-  EXPECT_FALSE(
-      azimuth_follow_up(model_of(over_ground(20)), finished_run("sweep", {50, 0}, {elevation})));
+  EXPECT_FALSE(azimuth_follow_up(model_of(over_ground(20)),
+                                 finished_run({Stage::sweep}, {50, 0}, {elevation})));
 }
 
 // The feed of a driver scaled by factor: resonant at 1.013 of the table's.
@@ -144,9 +137,9 @@ TEST(CheckStages, TheDriverSearchStepsFromItsTwoFirstTrialsInEitherOrder) {
   for (const bool pattern_first : {true, false}) {
     const Model model = model_of();
     DriverSearch search(model);
-    const NecRun pattern = finished_run("pattern", feed_at(1.0));
-    const NecRun longer = finished_run("driver-1", feed_at(1.02));
-    EXPECT_TRUE(search.take(finished_run("sweep", {1, 1})).empty()) << "not one of its runs";
+    const NecRun pattern = finished_run({Stage::pattern}, feed_at(1.0));
+    const NecRun longer = finished_run({Stage::driver_trial, 1}, feed_at(1.02));
+    EXPECT_TRUE(search.take(finished_run({Stage::sweep}, {1, 1})).empty()) << "not one of its runs";
     EXPECT_TRUE(search.take(pattern_first ? pattern : longer).empty()) << "waits for both";
     const auto next = search.take(pattern_first ? longer : pattern);
     ASSERT_EQ(next.size(), 1u);
@@ -158,14 +151,15 @@ TEST(CheckStages, TheDriverSearchStepsFromItsTwoFirstTrialsInEitherOrder) {
 
     // Resonant: the length is rounded to the centimetre (a centimetre moves X by 0.2 ohms)
     // and run once more.
-    const auto cut = search.take(finished_run("driver-2", {90.0, 0.2}));
+    const auto cut = search.take(finished_run({Stage::driver_trial, 2}, {90.0, 0.2}));
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(cut[0].name, "driver-cut");
     EXPECT_NE(cut[0].structure.find("CM Driver: loop 2140 cm"), std::string::npos);
     EXPECT_EQ(search.cut_resolution_cm(), 1.0);
     EXPECT_FALSE(search.cut());
-    EXPECT_TRUE(search.take(finished_run("driver-7", {90.0, 0.0})).empty()) << "never asked";
-    EXPECT_TRUE(search.take(finished_run("driver-cut", {89.0, 1.5})).empty());
+    EXPECT_TRUE(search.take(finished_run({Stage::driver_trial, 7}, {90.0, 0.0})).empty())
+        << "never asked";
+    EXPECT_TRUE(search.take(finished_run({Stage::driver_cut}, {89.0, 1.5})).empty());
     ASSERT_TRUE(search.cut());
     EXPECT_EQ(search.cut()->factor, 2140.0 / 2113.0);
     EXPECT_EQ(search.cut()->feed, std::complex<double>(89.0, 1.5)) << "the rounded length's";
@@ -186,11 +180,12 @@ TEST(CheckStages, WhereACentimetreMovesTheReactanceTheDriverIsCutToTheMillimetre
   const auto feed = [](double factor) {
     return std::complex<double>(46.0, 600.0 * (factor - 1.0123));
   };
-  search.take(finished_run("pattern", feed(1.0)));
-  auto next = search.take(finished_run("driver-1", feed(1.02)));
+  search.take(finished_run({Stage::pattern}, feed(1.0)));
+  auto next = search.take(finished_run({Stage::driver_trial, 1}, feed(1.02)));
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(search.cut_resolution_cm(), 0.1);
-  next = search.take(finished_run(next[0].name, feed(driver_factor(next[0]) * 2113.0 / 69.0)));
+  next = search.take(finished_run(std::any_cast<StageRun>(next[0].tag),
+                                  feed(driver_factor(next[0]) * 2113.0 / 69.0)));
   ASSERT_EQ(next.size(), 1u);
   EXPECT_EQ(next[0].name, "driver-cut");
   EXPECT_NE(next[0].structure.find("CM Driver: loop 69.8 cm"), std::string::npos)
@@ -200,8 +195,8 @@ TEST(CheckStages, WhereACentimetreMovesTheReactanceTheDriverIsCutToTheMillimetre
 TEST(CheckStages, ADriverSearchThatNeverResonatesGivesNoAdvice) {
   const Model model = model_of();
   DriverSearch search(model);
-  search.take(finished_run("pattern", {90, -20}));
-  auto next = search.take(finished_run("driver-1", {90, -20}));
+  search.take(finished_run({Stage::pattern}, {90, -20}));
+  auto next = search.take(finished_run({Stage::driver_trial, 1}, {90, -20}));
   EXPECT_TRUE(next.empty()) << "equal reactances give no secant step";
   EXPECT_FALSE(resonant_driver(search.trials()));
 }
@@ -212,14 +207,13 @@ TEST(CheckStages, ATrialTheSearchCannotModelFailsTheCheckAsTheModels) {
   NecOptions options = over_ground(4.05);
   options.shape = LoopShape::diamond;
   const Model model = model_of(options);
-  const auto outcome =
-      run_check_stages(model, synthetic_runner([](const NecJob& job) {
-                         NecOutput output;
-                         const double factor = job.name == "driver-1" ? 1.02 : 1.0;
-                         output.frequencies.push_back(
-                             {14.2, std::complex<double>(90, -20 + 100 * (factor - 1)), {}});
-                         return output;
-                       }));
+  RecordedEngine engine([](const NecJob& job) {
+    NecOutput output;
+    const double factor = job.name == "driver-1" ? 1.02 : 1.0;
+    output.frequencies.push_back({14.2, std::complex<double>(90, -20 + 100 * (factor - 1)), {}});
+    return output;
+  });
+  const auto outcome = run_check_stages(engine, model);
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.failure().status, status_failure);
   EXPECT_EQ(outcome.failure().message.rfind("at 4.05 m the lowest wire reaches the ground", 0), 0u)
@@ -228,7 +222,8 @@ TEST(CheckStages, ATrialTheSearchCannotModelFailsTheCheckAsTheModels) {
 
 TEST(CheckFiguresFromRecordedOutputs, TheReportsNumbersOf14_2MHzFiveElements) {
   const Model model = model_of();
-  const auto outputs = run_check_stages(model, synthetic_runner(recorded_output));
+  RecordedEngine recorded(recorded_output);
+  const auto outputs = run_check_stages(recorded, model);
   ASSERT_TRUE(outputs) << outputs.failure().message;
   ASSERT_EQ(outputs->driver_trials.size(), 3u) << "the table's, 2 % longer, and one step";
   const CheckFigures figures = check_figures(model, *outputs, 50.0);
@@ -293,7 +288,8 @@ TEST(CheckFiguresFromRecordedOutputs, TheReportsNumbersOf14_2MHzFiveElements) {
 
 TEST(CheckFiguresFromRecordedOutputs, TheLineImpedanceChangesOnlyTheSwrAndTheMatch) {
   const Model model = model_of();
-  const auto outputs = run_check_stages(model, synthetic_runner(recorded_output));
+  RecordedEngine recorded(recorded_output);
+  const auto outputs = run_check_stages(recorded, model);
   ASSERT_TRUE(outputs);
   const CheckFigures on_50 = check_figures(model, *outputs, 50.0);
   const CheckFigures on_75 = check_figures(model, *outputs, 75.0);
@@ -408,28 +404,28 @@ TEST(CheckStagesOnSyntheticOutputs, TheFrontToBackIsRefinedAroundEveryPeak) {
     return std::max(10.0 + 25.0 / (1.0 + narrow * narrow), 8.0 + 12.0 / (1.0 + wide * wide));
   };
   int frequencies_run = 0;
-  const auto outputs = run_check_stages(
-      model, synthetic_runner([&](const NecJob& job) {
-        NecOutput output;
-        for (int i = 0; i < job.frequency_count; ++i) {
-          const double mhz = sample_at(job.first_mhz, job.step_mhz, i);
-          std::vector<std::vector<PatternPoint>> patterns;
-          if (job.name == "pattern") {
-            std::vector<PatternPoint> azimuth, vertical;
-            for (int phi = 0; phi <= 360; phi += 2)
-              azimuth.push_back({90.0, static_cast<double>(phi), 10.0 - (phi == 180) * 15.0});
-            for (int theta = -180; theta <= 180; ++theta)
-              vertical.push_back({static_cast<double>(theta), 0.0, 10.0 - std::abs(theta) * 0.05});
-            patterns = {azimuth, vertical};
-          } else {
-            patterns = {{{90, 0, 10}, {90, 180, 10 - front_to_back(mhz)}}};
-          }
-          output.frequencies.push_back(
-              {mhz, std::complex<double>(50, (mhz - 14.3) * 100), std::move(patterns)});
-          if (job.name.rfind("peak-", 0) == 0) ++frequencies_run;
-        }
-        return output;
-      }));
+  RecordedEngine engine([&](const NecJob& job) {
+    NecOutput output;
+    for (int i = 0; i < job.frequency_count; ++i) {
+      const double mhz = sample_at(job.first_mhz, job.step_mhz, i);
+      std::vector<std::vector<PatternPoint>> patterns;
+      if (job.name == "pattern") {
+        std::vector<PatternPoint> azimuth, vertical;
+        for (int phi = 0; phi <= 360; phi += 2)
+          azimuth.push_back({90.0, static_cast<double>(phi), 10.0 - (phi == 180) * 15.0});
+        for (int theta = -180; theta <= 180; ++theta)
+          vertical.push_back({static_cast<double>(theta), 0.0, 10.0 - std::abs(theta) * 0.05});
+        patterns = {azimuth, vertical};
+      } else {
+        patterns = {{{90, 0, 10}, {90, 180, 10 - front_to_back(mhz)}}};
+      }
+      output.frequencies.push_back(
+          {mhz, std::complex<double>(50, (mhz - 14.3) * 100), std::move(patterns)});
+      if (job.name.rfind("peak-", 0) == 0) ++frequencies_run;
+    }
+    return output;
+  });
+  const auto outputs = run_check_stages(engine, model);
   ASSERT_TRUE(outputs) << outputs.failure().message;
   const CheckFigures figures = check_figures(model, *outputs, 50.0);
   EXPECT_NEAR(figures.best_front_to_back.x, 14.7, 0.0005 * 14.7);

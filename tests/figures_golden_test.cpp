@@ -83,7 +83,8 @@ std::string design_text(const Design& design) {
 std::string recorded_check_text() {
   const DesignOutcome outcome = calculate_design("14.2", "5");
   const auto model = check_model(quad_dimensions(*outcome.input, outcome.table), {});
-  const auto outputs = run_check_stages(*model, synthetic_runner(recorded_output));
+  RecordedEngine recorded(recorded_output);
+  const auto outputs = run_check_stages(recorded, *model);
   EXPECT_TRUE(outputs) << outputs.failure().message;
   if (!outputs) return {};
   CheckFigures figures = check_figures(*model, *outputs, 50.0);

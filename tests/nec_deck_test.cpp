@@ -339,35 +339,36 @@ TEST(NecDeckTest, AnyLoopsAtAnyPlacesBecomeWires) {
   options.wire_diameter_mm = 1.6;
   const std::vector<QuadLoop> loops = {
       {"A", 21.13571, 0.0, false}, {"B", 20.4999, 3.333333, true}, {"C", 7.25, 7.1, true}};
-  const auto geometry = quad_geometry(loops, 14.2, options);
-  ASSERT_TRUE(geometry) << geometry.failure().message;
-  ASSERT_EQ(geometry->loops.size(), 3u);
+  const auto antenna = loops_antenna(loops, 14.2, options);
+  ASSERT_TRUE(antenna) << antenna.failure().message;
+  EXPECT_EQ(antenna->radius_m, 0.0008);
   const int wire_counts[] = {4, 5, 5};
-  int tag = 1;
-  for (std::size_t i = 0; i < loops.size(); ++i) {
-    const LoopWires& loop = geometry->loops[i];
-    EXPECT_EQ(loop.first_tag, tag);
-    EXPECT_EQ(loop.wire_count, wire_counts[i]);
-    EXPECT_EQ(loop.segments_per_side, 7);
-    EXPECT_EQ(loop.feed.has_value(), loops[i].fed);
-    if (loop.feed) {
-      EXPECT_EQ(loop.feed->tag, tag) << "the feed wire comes first";
-    }
-    double length = 0.0;
-    for (int k = 0; k < loop.wire_count; ++k) {
-      const auto& wire = geometry->wires[static_cast<std::size_t>(tag - 1 + k)];
-      EXPECT_EQ(wire.tag, tag + k);
-      EXPECT_EQ(wire.from.x, loops[i].x_m);
-      EXPECT_EQ(wire.radius_m, 0.0008);
-      length += std::hypot(wire.to.y - wire.from.y, wire.to.z - wire.from.z);
-    }
-    EXPECT_NEAR(length, loops[i].length_m, 1e-12) << loops[i].label;
-    tag += loop.wire_count;
+  std::vector<int> first_tags(loops.size(), 0), counts(loops.size(), 0);
+  std::vector<double> lengths(loops.size(), 0.0);
+  for (std::size_t k = 0; k < antenna->wires.size(); ++k) {
+    const AntennaWire& wire = antenna->wires[k];
+    ASSERT_LT(wire.element, loops.size());
+    if (counts[wire.element]++ == 0) first_tags[wire.element] = static_cast<int>(k) + 1;
+    EXPECT_EQ(wire.from.x, loops[wire.element].x_m);
+    EXPECT_EQ(wire.segments, wire.part == "feed gap" ? 1 : 7);
+    lengths[wire.element] += wire.length_m();
   }
-  EXPECT_EQ(geometry->total_segments, 3 * 4 * 7 + 2);
+  int tag = 1;
+  std::vector<SegmentPlace> feeds;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    EXPECT_EQ(first_tags[i], tag) << "each loop's wires follow the last loop's";
+    EXPECT_EQ(counts[i], wire_counts[i]);
+    EXPECT_NEAR(lengths[i], loops[i].length_m, 1e-12) << loops[i].label;
+    if (loops[i].fed) feeds.push_back({tag, 1});
+    tag += counts[i];
+  }
+  ASSERT_EQ(antenna->feeds.size(), feeds.size());
+  for (std::size_t i = 0; i < feeds.size(); ++i)
+    EXPECT_EQ(antenna->feeds[i].tag, feeds[i].tag) << "the feed wire comes first";
+  EXPECT_EQ(antenna->total_segments(), 3 * 4 * 7 + 2);
 
   options.height_m = 3.0;
-  const auto grounded = quad_geometry(loops, 14.2, options);
+  const auto grounded = loops_antenna(loops, 14.2, options);
   ASSERT_FALSE(grounded);
   EXPECT_EQ(grounded.failure().message.rfind("at 3 m the lowest wire reaches the ground", 0), 0u);
 }

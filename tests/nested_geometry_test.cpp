@@ -43,17 +43,17 @@ TEST_P(NestedGeometry, CornersOnTheSpreadersPerimetersKeptSpacingCommon) {
   const double hub_z = c.height_m.value_or(0.0);
 
   std::map<std::pair<std::size_t, std::size_t>, double> perimeter_m;
-  for (const NestedWire& wire : model->wires) {
+  for (const AntennaWire& wire : model->antenna.wires) {
     perimeter_m[{wire.band, wire.element}] += wire.length_m();
     double x = 0.0;
     for (std::size_t i = 0; i < wire.element; ++i) x += c.quad.spacing_cm[i] / 100.0;
-    EXPECT_NEAR(wire.x, x, 1e-12) << "every band's loop of an element stands at its X";
+    EXPECT_NEAR(wire.from.x, x, 1e-12) << "every band's loop of an element stands at its X";
     // The corner where the wire ends lies on an arm, as far out as the loop's corner; the
     // fed diamond's lower left side ends at its feed gap instead.
     const bool ends_at_feed =
         c.shape == LoopShape::diamond && wire.element == 1 && wire.part == "lower left side";
     if (wire.part == "feed gap" || ends_at_feed) continue;
-    const double y = wire.y2, z = wire.z2 - hub_z;
+    const double y = wire.to.y, z = wire.to.z - hub_z;
     if (c.shape == LoopShape::square) {
       EXPECT_NEAR(std::abs(y), std::abs(z), 1e-12) << wire.part << ": arms at 45 degrees";
     } else {
@@ -67,10 +67,11 @@ TEST_P(NestedGeometry, CornersOnTheSpreadersPerimetersKeptSpacingCommon) {
         << band_name(c.quad.bands[loop.first]) << " element " << loop.second;
   // Each band's feed is on its own driver.
   for (std::size_t b = 0; b < c.quad.bands.size(); ++b) {
-    const NestedWire& fed = model->wires[static_cast<std::size_t>(model->feeds[b].tag - 1)];
+    const AntennaWire& fed =
+        model->antenna.wires[static_cast<std::size_t>(model->antenna.feeds[b].tag - 1)];
     EXPECT_EQ(fed.band, b);
     EXPECT_EQ(fed.element, 1u);
-    EXPECT_LE(model->feeds[b].segment, fed.segments);
+    EXPECT_LE(model->antenna.feeds[b].segment, fed.segments);
   }
 }
 
@@ -95,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NestedGeometry, NeighbouringLoopsAreSegmentedAlike) {
   const Outcome<NestedModel> model = nested_model(three_bands(2), NecOptions{});
   ASSERT_TRUE(model);
-  for (const NestedWire& a : model->wires)
-    for (const NestedWire& b : model->wires)
+  for (const AntennaWire& a : model->antenna.wires)
+    for (const AntennaWire& b : model->antenna.wires)
       if (b.band == a.band + 1 && b.element == a.element && b.part == a.part) {
         EXPECT_LE(std::max(a.length_m() / a.segments, b.length_m() / b.segments) /
                       std::min(a.length_m() / a.segments, b.length_m() / b.segments),
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                        three_bands(2),
                        with({}, 2.0, 2.5),
                        {},
-                       "at 2.50 m the lowest wire reaches the ground (2.82 m below the boom)"},
+                       "at 2.5 m the lowest wire reaches the ground (2.8175 m below the boom)"},
         ModelErrorCase{"bands_out_of_order",
                        NestedQuad{{{21.2, {1509, 1415}}, {14.2, {2254, 2113}}}, {240}},
                        NecOptions{},
@@ -199,7 +200,8 @@ TEST(NestedStructure, IdleDriversAreTerminatedAsAsked) {
     return found;
   };
   const auto feed = [&](std::size_t b) {
-    return std::to_string(model->feeds[b].tag) + " " + std::to_string(model->feeds[b].segment);
+    return std::to_string(model->antenna.feeds[b].tag) + " " +
+           std::to_string(model->antenna.feeds[b].segment);
   };
   const struct {
     IdleFeed idle;
@@ -207,19 +209,20 @@ TEST(NestedStructure, IdleDriversAreTerminatedAsAsked) {
   } cases[] = {
       {IdleFeed::short_circuit, {}},
       {IdleFeed::open,
-       {"LD 4 " + feed(0) + " " + std::to_string(model->feeds[0].segment) + " 1e+07 0 0",
-        "LD 4 " + feed(2) + " " + std::to_string(model->feeds[2].segment) + " 1e+07 0 0"}},
+       {"LD 4 " + feed(0) + " " + std::to_string(model->antenna.feeds[0].segment) + " 1e+07 0 0",
+        "LD 4 " + feed(2) + " " + std::to_string(model->antenna.feeds[2].segment) + " 1e+07 0 0"}},
       {IdleFeed::line,
-       {"LD 4 " + feed(0) + " " + std::to_string(model->feeds[0].segment) + " 75 0 0",
-        "LD 4 " + feed(2) + " " + std::to_string(model->feeds[2].segment) + " 75 0 0"}},
+       {"LD 4 " + feed(0) + " " + std::to_string(model->antenna.feeds[0].segment) + " 75 0 0",
+        "LD 4 " + feed(2) + " " + std::to_string(model->antenna.feeds[2].segment) + " 75 0 0"}},
   };
   for (const auto& c : cases) {
-    const Outcome<std::string> structure = nested_structure(quad, *model, options, 1, c.idle, 75.0);
+    const Outcome<std::string> structure =
+        antenna_structure(nested_antenna(quad, *model, options, 1, c.idle, 75.0));
     ASSERT_TRUE(structure) << structure.failure().message;
     const std::string& deck = *structure;
     EXPECT_EQ(cards_starting(deck, "LD"), c.loads) << idle_name(c.idle);
     EXPECT_EQ(cards_starting(deck, "EX"), std::vector<std::string>{"EX 0 " + feed(1) + " 0 1 0"});
-    EXPECT_EQ(cards_starting(deck, "GW").size(), model->wires.size());
+    EXPECT_EQ(cards_starting(deck, "GW").size(), model->antenna.wires.size());
   }
 }
 

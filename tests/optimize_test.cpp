@@ -6,6 +6,7 @@
 #include <string>
 
 #include "design/build_sheet.hpp"
+#include "nec/session.hpp"
 
 namespace quadcalc {
 namespace {

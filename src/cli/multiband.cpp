@@ -312,7 +312,8 @@ std::string json_report(const MultibandDesign& design, const CommandOptions& opt
   Json bands = Json::array();
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {
     Json band = json_sheet(quad, b, options.unit);
-    band["feed"] = {{"tag", design.model.feeds[b].tag}, {"segment", design.model.feeds[b].segment}};
+    band["feed"] = {{"tag", design.model.antenna.feeds[b].tag},
+                    {"segment", design.model.antenna.feeds[b].segment}};
     band["nested"] = json_figures(design.nested[b]);
     band["alone"] = json_figures(design.alone[b]);
     bands.push_back(band);

@@ -1,7 +1,6 @@
 #include "design/check.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -11,8 +10,7 @@ namespace quadcalc {
 
 namespace {
 
-// The sweep's points, and the wider search for where the quad is really tuned.
-constexpr int sweep_points = 41;
+// The wider search for where the quad is really tuned.
 constexpr double search_fraction = 0.10;
 constexpr int search_points = 21;
 constexpr int lone_loop_points = 21;
@@ -32,8 +30,6 @@ constexpr int reflector_round_points = 6;
 constexpr double off_frequency_fraction = 0.01;
 // A lobe of the elevation cut this close to the main one is a second main lobe.
 constexpr double second_lobe_db = 3.0;
-// Over a lossy ground nec2c computes the ground's fields too: about four times the work.
-constexpr double lossy_ground_cost = 4.0;
 
 struct StageName {
   Stage stage;
@@ -61,15 +57,11 @@ const StageName& stage_name(Stage stage) {
   return stage_names[0];
 }
 
-bool near_angle(double a, double b) {
-  return std::abs(a - b) < 0.01;
-}
-
 // The pattern cut through the given phi, as (theta, gain) samples.
 Curve theta_cut(const std::vector<PatternPoint>& pattern, double phi) {
   Curve cut;
   for (const auto& point : pattern)
-    if (near_angle(point.phi_deg, phi)) cut.push_back({point.theta_deg, point.gain_dbi});
+    if (same_angle(point.phi_deg, phi)) cut.push_back({point.theta_deg, point.gain_dbi});
   return cut;
 }
 
@@ -77,37 +69,6 @@ Curve phi_cut(const std::vector<PatternPoint>& pattern) {
   Curve cut;
   for (const auto& point : pattern) cut.push_back({point.phi_deg, point.gain_dbi});
   return cut;
-}
-
-// Forward gain and front-to-back from a sweep's pattern: straight along the boom in free
-// space; over ground at the elevation of the forward maximum, against the same elevation
-// behind.
-struct Direction {
-  double gain_dbi = 0.0;
-  double front_to_back_db = 0.0;
-  double theta_deg = 90.0;
-  double peak_theta_deg = 90.0;  // the top of the parabola through the best sample and its two
-};
-
-Direction forward_direction(const std::vector<PatternPoint>& pattern) {
-  // A cut through phi 0 reaches behind with negative theta: theta -t at phi 0 is theta t at
-  // phi 180.
-  Curve front, back = theta_cut(pattern, 180.0);
-  for (const auto& point : theta_cut(pattern, 0.0)) {
-    if (point.x >= 0.0) front.push_back(point);
-    if (point.x <= 0.0) back.push_back({-point.x, point.y});
-  }
-  std::sort(back.begin(), back.end(), [](auto& a, auto& b) { return a.x < b.x; });
-  Direction direction;
-  if (front.empty()) return direction;
-  const auto best =
-      std::max_element(front.begin(), front.end(), [](auto& a, auto& b) { return a.y < b.y; });
-  direction.theta_deg = best->x;
-  direction.peak_theta_deg = vertex_at(front, static_cast<std::size_t>(best - front.begin())).x;
-  direction.gain_dbi = best->y;
-  const auto behind = value_at(back, best->x);
-  direction.front_to_back_db = behind ? best->y - *behind : 0.0;
-  return direction;
 }
 
 // The jobs' pattern cuts: a sweep needs only the front and the back; the design frequency
@@ -121,10 +82,10 @@ PatternCuts pattern_cuts(bool over_ground) {
   if (over_ground) {
     // Theta from the zenith down to the horizon, in front (phi 0) and behind (phi 180). The
     // azimuth cut waits for the take-off angle that the elevation cut finds.
-    return {{91, 2, 0, 0, 1, 180}, {{181, 1, -90, 0, 1, 0}}};
+    return {front_and_back_cut(true), {{181, 1, -90, 0, 1, 0}}};
   }
   // The horizontal plane, and the vertical plane through the boom all the way round.
-  return {{1, 2, 90, 0, 0, 180}, {{1, 181, 90, 0, 0, 2}, {181, 1, -180, 0, 2, 0}}};
+  return {front_and_back_cut(false), {{1, 181, 90, 0, 0, 2}, {181, 1, -180, 0, 2, 0}}};
 }
 
 // The azimuth all the way round at one theta (over ground: at the take-off angle).
@@ -136,32 +97,22 @@ bool over_ground(const Model& model) {
   return model.options.height_m.has_value();
 }
 
-// The relative cost of one frequency of the whole quad: the segments squared.
+// The relative cost of one frequency of the whole quad.
 double point_cost(const Model& model) {
-  const auto segments = static_cast<double>(model.deck.total_segments);
   const bool lossy = over_ground(model) && model.options.ground != GroundKind::perfect;
-  return segments * segments * (lossy ? lossy_ground_cost : 1.0);
+  return quadcalc::point_cost(model.deck.total_segments, lossy);
 }
 
 NecJob sweep_job(StageRun run, std::string structure, SampleRound frequencies, double cost,
                  const std::vector<PatternCut>& cuts) {
-  NecJob job;
-  job.sweep = std::string(stage_name(run.stage).progress);
-  job.name = job_name(run);
-  job.structure = std::move(structure);
-  job.first_mhz = frequencies.first;
-  job.step_mhz = frequencies.step;
-  job.frequency_count = frequencies.count;
-  job.point_cost = cost;
-  for (const PatternCut& cut : cuts) job.pattern_cards.push_back(pattern_card(cut));
-  return job;
+  return probe_job(std::move(structure), {frequencies, cuts}, cost,
+                   {std::string(stage_name(run.stage).progress), job_name(run), run});
 }
 
 NecJob stage_job(StageRun run, std::string structure, double centre_mhz, double fraction,
                  int points, double cost, const std::vector<PatternCut>& cuts) {
-  const double first = centre_mhz * (1.0 - fraction);
-  const double step = points > 1 ? 2.0 * centre_mhz * fraction / (points - 1) : 0.0;
-  return sweep_job(run, std::move(structure), {first, step, points}, cost, cuts);
+  const Probe probe = probe_around(centre_mhz, fraction, points, cuts);
+  return sweep_job(run, std::move(structure), probe.frequencies, cost, probe.cuts);
 }
 
 // The structure of a variant of the quad, with the full model's segmentation.
@@ -191,7 +142,7 @@ Outcome<NecJob> driver_trial_job(const Model& model, StageRun run, double factor
 
 // The front to back of one frequency's pattern.
 double front_to_back_of(const FrequencyResult& result) {
-  return result.patterns.empty() ? 0.0 : forward_direction(result.patterns[0]).front_to_back_db;
+  return result.patterns.empty() ? 0.0 : forward_of(result.patterns[0]).front_to_back_db;
 }
 
 // The outputs' samples in the order of frequency, one at each frequency (the first given where
@@ -253,24 +204,6 @@ std::string job_name(StageRun run) {
   return std::string(entry.name) + "-" + std::to_string(run.number);
 }
 
-std::optional<StageRun> stage_of(std::string_view name) {
-  for (const StageName& entry : stage_names) {
-    if (!entry.numbered) {
-      if (name == entry.name) return StageRun{entry.stage, 0};
-      continue;
-    }
-    if (name.size() <= entry.name.size() + 1 || !name.starts_with(entry.name) ||
-        name[entry.name.size()] != '-')
-      continue;
-    const std::string_view digits = name.substr(entry.name.size() + 1);
-    int number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error == std::errc{} && end == digits.data() + digits.size() && number > 0)
-      return StageRun{entry.stage, number};
-  }
-  return std::nullopt;
-}
-
 double cut_length_cm(double cm, double resolution_cm) {
   // Whole steps of the resolution counted per centimetre, so that 70.5 is 705 / 10 exactly.
   const double steps_per_cm = std::round(1.0 / resolution_cm);
@@ -292,25 +225,25 @@ Outcome<std::vector<NecJob>> check_plan(const Model& model) {
   if (!driver) return driver.failure();
   jobs.push_back(std::move(*driver));
   // Alone, each loop is modelled in free space: its own tuning, not the ground's.
-  const double segments = 4.0 * model.deck.segments_per_side;
+  const double loop_cost = quadcalc::point_cost(sides_per_loop * model.deck.segments_per_side);
   for (std::size_t i = 0; i < model.quad.loop_cm.size(); ++i) {
     const QuadDimensions alone{f0, {model.quad.loop_cm[i]}, {}};
     auto loop = variant_structure(model, alone, true);
     if (!loop) return loop.failure();
     jobs.push_back(stage_job({Stage::loop_alone, static_cast<int>(i) + 1}, std::move(*loop), f0,
-                             search_fraction, lone_loop_points, segments * segments, {}));
+                             search_fraction, lone_loop_points, loop_cost, {}));
   }
   for (NecJob& trial : ReflectorSearch(model).first_jobs()) jobs.push_back(std::move(trial));
   return jobs;
 }
 
 std::optional<NecJob> azimuth_follow_up(const Model& model, const NecRun& finished) {
-  const auto stage = stage_of(finished.job.name);
+  const StageRun* stage = tag_of<StageRun>(finished);
   if (!over_ground(model) || !stage || stage->stage != Stage::pattern) return std::nullopt;
   if (finished.output.frequencies.empty()) return std::nullopt;
   const auto& patterns = finished.output.frequencies.front().patterns;
   if (patterns.empty()) return std::nullopt;
-  const double theta = forward_direction(patterns.front()).theta_deg;
+  const double theta = forward_of(patterns.front()).theta_deg;
   return stage_job({Stage::azimuth}, model.deck.structure, model.quad.frequency_mhz, 0.0, 1,
                    point_cost(model), {azimuth_cut(theta)});
 }
@@ -318,19 +251,19 @@ std::optional<NecJob> azimuth_follow_up(const Model& model, const NecRun& finish
 DriverSearch::DriverSearch(const Model& model)
     : model_(model),
       secant_{resonance_tolerance_ohms, secant_steps, {}, {}},
-      asked_{{job_name({Stage::pattern}), 1.0},
-             {job_name({Stage::driver_trial, 1}), first_driver_trial}} {}
+      asked_{{{Stage::pattern}, 1.0}, {{Stage::driver_trial, 1}, first_driver_trial}} {}
 
 std::vector<NecJob> DriverSearch::take(const NecRun& finished) {
   const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const Asked& entry) {
-    return entry.job_name == finished.job.name;
+    const StageRun* stage = tag_of<StageRun>(finished);
+    return stage && entry.run == *stage;
   });
   const auto& frequencies = finished.output.frequencies;
   if (asked == asked_.end() || failure_ || frequencies.empty() ||
       !frequencies.front().feed_impedance)
     return {};
   const DriverTrial trial{asked->factor, *frequencies.front().feed_impedance};
-  if (cut_factor_ && finished.job.name == job_name({Stage::driver_cut})) {
+  if (cut_factor_ && asked->run == StageRun{Stage::driver_cut}) {
     cut_ = DriverTrial{*cut_factor_, trial.feed};
     return {};
   }
@@ -362,7 +295,7 @@ std::vector<NecJob> DriverSearch::take(const NecRun& finished) {
     failure_ = job.failure();
     return {};
   }
-  asked_.push_back({job->name, *factor});
+  asked_.push_back({{Stage::driver_trial, number}, *factor});
   return {std::move(*job)};
 }
 
@@ -377,14 +310,14 @@ std::vector<NecJob> DriverSearch::ask_cut() {
     failure_ = job.failure();
     return {};
   }
-  asked_.push_back({job->name, *cut_factor_});
+  asked_.push_back({{Stage::driver_cut}, *cut_factor_});
   return {std::move(*job)};
 }
 
 FrontToBackPeaks::FrontToBackPeaks(const Model& model) : model_(model) {}
 
 std::vector<NecJob> FrontToBackPeaks::take(const NecRun& finished) {
-  const auto stage = stage_of(finished.job.name);
+  const StageRun* stage = tag_of<StageRun>(finished);
   if (!stage) return {};
   const bool first = sweep_ && search_;
   if (stage->stage == Stage::sweep) sweep_ = finished.output;
@@ -401,9 +334,8 @@ std::vector<NecJob> FrontToBackPeaks::take(const NecRun& finished) {
       next.push_back(peaks_.size() - 1);
     }
   } else if (stage->stage == Stage::peak) {
-    const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const auto& entry) {
-      return entry.first == finished.job.name;
-    });
+    const auto asked = std::find_if(asked_.begin(), asked_.end(),
+                                    [&](const auto& entry) { return entry.first == *stage; });
     if (asked == asked_.end()) return {};
     const Curve round = front_to_back_curve({&finished.output});
     if (round.empty()) return {};  // a run without samples ends its peak's search
@@ -418,7 +350,7 @@ std::vector<NecJob> FrontToBackPeaks::take(const NecRun& finished) {
     if (!round) continue;
     const StageRun run{Stage::peak, static_cast<int>(asked_.size()) + 1};
     jobs.push_back(sweep_job(run, model_.deck.structure, *round, point_cost(model_), {cuts.sweep}));
-    asked_.push_back({jobs.back().name, p});
+    asked_.push_back({run, p});
   }
   return jobs;
 }
@@ -448,7 +380,7 @@ ReflectorSearch::ReflectorSearch(const Model& model)
   if (over_) return;
   for (int i = 0; i < search_.first_round->count; ++i) {
     const double factor = sample_at(search_.first_round->first, search_.first_round->step, i);
-    asked_.push_back({job_name({Stage::reflector_trial, i + 1}), factor});
+    asked_.push_back({{Stage::reflector_trial, i + 1}, factor});
   }
   waiting_ = asked_.size();
 }
@@ -464,8 +396,9 @@ std::vector<NecJob> ReflectorSearch::first_jobs() {
 }
 
 std::vector<NecJob> ReflectorSearch::take(const NecRun& finished) {
+  const StageRun* stage = tag_of<StageRun>(finished);
   const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const auto& entry) {
-    return entry.first == finished.job.name;
+    return stage && entry.first == *stage;
   });
   if (over_ || asked == asked_.end() || finished.output.frequencies.empty()) return {};
   round_.push_back({asked->second, front_to_back_of(finished.output.frequencies.front())});
@@ -488,7 +421,7 @@ std::vector<NecJob> ReflectorSearch::take(const NecRun& finished) {
       over_ = true;
       return {};
     }
-    asked_.push_back({job->name, factor});
+    asked_.push_back({{Stage::reflector_trial, number}, factor});
     jobs.push_back(std::move(*job));
   }
   waiting_ = jobs.size();
@@ -513,7 +446,7 @@ CheckOutputs file_outputs(const Model& model, std::vector<NecRun> runs) {
   CheckOutputs outputs;
   outputs.loops.resize(model.quad.loop_cm.size());
   for (NecRun& run : runs) {
-    const auto stage = stage_of(run.job.name);
+    const StageRun* stage = tag_of<StageRun>(run);
     if (!stage) continue;
     switch (stage->stage) {
       case Stage::sweep:
@@ -562,7 +495,7 @@ Outcome<NecJob> advised_job(const Model& model, double driver_factor, double ref
 
 }  // namespace
 
-Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_jobs) {
+Outcome<CheckOutputs> run_check_stages(NecEngine& engine, const Model& model) {
   auto plan = check_plan(model);
   if (!plan) return plan.failure();
   DriverSearch driver(model);
@@ -592,7 +525,7 @@ Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_
     }
     return next;
   };
-  auto runs = run_jobs(std::move(*plan), follow_up);
+  auto runs = engine.run(std::move(*plan), follow_up);
   if (driver.failure()) return *driver.failure();
   if (!runs) return runs.failure();
   if (advised_failure) return *advised_failure;
@@ -605,12 +538,6 @@ Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_
   return outputs;
 }
 
-Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model) {
-  return run_check_stages(model, [&](std::vector<NecJob> jobs, const NecFollowUp& follow_up) {
-    return session.run(std::move(jobs), follow_up);
-  });
-}
-
 namespace {
 
 // At the design frequency over ground: the elevation cut to the front, and the azimuth at its
@@ -618,7 +545,7 @@ namespace {
 void over_ground_figures(CheckFigures& figures, const FrequencyResult& design,
                          const std::optional<NecOutput>& azimuth_output) {
   const Curve elevation = theta_cut(design.patterns[0], 0.0);
-  const Direction forward = forward_direction(design.patterns[0]);
+  const Forward forward = forward_of(design.patterns[0]);
   figures.gain_dbi = forward.gain_dbi;
   figures.front_to_back_db = forward.front_to_back_db;
   figures.takeoff_deg = 90.0 - forward.peak_theta_deg;
@@ -659,7 +586,7 @@ void free_space_figures(CheckFigures& figures, const FrequencyResult& design) {
 void sweep_figures(CheckFigures& figures, const NecOutput& sweep, double z0_ohms) {
   Curve swr_curve, front_to_back_curve;
   for (const auto& result : sweep.frequencies) {
-    const Direction forward = forward_direction(result.patterns[0]);
+    const Forward forward = forward_of(result.patterns[0]);
     figures.sweep.push_back(
         {result.frequency_mhz, *result.feed_impedance, forward.gain_dbi, forward.front_to_back_db});
     swr_curve.push_back({result.frequency_mhz, swr(*result.feed_impedance, z0_ohms)});
@@ -708,8 +635,8 @@ void advice_figures(CheckFigures& figures, const CheckOutputs& outputs) {
         figures.table_reflector_cm * *outputs.reflector_factor, figures.cut_resolution_cm);
   if (outputs.advised && !outputs.advised->frequencies.empty()) {
     const FrequencyResult& both = outputs.advised->frequencies.front();
-    Direction forward;
-    if (!both.patterns.empty()) forward = forward_direction(both.patterns[0]);
+    Forward forward;
+    if (!both.patterns.empty()) forward = forward_of(both.patterns[0]);
     figures.with_advice = AdvisedFigures{both.feed_impedance.value_or(0.0), forward.gain_dbi,
                                          forward.front_to_back_db};
   }

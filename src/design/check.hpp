@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "design/curves.hpp"
+#include "design/evaluation.hpp"
 #include "design/quad_model.hpp"
+#include "nec/engine.hpp"
 #include "nec/outcome.hpp"
 #include "nec/output.hpp"
-#include "nec/session.hpp"
 
 namespace quadcalc {
 
@@ -100,9 +101,6 @@ struct CheckFigures {
   bool main_cut_is_azimuth = true;
 };
 
-inline constexpr double swr_band_limit = 2.0;
-inline constexpr double front_to_back_band_limit = 20.0;
-
 // The quad as the check models it: the table's dimensions and the deck of them. The options
 // carry the deck's segments per side, so that every variant of the quad keeps the full
 // model's segmentation and only the change shows.
@@ -114,8 +112,8 @@ struct Model {
 
 Outcome<Model> check_model(const QuadDimensions& quad, const NecOptions& options);
 
-// What a run is for. A job's name says it ("sweep", "driver-2", "loop-3"), and a finished run
-// is known by it, whatever order the runs end in.
+// What a run is for: each job's tag, by which a finished run is known whatever order the runs
+// end in. The job's name says it too ("sweep", "driver-2", "loop-3"), for its files.
 enum class Stage {
   sweep,
   search,
@@ -131,9 +129,9 @@ enum class Stage {
 struct StageRun {
   Stage stage = Stage::sweep;
   int number = 0;  // of a trial or a refining run (from 1), or of a loop alone (1 the reflector)
+  bool operator==(const StageRun&) const = default;
 };
 std::string job_name(StageRun run);
-std::optional<StageRun> stage_of(std::string_view job_name);
 
 // The runs that need no other first: the sweep, the wide search, the pattern at the design
 // frequency (also the driver search's trial of the table's driver), the driver search's first
@@ -177,7 +175,7 @@ class DriverSearch {
 
  private:
   struct Asked {
-    std::string job_name;
+    StageRun run;
     double factor;
   };
   std::vector<NecJob> ask_cut();
@@ -209,7 +207,7 @@ class FrontToBackPeaks {
   const Model& model_;
   std::optional<NecOutput> sweep_, search_;
   std::vector<PeakSearch> peaks_;
-  std::vector<std::pair<std::string, std::size_t>> asked_;  // job name, peak
+  std::vector<std::pair<StageRun, std::size_t>> asked_;  // run, peak
   std::vector<NecOutput> outputs_;
 };
 
@@ -231,8 +229,8 @@ class ReflectorSearch {
   std::vector<NecJob> ask(const SampleRound& round);
   const Model& model_;
   PeakSearch search_;
-  std::vector<std::pair<std::string, double>> asked_;  // job name, factor
-  Curve round_;                                        // of the round in progress
+  std::vector<std::pair<StageRun, double>> asked_;  // run, factor
+  Curve round_;                                     // of the round in progress
   std::size_t waiting_ = 0;
   bool over_ = false;
 };
@@ -259,18 +257,10 @@ struct CheckOutputs {
   std::optional<NecOutput> advised;        // the quad with both, at the design frequency
 };
 
-// Runs jobs and the follow-ups they call for, and returns every run: what a session's run
-// does, or a recording in a test.
-using JobRunner = std::function<Outcome<std::vector<NecRun>>(std::vector<NecJob> jobs,
-                                                             const NecFollowUp& follow_up)>;
-
-// Runs the plan, with the azimuth cut and the driver search as follow-ups, and files each
-// output under its stage. A failure here is the model's, said without a prefix, or the
-// runner's own (nec2c's, with its status) as the runner gave it; an interruption passes through.
-Outcome<CheckOutputs> run_check_stages(const Model& model, const JobRunner& run_jobs);
-
-// The same in a nec2c session.
-Outcome<CheckOutputs> run_check_stages(NecSession& session, const Model& model);
+// Runs the plan on the engine, with the azimuth cut and the driver search as follow-ups, and
+// files each output under its stage. A failure here is the model's, said without a prefix, or
+// the engine's own (nec2c's, with its status) as it gave it; an interruption passes through.
+Outcome<CheckOutputs> run_check_stages(NecEngine& engine, const Model& model);
 
 // The figures of the outputs: nothing runs, so that they can be read from recorded outputs.
 // The nec2c version is left to the caller.

@@ -4,13 +4,19 @@
 #include <chrono>
 #include <cmath>
 
+#include "design/evaluation.hpp"
 #include "design/optimize.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {
 namespace {
 
-constexpr double centimetres_per_metre = 100.0;
+Outcome<std::string> nested_structure_text(const NestedQuad& quad, const NestedModel& model,
+                                           const NecOptions& options, std::size_t fed_band,
+                                           IdleFeed idle, double z0_ohms) {
+  return antenna_structure(nested_antenna(quad, model, options, fed_band, idle, z0_ohms));
+}
+
 constexpr double min_spacing_wavelengths = 0.10;
 constexpr double max_spacing_wavelengths = 0.25;
 
@@ -34,112 +40,39 @@ constexpr int evaluations_per_variable = 30;
 constexpr int extra_evaluations = 40;
 constexpr double unmodelled_goal = 1e4;
 
-// An open feed: far above any loop's impedance, far below what upsets the matrix.
-constexpr double open_feed_ohms = 1e7;
-
-constexpr int sweep_points = 41;
-constexpr double swr_band_limit = 2.0;
-constexpr double front_to_back_band_limit = 20.0;
-
-// One frequency's forward figures: free space straight along the boom, over ground at the
-// elevation of the forward maximum against the same elevation behind.
-struct Forward {
-  double gain_dbi = 0.0;
-  double front_to_back_db = 0.0;
-  double theta_deg = 90.0;
-};
-
-bool near_angle(double a, double b) {
-  return std::abs(a - b) < 0.01;
+// The design frequency's cut for the picture: the elevation over ground, else the azimuth.
+PatternCut main_cut(bool over_ground) {
+  return over_ground ? front_and_back_cut(true) : PatternCut{1, 73, 90, 0, 0, 5};
 }
 
-Forward forward_of(const std::vector<PatternPoint>& pattern) {
-  Forward forward;
-  bool found = false;
-  for (const PatternPoint& front : pattern) {
-    if (!near_angle(front.phi_deg, 0.0)) continue;
-    if (found && front.gain_dbi <= forward.gain_dbi) continue;
-    for (const PatternPoint& back : pattern) {
-      if (!near_angle(back.phi_deg, 180.0) || !near_angle(back.theta_deg, front.theta_deg))
-        continue;
-      forward = {front.gain_dbi, front.gain_dbi - back.gain_dbi, front.theta_deg};
-      found = true;
-    }
-  }
-  return forward;
-}
-
-// Pattern cards: the search and the sweep need the front and the back; the design frequency
-// gets the main cut for the picture.
-std::string front_and_back_card(bool over_ground, bool fine) {
-  if (!over_ground) return "RP 0 1 2 1000 90 0 0 180";
-  return fine ? "RP 0 91 2 1000 0 0 1 180" : "RP 0 46 2 1000 0 0 2 180";
-}
-
-std::string main_cut_card(bool over_ground) {
-  return over_ground ? "RP 0 91 2 1000 0 0 1 180" : "RP 0 1 73 1000 90 0 0 5";
-}
-
-std::string number(double value, int decimals) {
-  return short_decimal(value, decimals);
-}
-
-std::string band_list(const NestedQuad& quad) {
-  std::string text;
-  for (const NestedBand& band : quad.bands) {
-    if (!text.empty()) text += ", ";
-    text += number(band.frequency_mhz, 6);
-  }
-  return text;
-}
-
-NecJob job_at(std::string sweep, std::string name, std::string structure, double mhz,
-              double fraction, int points, std::string pattern, int segments) {
-  NecJob job;
-  job.sweep = std::move(sweep);
-  job.name = std::move(name);
-  job.structure = std::move(structure);
-  job.first_mhz = mhz * (1.0 - fraction);
-  job.step_mhz = points > 1 ? 2.0 * mhz * fraction / (points - 1) : 0.0;
-  job.frequency_count = points;
-  job.pattern_cards = {std::move(pattern)};
-  job.point_cost = static_cast<double>(segments) * segments;
-  return job;
-}
-
-// The one place the multiband design meets the session: the jobs run at once, and each run
-// comes back with its job, by whose name the caller knows it.
-Outcome<std::vector<NecRun>> run_jobs(NecSession& session, std::vector<NecJob> jobs) {
-  return session.run(std::move(jobs));
-}
-
-const NecRun& run_named(const std::vector<NecRun>& runs, const std::string& name) {
-  return *std::find_if(runs.begin(), runs.end(),
-                       [&](const NecRun& run) { return run.job.name == name; });
-}
-
-// The jobs that give one band's figures in a model: its sweep and its main cut.
-Checked add_figure_jobs(std::vector<NecJob>& jobs, const std::string& prefix,
-                        const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
-                        std::size_t band, IdleFeed idle, double z0_ohms) {
+// The probes that give one band's figures in a model: its sweep and its main cut.
+Checked add_figure_probes(std::vector<ProbeRequest>& requests, const std::string& prefix,
+                          const NestedQuad& quad, const NestedModel& model,
+                          const NecOptions& options, std::size_t band, IdleFeed idle,
+                          double z0_ohms) {
   const bool over_ground = options.height_m.has_value();
   const Outcome<std::string> structure =
-      nested_structure(quad, model, options, band, idle, z0_ohms);
+      nested_structure_text(quad, model, options, band, idle, z0_ohms);
   if (!structure) return structure.failure();
   const double mhz = quad.bands[band].frequency_mhz;
-  jobs.push_back(job_at("sweep", prefix + "-sweep", *structure, mhz, options.sweep_fraction,
-                        sweep_points, front_and_back_card(over_ground, true),
-                        model.total_segments));
-  jobs.push_back(job_at("pattern", prefix + "-pattern", *structure, mhz, 0.0, 1,
-                        main_cut_card(over_ground), model.total_segments));
+  const double cost = point_cost(model.total_segments);
+  requests.push_back(
+      {*structure,
+       probe_around(mhz, options.sweep_fraction, sweep_points, {front_and_back_cut(over_ground)}),
+       cost, "sweep", prefix + "-sweep"});
+  requests.push_back({*structure, probe_around(mhz, 0.0, 1, {main_cut(over_ground)}), cost,
+                      "pattern", prefix + "-pattern"});
   return Done{};
 }
 
-BandFigures figures_of(const std::vector<NecRun>& runs, const std::string& prefix, double mhz,
-                       bool over_ground, double z0_ohms) {
+// A band's figures from its sweep and its main cut, the two outputs add_figure_probes asked for.
+BandFigures figures_of(const NecOutput* outputs, double mhz, bool over_ground, double z0_ohms) {
+  const NecOutput& sweep = outputs[0];
   BandFigures figures;
   figures.frequency_mhz = mhz;
-  const FrequencyResult& design = run_named(runs, prefix + "-pattern").output.frequencies.front();
+  if (outputs[1].frequencies.empty() || outputs[1].frequencies.front().patterns.empty())
+    return figures;
+  const FrequencyResult& design = outputs[1].frequencies.front();
   figures.feed = design.feed_impedance.value_or(std::complex<double>{});
   figures.swr = swr(figures.feed, z0_ohms);
   const std::vector<PatternPoint>& cut = design.patterns.front();
@@ -151,10 +84,10 @@ BandFigures figures_of(const std::vector<NecRun>& runs, const std::string& prefi
     figures.takeoff_deg = 90.0 - forward.theta_deg;
     // Seen from the front: 0 the forward horizon, 90 the zenith, 180 the horizon behind.
     for (const PatternPoint& point : cut)
-      if (near_angle(point.phi_deg, 0.0))
+      if (same_angle(point.phi_deg, 0.0))
         figures.main_cut.push_back({90.0 - point.theta_deg, point.gain_dbi});
     for (const PatternPoint& point : cut)
-      if (near_angle(point.phi_deg, 180.0) && !near_angle(point.theta_deg, 0.0))
+      if (same_angle(point.phi_deg, 180.0) && !same_angle(point.theta_deg, 0.0))
         figures.main_cut.push_back({90.0 + point.theta_deg, point.gain_dbi});
     std::sort(figures.main_cut.begin(), figures.main_cut.end(),
               [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
@@ -163,12 +96,11 @@ BandFigures figures_of(const std::vector<NecRun>& runs, const std::string& prefi
       figures.main_cut.push_back({point.phi_deg, point.gain_dbi});
   }
   Curve reactance, front_to_back;
-  for (const FrequencyResult& result : run_named(runs, prefix + "-sweep").output.frequencies) {
+  for (const FrequencyResult& result : sweep.frequencies) {
     const std::complex<double> feed = result.feed_impedance.value_or(std::complex<double>{});
     figures.swr_curve.push_back({result.frequency_mhz, swr(feed, z0_ohms)});
     reactance.push_back({result.frequency_mhz, feed.imag()});
-    front_to_back.push_back(
-        {result.frequency_mhz, forward_of(result.patterns.front()).front_to_back_db});
+    front_to_back.push_back({result.frequency_mhz, point_figures(result).front_to_back_db});
   }
   figures.resonance_mhz = zero_crossing(reactance, mhz);
   figures.swr_band = band_at_most(figures.swr_curve, swr_band_limit);
@@ -264,18 +196,6 @@ std::optional<std::pair<double, double>> common_spacing_range(const std::vector<
   return std::pair{low, high};
 }
 
-const char* idle_name(IdleFeed idle) {
-  switch (idle) {
-    case IdleFeed::open:
-      return "open";
-    case IdleFeed::line:
-      return "z0";
-    case IdleFeed::short_circuit:
-      break;
-  }
-  return "short";
-}
-
 double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_to_back_db,
                  double gain_floor_dbi) {
   const double reactance = feed_ohms.imag() / reactance_scale_ohms;
@@ -289,81 +209,17 @@ double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_t
          gain_shortfall_weight * gain_shortfall * gain_shortfall;
 }
 
-Outcome<std::string> nested_structure(const NestedQuad& quad, const NestedModel& model,
-                                      const NecOptions& options, std::size_t fed_band,
-                                      IdleFeed idle, double z0_ohms) {
-  std::vector<std::string> cards;
-  const std::size_t elements = quad.spacing_cm.size() + 1;
-  std::string text = "quadcalc: ";
-  text += std::to_string(elements);
-  text += "-element quad nested for ";
-  text += band_list(quad);
-  text += " MHz";
-  cards.push_back(comment_card(text));
-  text = options.shape == LoopShape::diamond ? "Diamond" : "Square";
-  text += " loops, corners on common spreaders, boom along +X, reflector at X = 0";
-  cards.push_back(comment_card(text));
-  for (std::size_t b = 0; b < quad.bands.size(); ++b) {
-    text = band_name(quad.bands[b]);
-    text += ": feed tag ";
-    text += std::to_string(model.feeds[b].tag);
-    text += " segment ";
-    text += std::to_string(model.feeds[b].segment);
-    if (b == fed_band) text += ", fed in this deck";
-    cards.push_back(comment_card(text));
-  }
-  text = "Idle drivers: ";
-  if (idle == IdleFeed::short_circuit) {
-    text += "shorted (continuous wire)";
-  } else if (idle == IdleFeed::open) {
-    text += "open (";
-    text += number(open_feed_ohms, 0);
-    text += " ohms)";
-  } else {
-    text += "on ";
-    text += number(z0_ohms, 3);
-    text += " ohms";
-  }
-  cards.push_back(comment_card(text));
-  text = "Wire diameter ";
-  text += number(options.wire_diameter_mm, 3);
-  text += " mm";
-  cards.push_back(comment_card(text));
-  cards.push_back(comment_end_card());
-  for (std::size_t k = 0; k < model.wires.size(); ++k) {
-    const NestedWire& w = model.wires[k];
-    cards.push_back(wire_card({static_cast<int>(k + 1),
-                               w.segments,
-                               {w.x, w.y1, w.z1},
-                               {w.x, w.y2, w.z2},
-                               model.radius_m}));
-  }
-  for (std::string& card : ground_cards(ground_of(options))) cards.push_back(std::move(card));
-  if (idle != IdleFeed::short_circuit) {
-    const double ohms = idle == IdleFeed::open ? open_feed_ohms : z0_ohms;
-    for (std::size_t b = 0; b < quad.bands.size(); ++b) {
-      if (b == fed_band) continue;
-      const NestedFeed& feed = model.feeds[b];
-      cards.push_back(
-          load_card({LoadKind::impedance, {feed.tag, feed.segment}, feed.segment, ohms, 0.0, 0.0}));
-    }
-  }
-  const NestedFeed& feed = model.feeds[fed_band];
-  cards.push_back(voltage_source_card({feed.tag, feed.segment}));
-  return deck_text(cards);
-}
-
 Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,
                                  const NecOptions& options, std::size_t fed_band, IdleFeed idle,
                                  double z0_ohms) {
-  const double mhz = quad.bands[fed_band].frequency_mhz;
-  const double first = mhz * (1.0 - options.sweep_fraction);
-  const double step = 2.0 * mhz * options.sweep_fraction / (sweep_points - 1);
-  Outcome<std::string> deck = nested_structure(quad, model, options, fed_band, idle, z0_ohms);
+  const Probe probe = probe_around(quad.bands[fed_band].frequency_mhz, options.sweep_fraction,
+                                   sweep_points, {main_cut(options.height_m.has_value())});
+  Outcome<std::string> deck = nested_structure_text(quad, model, options, fed_band, idle, z0_ohms);
   if (!deck) return deck;
+  const SampleRound& frequencies = probe.frequencies;
   const Outcome<std::string> run =
-      deck_text({frequency_card(sweep_points, first, step),
-                 main_cut_card(options.height_m.has_value()), end_card()});
+      deck_text({frequency_card(frequencies.count, frequencies.first, frequencies.step),
+                 pattern_card(probe.cuts.front()), end_card()});
   if (!run) return run;
   *deck += *run;
   return deck;
@@ -373,11 +229,132 @@ int multiband_evaluation_bound(const MultibandSetup& setup) {
   return evaluations_per_variable * static_cast<int>(SearchSpace{setup}.size()) + extra_evaluations;
 }
 
-Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSetup& setup,
+namespace {
+
+// The floor: one plain run of the whole model, alone on the machine; the best of a few, as
+// the machine's other work comes and goes.
+Outcome<double> plain_run_seconds(NecEngine& engine, const MultibandSetup& setup,
+                                  const NestedModel& model) {
+  constexpr int plain_runs = 3;
+  const Outcome<std::string> structure =
+      nested_structure_text(setup.start, model, setup.options, 0, setup.idle, setup.z0_ohms);
+  if (!structure) return structure.failure();
+  const Probe probe = probe_around(setup.start.bands.front().frequency_mhz, 0.0, 1,
+                                   {front_and_back_cut(setup.options.height_m.has_value(), true)});
+  double fastest = HUGE_VAL;
+  for (int run = 0; run < plain_runs; ++run) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto ran = run_probes(
+        engine, {{*structure, probe, point_cost(model.total_segments), "plain", "plain"}});
+    if (!ran) return ran.failure();
+    fastest = std::min(fastest, seconds_since(started));
+  }
+  return fastest;
+}
+
+// The search's goal: each point's bands run at once, one coarse front-and-back run at each
+// band's frequency, their figures summed into band goals.
+struct TuningGoal {
+  NecEngine& engine;
+  const MultibandSetup& setup;
+  const SearchSpace& space;
+  double segment_m = 0.0;
+  int evaluations = 0;
+  double best_goal = HUGE_VAL;
+  // Each band's gain at the start, less the allowance: set by the first point asked, which is
+  // the start.
+  std::vector<double> gain_floors;
+
+  Outcome<std::vector<double>> operator()(const std::vector<std::vector<double>>& points);
+  double goal_of(const std::vector<PointFigures>& bands);
+};
+
+Outcome<std::vector<double>> TuningGoal::operator()(
+    const std::vector<std::vector<double>>& points) {
+  const std::size_t bands = setup.start.bands.size();
+  const bool over_ground = setup.options.height_m.has_value();
+  std::vector<ProbeRequest> requests;
+  std::vector<bool> modelled;
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    const NestedQuad quad = space.quad_at(points[p]);
+    const Outcome<NestedModel> model = nested_model(quad, setup.options, segment_m);
+    modelled.push_back(static_cast<bool>(model));
+    if (!model) continue;
+    for (std::size_t b = 0; b < bands; ++b) {
+      const Outcome<std::string> structure =
+          nested_structure_text(quad, *model, setup.options, b, setup.idle, setup.z0_ohms);
+      if (!structure) return structure.failure();
+      requests.push_back({*structure,
+                          probe_around(quad.bands[b].frequency_mhz, 0.0, 1,
+                                       {front_and_back_cut(over_ground, true)}),
+                          point_cost(model->total_segments), "tuning",
+                          prefix_of("point", p) + prefix_of("-band", b)});
+    }
+  }
+  const auto evaluated = evaluate(engine, std::move(requests));
+  if (!evaluated) return evaluated.failure();
+  std::vector<double> values;
+  std::size_t next = 0;
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    ++evaluations;
+    if (!modelled[p]) {
+      values.push_back(unmodelled_goal);
+      continue;
+    }
+    std::vector<PointFigures> figures;
+    for (std::size_t b = 0; b < bands; ++b, ++next)
+      figures.push_back((*evaluated)[next].empty() ? PointFigures{} : (*evaluated)[next].front());
+    values.push_back(goal_of(figures));
+    best_goal = std::min(best_goal, values.back());
+  }
+  return values;
+}
+
+double TuningGoal::goal_of(const std::vector<PointFigures>& bands) {
+  if (gain_floors.empty())
+    for (const PointFigures& band : bands) gain_floors.push_back(band.gain_dbi - gain_allowance_db);
+  double goal = 0.0;
+  for (std::size_t b = 0; b < bands.size(); ++b)
+    goal += band_goal(bands[b].feed, bands[b].gain_dbi, bands[b].front_to_back_db, gain_floors[b]);
+  return goal;
+}
+
+// Each band of the tuned antenna in the whole model and alone, all run at once.
+Checked tuned_figures(NecEngine& engine, const MultibandSetup& setup, double segment_m,
+                      MultibandDesign& design) {
+  const std::size_t bands = design.tuned.bands.size();
+  const bool over_ground = setup.options.height_m.has_value();
+  std::vector<ProbeRequest> requests;
+  for (std::size_t b = 0; b < bands; ++b) {
+    if (Checked added =
+            add_figure_probes(requests, prefix_of("nested", b), design.tuned, design.model,
+                              setup.options, b, setup.idle, setup.z0_ohms);
+        !added)
+      return added.failure();
+    const NestedQuad alone = alone_quad(design.tuned, b);
+    Outcome<NestedModel> alone_model = nested_model(alone, setup.options, segment_m);
+    if (!alone_model) return alone_model.failure();
+    if (Checked added = add_figure_probes(requests, prefix_of("alone", b), alone, *alone_model,
+                                          setup.options, 0, setup.idle, setup.z0_ohms);
+        !added)
+      return added.failure();
+  }
+  const auto outputs = run_probes(engine, std::move(requests));
+  if (!outputs) return outputs.failure();
+  for (std::size_t b = 0; b < bands; ++b) {
+    const double mhz = design.tuned.bands[b].frequency_mhz;
+    const NecOutput* nested = outputs->data() + 4 * b;
+    design.nested.push_back(figures_of(nested, mhz, over_ground, setup.z0_ohms));
+    design.alone.push_back(figures_of(nested + 2, mhz, over_ground, setup.z0_ohms));
+  }
+  return Done{};
+}
+
+}  // namespace
+
+Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetup& setup,
                                           const SearchProgress& progress) {
   const auto started = std::chrono::steady_clock::now();
-  const bool over_ground = setup.options.height_m.has_value();
-  const std::size_t bands = setup.start.bands.size();
   Outcome<NestedModel> first_model = nested_model(setup.start, setup.options);
   if (!first_model) return first_model.failure();
   // Every trial keeps the first model's segment length, so that the goal moves with the loops
@@ -386,144 +363,57 @@ Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSe
 
   MultibandDesign design;
   design.table = setup.start;
-
-  // The floor: one plain run of the whole model, alone on the machine; the best of a few, as
-  // the machine's other work comes and goes.
-  constexpr int plain_runs = 3;
-  const Outcome<std::string> plain_structure =
-      nested_structure(setup.start, *first_model, setup.options, 0, setup.idle, setup.z0_ohms);
-  if (!plain_structure) return plain_structure.failure();
-  design.search.plain_run_seconds = HUGE_VAL;
-  for (int run = 0; run < plain_runs; ++run) {
-    const auto plain_start = std::chrono::steady_clock::now();
-    const Outcome<std::vector<NecRun>> plain = run_jobs(
-        session,
-        {job_at("plain", "plain", *plain_structure, setup.start.bands.front().frequency_mhz, 0.0, 1,
-                front_and_back_card(over_ground, false), first_model->total_segments)});
-    if (!plain) return plain.failure();
-    design.search.plain_run_seconds =
-        std::min(design.search.plain_run_seconds, seconds_since(plain_start));
-  }
+  const Outcome<double> plain = plain_run_seconds(engine, setup, *first_model);
+  if (!plain) return plain.failure();
+  design.search.plain_run_seconds = *plain;
 
   const SearchSpace space{setup};
-  int evaluations = 0;
-  double best_goal = HUGE_VAL;
-  // Each band's gain at the start, less the allowance: set by the first point asked, which is
-  // the start.
-  std::vector<double> gain_floors;
-  // The points' runs all at once: one job for each band of each point.
-  const BatchGoal goals_at = [&](const std::vector<std::vector<double>>& points) {
-    std::vector<NecJob> jobs;
-    std::vector<std::optional<NestedQuad>> quads;
-    for (std::size_t p = 0; p < points.size(); ++p) {
-      const NestedQuad quad = space.quad_at(points[p]);
-      const Outcome<NestedModel> model = nested_model(quad, setup.options, segment_m);
-      quads.push_back(model ? std::optional(quad) : std::nullopt);
-      if (!model) continue;
-      for (std::size_t b = 0; b < bands; ++b) {
-        const Outcome<std::string> structure =
-            nested_structure(quad, *model, setup.options, b, setup.idle, setup.z0_ohms);
-        if (!structure) return Outcome<std::vector<double>>(structure.failure());
-        jobs.push_back(job_at("tuning", prefix_of("point", p) + prefix_of("-band", b), *structure,
-                              quad.bands[b].frequency_mhz, 0.0, 1,
-                              front_and_back_card(over_ground, false), model->total_segments));
-      }
-    }
-    const Outcome<std::vector<NecRun>> ran = run_jobs(session, std::move(jobs));
-    if (!ran) return Outcome<std::vector<double>>(ran.failure());
-    const std::vector<NecRun>& runs = *ran;
-    std::vector<double> values;
-    for (std::size_t p = 0; p < points.size(); ++p) {
-      ++evaluations;
-      if (!quads[p]) {
-        values.push_back(unmodelled_goal);
-        continue;
-      }
-      std::vector<std::pair<std::complex<double>, Forward>> figures;
-      for (std::size_t b = 0; b < bands; ++b) {
-        const FrequencyResult& result =
-            run_named(runs, prefix_of("point", p) + prefix_of("-band", b))
-                .output.frequencies.front();
-        figures.push_back({result.feed_impedance.value_or(std::complex<double>{}),
-                           forward_of(result.patterns.front())});
-      }
-      if (gain_floors.empty())
-        for (const auto& [feed, forward] : figures)
-          gain_floors.push_back(forward.gain_dbi - gain_allowance_db);
-      double goal = 0.0;
-      for (std::size_t b = 0; b < bands; ++b)
-        goal += band_goal(figures[b].first, figures[b].second.gain_dbi,
-                          figures[b].second.front_to_back_db, gain_floors[b]);
-      values.push_back(goal);
-      best_goal = std::min(best_goal, goal);
-    }
-    if (progress) progress(evaluations, best_goal, seconds_since(started));
-    return Outcome<std::vector<double>>(std::move(values));
+  TuningGoal tuning{engine, setup, space, segment_m, 0, HUGE_VAL, {}};
+  const SearchGoal goal = [&](const std::vector<std::vector<double>>& points) {
+    Outcome<std::vector<double>> values = tuning(points);
+    if (values && progress) progress(tuning.evaluations, tuning.best_goal, seconds_since(started));
+    return values;
   };
   const int budget = multiband_evaluation_bound(setup);
-  const Outcome<Found> found = search_loops(space.start(), budget, goals_at);
+  const Outcome<Found> found = search_loops(space.start(), budget, goal);
   if (!found) return found.failure();
-  const std::vector<double>& x = found->best;
   design.search.method = std::string("NLopt ") + search_method_name(SearchMethod::bobyqa);
-  design.search.evaluations = evaluations;
+  design.search.evaluations = tuning.evaluations;
   design.search.goal = found->goal;
 
-  design.tuned = rounded(space.quad_at(x), setup.loop_step_cm);
+  design.tuned = rounded(space.quad_at(found->best), setup.loop_step_cm);
   Outcome<NestedModel> model = nested_model(design.tuned, setup.options, segment_m);
   if (!model) return model.failure();
   design.model = *model;
-  std::vector<NecJob> jobs;
-  std::vector<NestedModel> alone_models;
-  for (std::size_t b = 0; b < bands; ++b) {
-    if (Checked added = add_figure_jobs(jobs, prefix_of("nested", b), design.tuned, design.model,
-                                        setup.options, b, setup.idle, setup.z0_ohms);
-        !added)
-      return added.failure();
-    const NestedQuad alone = alone_quad(design.tuned, b);
-    Outcome<NestedModel> alone_model = nested_model(alone, setup.options, segment_m);
-    if (!alone_model) return alone_model.failure();
-    if (Checked added = add_figure_jobs(jobs, prefix_of("alone", b), alone, *alone_model,
-                                        setup.options, 0, setup.idle, setup.z0_ohms);
-        !added)
-      return added.failure();
-  }
-  const Outcome<std::vector<NecRun>> ran = run_jobs(session, std::move(jobs));
-  if (!ran) return ran.failure();
-  const std::vector<NecRun>& runs = *ran;
-  for (std::size_t b = 0; b < bands; ++b) {
-    const double mhz = design.tuned.bands[b].frequency_mhz;
-    design.nested.push_back(
-        figures_of(runs, prefix_of("nested", b), mhz, over_ground, setup.z0_ohms));
-    design.alone.push_back(
-        figures_of(runs, prefix_of("alone", b), mhz, over_ground, setup.z0_ohms));
-  }
+  if (Checked figures = tuned_figures(engine, setup, segment_m, design); !figures)
+    return figures.failure();
   design.search.seconds = seconds_since(started);
   return design;
 }
 
-Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
-                              const NecOptions& options, std::optional<double> segment_m,
-                              IdleFeed idle, double z0_ohms, std::size_t band) {
+Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad, const NecOptions& options,
+                              std::optional<double> segment_m, IdleFeed idle, double z0_ohms,
+                              std::size_t band) {
   Outcome<NestedModel> model = nested_model(quad, options, segment_m);
   if (!model) return model.failure();
   const NestedQuad alone = alone_quad(quad, band);
   Outcome<NestedModel> alone_model = nested_model(alone, options, model->segment_m);
   if (!alone_model) return alone_model.failure();
-  std::vector<NecJob> jobs;
-  if (Checked added = add_figure_jobs(jobs, "nested", quad, *model, options, band, idle, z0_ohms);
+  std::vector<ProbeRequest> requests;
+  if (Checked added =
+          add_figure_probes(requests, "nested", quad, *model, options, band, idle, z0_ohms);
       !added)
     return added.failure();
   if (Checked added =
-          add_figure_jobs(jobs, "alone", alone, *alone_model, options, 0, idle, z0_ohms);
+          add_figure_probes(requests, "alone", alone, *alone_model, options, 0, idle, z0_ohms);
       !added)
     return added.failure();
-  const Outcome<std::vector<NecRun>> ran = run_jobs(session, std::move(jobs));
-  if (!ran) return ran.failure();
-  const std::vector<NecRun>& runs = *ran;
+  const auto outputs = run_probes(engine, std::move(requests));
+  if (!outputs) return outputs.failure();
   const double mhz = quad.bands[band].frequency_mhz;
   const bool over_ground = options.height_m.has_value();
-  return BandCheck{*model, figures_of(runs, "nested", mhz, over_ground, z0_ohms),
-                   figures_of(runs, "alone", mhz, over_ground, z0_ohms)};
+  return BandCheck{*model, figures_of(outputs->data(), mhz, over_ground, z0_ohms),
+                   figures_of(outputs->data() + 2, mhz, over_ground, z0_ohms)};
 }
 
 }  // namespace quadcalc

@@ -13,8 +13,8 @@
 
 #include "design/curves.hpp"
 #include "design/nested_geometry.hpp"
+#include "nec/engine.hpp"
 #include "nec/outcome.hpp"
-#include "nec/session.hpp"
 
 namespace quadcalc {
 
@@ -87,7 +87,7 @@ int multiband_evaluation_bound(const MultibandSetup& setup);
 
 // Tunes every band in the session's nec2c runs and reports the rounded result. The model's
 // faults and nec2c's are failures; an interruption comes as the session throws it.
-Outcome<MultibandDesign> design_multiband(NecSession& session, const MultibandSetup& setup,
+Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetup& setup,
                                           const SearchProgress& progress);
 
 // The figures of one band of an antenna as built, in the whole model and alone: the check of
@@ -97,22 +97,13 @@ struct BandCheck {
   BandFigures nested;
   BandFigures alone;
 };
-Outcome<BandCheck> check_band(NecSession& session, const NestedQuad& quad,
-                              const NecOptions& options, std::optional<double> segment_m,
-                              IdleFeed idle, double z0_ohms, std::size_t band);
-
-// The cards of the structure, fed at one band's driver with the others terminated as idle
-// says: comments, wires, ground, loads, source (everything before the frequency card).
-// A failure names the card too long for nec2c.
-Outcome<std::string> nested_structure(const NestedQuad& quad, const NestedModel& model,
-                                      const NecOptions& options, std::size_t fed_band,
-                                      IdleFeed idle, double z0_ohms);
+Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad, const NecOptions& options,
+                              std::optional<double> segment_m, IdleFeed idle, double z0_ohms,
+                              std::size_t band);
 
 // A whole deck of the antenna fed on one band, sweeping it as the report does.
 Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,
                                  const NecOptions& options, std::size_t fed_band, IdleFeed idle,
                                  double z0_ohms);
-
-const char* idle_name(IdleFeed idle);  // "short", "open", "z0"
 
 }  // namespace quadcalc

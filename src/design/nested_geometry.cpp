@@ -10,11 +10,8 @@
 namespace quadcalc {
 namespace {
 
-constexpr double centimetres_per_metre = 100.0;
-constexpr int sides_per_loop = 4;
-constexpr double segments_per_wavelength = 40.0;
-constexpr int min_automatic_segments = 9;
-constexpr int max_segments_per_side = 999;
+// An open feed: far above any loop's impedance, far below what upsets the matrix.
+constexpr double open_feed_ohms = 1e7;
 // Ends closer than this are one junction.
 constexpr double junction_m = 1e-7;
 
@@ -38,11 +35,11 @@ double distance(Vector a, Vector b) {
   return std::sqrt(dot(a - b, a - b));
 }
 
-Vector start_of(const NestedWire& wire) {
-  return {wire.x, wire.y1, wire.z1};
+Vector start_of(const AntennaWire& wire) {
+  return {wire.from.x, wire.from.y, wire.from.z};
 }
-Vector end_of(const NestedWire& wire) {
-  return {wire.x, wire.y2, wire.z2};
+Vector end_of(const AntennaWire& wire) {
+  return {wire.to.x, wire.to.y, wire.to.z};
 }
 
 // The shortest distance between two straight segments, by the closest points of their lines
@@ -65,7 +62,7 @@ double segment_distance(Vector p1, Vector q1, Vector p2, Vector q2) {
   return distance(p1 + s * d1, p2 + t * d2);
 }
 
-bool joined(const NestedWire& a, const NestedWire& b) {
+bool joined(const AntennaWire& a, const AntennaWire& b) {
   for (const Vector p : {start_of(a), end_of(a)})
     for (const Vector q : {start_of(b), end_of(b)})
       if (distance(p, q) < junction_m) return true;
@@ -80,54 +77,6 @@ std::string element_name(std::size_t element) {
   std::string label = element_label(element);
   label[0] = static_cast<char>(label[0] - 'A' + 'a');
   return label;
-}
-
-int odd_segments(double side_m, double segment_m, int at_least) {
-  // The small allowance keeps a side of exactly N segments at N.
-  int count = static_cast<int>(std::ceil(side_m / segment_m - 1e-9));
-  count = std::max(count, at_least);
-  if (count % 2 == 0) ++count;
-  return count;
-}
-
-// The four sides of a square across the boom with its corners on the diagonal arms, bottom
-// side first, so that the middle of the first wire is the feed.
-void add_square(NestedModel& model, std::size_t band, std::size_t element, double x,
-                double centre_z, double side_m, int segments) {
-  const double h = side_m / 2.0;
-  const std::array<std::array<double, 2>, 4> corners = {
-      {{-h, centre_z - h}, {h, centre_z - h}, {h, centre_z + h}, {-h, centre_z + h}}};
-  static constexpr const char* parts[] = {"bottom side", "right side", "top side", "left side"};
-  for (int k = 0; k < sides_per_loop; ++k) {
-    const auto& from = corners[k];
-    const auto& to = corners[(k + 1) % sides_per_loop];
-    model.wires.push_back({band, element, parts[k], x, from[0], from[1], to[0], to[1], segments});
-  }
-}
-
-// A square on a corner, its corners on the vertical and horizontal arms. A driver is opened at
-// its bottom corner by a horizontal feed wire one segment long, raised just so far that the
-// loop keeps its full length.
-void add_diamond(NestedModel& model, std::size_t band, std::size_t element, double x,
-                 double centre_z, double side_m, int segments, bool fed) {
-  const double d = side_m / std::sqrt(2.0);
-  const auto add = [&](const char* part, double y1, double z1, double y2, double z2, int count) {
-    model.wires.push_back({band, element, part, x, y1, z1, y2, z2, count});
-  };
-  double bottom_y_left = 0.0, bottom_y_right = 0.0, bottom_z = centre_z - d;
-  if (fed) {
-    const double half_gap = side_m / segments / 2.0;
-    const double rise =
-        d - std::sqrt((side_m - half_gap) * (side_m - half_gap) - (d - half_gap) * (d - half_gap));
-    bottom_y_left = -half_gap;
-    bottom_y_right = half_gap;
-    bottom_z += rise;
-    add("feed gap", bottom_y_left, bottom_z, bottom_y_right, bottom_z, 1);
-  }
-  add("lower right side", bottom_y_right, bottom_z, d, centre_z, segments);
-  add("upper right side", d, centre_z, 0.0, centre_z + d, segments);
-  add("upper left side", 0.0, centre_z + d, -d, centre_z, segments);
-  add("lower left side", -d, centre_z, bottom_y_left, bottom_z, segments);
 }
 
 Checked check_dimensions(const NestedQuad& quad, const NecOptions& options) {
@@ -160,7 +109,7 @@ Checked check_dimensions(const NestedQuad& quad, const NecOptions& options) {
     return failed("the wire diameter must be positive");
   if (options.segments_per_side) {
     const int n = *options.segments_per_side;
-    if (n < 1 || n > max_segments_per_side || n % 2 == 0)
+    if (!segments_per_side_valid(n))
       return failed("segments per side must be odd, from 1 to " +
                     std::to_string(max_segments_per_side) +
                     ", so that the feed is a segment's middle");
@@ -177,24 +126,24 @@ Checked check_wires(const NestedQuad& quad, const NestedModel& model) {
   };
   const double top_wavelength_m = wavelength_m(model.top_mhz);
   const std::string at_top = " at " + fixed(model.top_mhz, 3) + " MHz";
-  for (std::size_t k = 0; k < model.wires.size(); ++k) {
-    const NestedWire& wire = model.wires[k];
+  for (std::size_t k = 0; k < model.antenna.wires.size(); ++k) {
+    const AntennaWire& wire = model.antenna.wires[k];
     const double segment = wire.length_m() / wire.segments;
     if (segment > max_segment_wavelengths * top_wavelength_m)
       return failed(wire_name(quad, model, k) + ": segments of " + millimetres(segment) +
                     " are longer than NEC-2's tenth of a wavelength" + at_top + " (" +
                     millimetres(max_segment_wavelengths * top_wavelength_m) + ")");
-    if (segment < min_segment_radii * model.radius_m)
+    if (segment < min_segment_radii * model.antenna.radius_m)
       return failed(wire_name(quad, model, k) + ": segments of " + millimetres(segment) +
                     " are shorter than " + fixed(min_segment_radii, 0) +
                     " wire radii, below NEC-2's thin-wire limit");
   }
   // Neighbouring loops of one element: the same side of the next larger loop.
-  for (std::size_t k = 0; k < model.wires.size(); ++k) {
-    const NestedWire& wire = model.wires[k];
+  for (std::size_t k = 0; k < model.antenna.wires.size(); ++k) {
+    const AntennaWire& wire = model.antenna.wires[k];
     if (wire.band + 1 >= quad.bands.size()) continue;
-    for (std::size_t j = 0; j < model.wires.size(); ++j) {
-      const NestedWire& other = model.wires[j];
+    for (std::size_t j = 0; j < model.antenna.wires.size(); ++j) {
+      const AntennaWire& other = model.antenna.wires[j];
       if (other.band != wire.band + 1 || other.element != wire.element || other.part != wire.part)
         continue;
       const double a = wire.length_m() / wire.segments;
@@ -205,11 +154,11 @@ Checked check_wires(const NestedQuad& quad, const NestedModel& model) {
                       millimetres(b) + ": NEC-2 wants neighbouring wires segmented alike");
     }
   }
-  const double gap = min_wire_gap_radii * model.radius_m;
-  for (std::size_t k = 0; k < model.wires.size(); ++k) {
-    const NestedWire& a = model.wires[k];
-    for (std::size_t j = k + 1; j < model.wires.size(); ++j) {
-      const NestedWire& b = model.wires[j];
+  const double gap = min_wire_gap_radii * model.antenna.radius_m;
+  for (std::size_t k = 0; k < model.antenna.wires.size(); ++k) {
+    const AntennaWire& a = model.antenna.wires[k];
+    for (std::size_t j = k + 1; j < model.antenna.wires.size(); ++j) {
+      const AntennaWire& b = model.antenna.wires[j];
       if (joined(a, b)) continue;
       const double apart = segment_distance(start_of(a), end_of(a), start_of(b), end_of(b));
       if (apart < gap)
@@ -221,10 +170,66 @@ Checked check_wires(const NestedQuad& quad, const NestedModel& model) {
   return Done{};
 }
 
+std::string band_list(const NestedQuad& quad) {
+  std::string text;
+  for (const NestedBand& band : quad.bands) {
+    if (!text.empty()) text += ", ";
+    text += short_decimal(band.frequency_mhz, 6);
+  }
+  return text;
+}
+
+std::string idle_comment(IdleFeed idle, double z0_ohms) {
+  switch (idle) {
+    case IdleFeed::open:
+      return "Idle drivers: open (" + short_decimal(open_feed_ohms, 0) + " ohms)";
+    case IdleFeed::line:
+      return "Idle drivers: on " + short_decimal(z0_ohms, 3) + " ohms";
+    case IdleFeed::short_circuit:
+      break;
+  }
+  return "Idle drivers: shorted (continuous wire)";
+}
+
 }  // namespace
 
-double NestedWire::length_m() const {
-  return std::hypot(y2 - y1, z2 - z1);
+const char* idle_name(IdleFeed idle) {
+  switch (idle) {
+    case IdleFeed::open:
+      return "open";
+    case IdleFeed::line:
+      return "z0";
+    case IdleFeed::short_circuit:
+      break;
+  }
+  return "short";
+}
+
+Antenna nested_antenna(const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
+                       std::size_t fed_band, IdleFeed idle, double z0_ohms) {
+  Antenna antenna = model.antenna;
+  antenna.fed = fed_band;
+  const std::size_t elements = quad.spacing_cm.size() + 1;
+  antenna.comments.push_back("quadcalc: " + std::to_string(elements) + "-element quad nested for " +
+                             band_list(quad) + " MHz");
+  antenna.comments.push_back(
+      std::string(options.shape == LoopShape::diamond ? "Diamond" : "Square") +
+      " loops, corners on common spreaders, boom along +X, reflector at X = 0");
+  for (std::size_t b = 0; b < quad.bands.size(); ++b)
+    antenna.comments.push_back(band_name(quad.bands[b]) + ": feed tag " +
+                               std::to_string(antenna.feeds[b].tag) + " segment " +
+                               std::to_string(antenna.feeds[b].segment) +
+                               (b == fed_band ? ", fed in this deck" : ""));
+  antenna.comments.push_back(idle_comment(idle, z0_ohms));
+  antenna.comments.push_back("Wire diameter " + short_decimal(options.wire_diameter_mm, 3) + " mm");
+  if (idle == IdleFeed::short_circuit) return antenna;
+  const double ohms = idle == IdleFeed::open ? open_feed_ohms : z0_ohms;
+  for (std::size_t b = 0; b < quad.bands.size(); ++b) {
+    if (b == fed_band) continue;
+    const SegmentPlace feed = antenna.feeds[b];
+    antenna.loads.push_back({LoadKind::impedance, feed, feed.segment, ohms, 0.0, 0.0});
+  }
+  return antenna;
 }
 
 double hub_to_corner_cm(double loop_cm) {
@@ -238,9 +243,9 @@ std::string band_name(const NestedBand& band) {
 }
 
 std::string wire_name(const NestedQuad& quad, const NestedModel& model, std::size_t wire) {
-  const NestedWire& w = model.wires[wire];
-  return "the " + band_name(quad.bands[w.band]) + " " + element_name(w.element) + "'s " + w.part +
-         " (wire " + std::to_string(wire + 1) + ")";
+  const AntennaWire& w = model.antenna.wires[wire];
+  return "the " + band_name(quad.bands[w.band]) + " " + element_name(w.element) + "'s " +
+         std::string(w.part) + " (wire " + std::to_string(wire + 1) + ")";
 }
 
 Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& options,
@@ -248,7 +253,7 @@ Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& opti
   if (const Checked checked = check_dimensions(quad, options); !checked) return checked.failure();
   NestedModel model;
   model.top_mhz = quad.bands.back().frequency_mhz * (1.0 + options.sweep_fraction);
-  model.radius_m = options.wire_diameter_mm / 2000.0;
+  model.antenna.radius_m = options.wire_diameter_mm / 2000.0;
   double smallest_side_m = quad.bands.back().loop_cm.front();
   for (const NestedBand& band : quad.bands)
     for (const double loop : band.loop_cm) smallest_side_m = std::min(smallest_side_m, loop);
@@ -258,42 +263,32 @@ Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& opti
   } else if (options.segments_per_side) {
     model.segment_m = smallest_side_m / *options.segments_per_side;
   } else {
-    model.segment_m = wavelength_m(model.top_mhz) / segments_per_wavelength;
+    model.segment_m = automatic_segment_m(model.top_mhz);
   }
   const int at_least = options.segments_per_side || segment_m ? 1 : min_automatic_segments;
-  const bool diamond = options.shape == LoopShape::diamond;
-  const double centre_z = options.height_m.value_or(0.0);
   const std::size_t elements = quad.spacing_cm.size() + 1;
   // The driver is fed; a loop alone is its own driver.
   const std::size_t driver = std::min<std::size_t>(1, elements - 1);
-  model.feeds.resize(quad.bands.size());
+  Antenna& antenna = model.antenna;
+  antenna.ground = ground_of(options);
+  antenna.feeds.resize(quad.bands.size());
   double x = 0.0;
   for (std::size_t e = 0; e < elements; ++e) {
     for (std::size_t b = 0; b < quad.bands.size(); ++b) {
       const double side_m = quad.bands[b].loop_cm[e] / centimetres_per_metre / sides_per_loop;
-      const int segments = odd_segments(side_m, model.segment_m, at_least);
-      const bool fed = e == driver;
-      if (fed)
-        model.feeds[b] = {static_cast<int>(model.wires.size()) + 1,
-                          diamond ? 1 : (segments + 1) / 2};
-      if (diamond) {
-        add_diamond(model, b, e, x, centre_z, side_m, segments, fed);
-      } else {
-        add_square(model, b, e, x, centre_z, side_m, segments);
-      }
+      const LoopPlace place{b,          e,
+                            x,          options.height_m.value_or(0.0),
+                            side_m,     side_segments(side_m, model.segment_m, at_least),
+                            e == driver};
+      if (const auto feed = add_loop(antenna.wires, options.shape, place)) antenna.feeds[b] = *feed;
     }
     if (e + 1 < elements) x += quad.spacing_cm[e] / centimetres_per_metre;
   }
-  for (const NestedWire& wire : model.wires) model.total_segments += wire.segments;
+  model.total_segments = antenna.total_segments();
   if (const Checked checked = check_wires(quad, model); !checked) return checked.failure();
-  if (options.height_m) {
-    double lowest = centre_z;
-    for (const NestedWire& wire : model.wires) lowest = std::min({lowest, wire.z1, wire.z2});
-    if (lowest - model.radius_m <= 0.0)
-      return Failure{status_failure, "at " + fixed(*options.height_m, 2) +
-                                         " m the lowest wire reaches the ground (" +
-                                         fixed(centre_z - lowest, 2) + " m below the boom)"};
-  }
+  if (options.height_m)
+    if (Checked clear = check_ground_clear(antenna, *options.height_m); !clear)
+      return clear.failure();
   return model;
 }
 

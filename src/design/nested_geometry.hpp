@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "design/antenna.hpp"
 #include "design/quad_model.hpp"
 #include "nec/outcome.hpp"
 
@@ -31,28 +32,10 @@ enum class IdleFeed {
   line,           // the line's own impedance (--z0) in the feed segment
 };
 
-// One straight wire of the model; its tag is its place in NestedModel::wires plus one.
-struct NestedWire {
-  std::size_t band = 0;
-  std::size_t element = 0;
-  std::string part;  // "bottom side", "upper left side", "feed gap", ...
-  double x = 0.0;
-  double y1 = 0.0, z1 = 0.0, y2 = 0.0, z2 = 0.0;
-  int segments = 1;
-  double length_m() const;
-};
-
-struct NestedFeed {
-  int tag = 0;
-  int segment = 0;
-};
-
 struct NestedModel {
-  std::vector<NestedWire> wires;
-  std::vector<NestedFeed> feeds;  // one per band: the middle of its driver's feed segment
-  double segment_m = 0.0;         // the length every side's segments come near
-  double radius_m = 0.0;
-  double top_mhz = 0.0;  // the highest frequency modelled, which the limits are checked at
+  Antenna antenna;         // the wires, every band's feed and the ground; no comments yet
+  double segment_m = 0.0;  // the length every side's segments come near
+  double top_mhz = 0.0;    // the highest frequency modelled, which the limits are checked at
   int total_segments = 0;
 };
 
@@ -83,5 +66,12 @@ std::string wire_name(const NestedQuad& quad, const NestedModel& model, std::siz
 // whole model's segmentation).
 Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& options,
                                   std::optional<double> segment_m = std::nullopt);
+
+// The model fed at one band's driver, the others terminated as idle says, with the deck's
+// comments.
+Antenna nested_antenna(const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
+                       std::size_t fed_band, IdleFeed idle, double z0_ohms);
+
+const char* idle_name(IdleFeed idle);  // "short", "open", "z0"
 
 }  // namespace quadcalc

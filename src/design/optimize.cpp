@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "design/check.hpp"
+#include "design/cut_grid.hpp"
+#include "design/evaluation.hpp"
 #include "design/nlopt_library.hpp"
 #include "nec/cards.hpp"
 
@@ -437,12 +439,6 @@ double wavelength_cm(const QuadDimensions& quad) {
   return wavelength_m(quad.frequency_mhz) * 100.0;
 }
 
-double boom_cm(const QuadDimensions& quad) {
-  double boom = 0.0;
-  for (const double spacing : quad.spacing_cm) boom += spacing;
-  return boom;
-}
-
 }  // namespace
 
 namespace {
@@ -511,17 +507,6 @@ std::vector<std::size_t> stepped_lengths(const OptimizeRequest& request) {
   return lengths;
 }
 
-std::vector<LengthBounds> length_bounds(const OptimizeRequest& request) {
-  const QuadDimensions& table = request.table;
-  std::vector<LengthBounds> bounds;
-  for (const double loop : table.loop_cm)
-    bounds.push_back({loop * (1.0 - loop_bound_fraction), loop * (1.0 + loop_bound_fraction)});
-  const double lambda = wavelength_cm(table);
-  for (std::size_t i = 0; i < table.spacing_cm.size(); ++i)
-    bounds.push_back({least_spacing_wavelengths * lambda, most_spacing_wavelengths * lambda});
-  return bounds;
-}
-
 std::vector<SearchVariable> design_variables(const OptimizeRequest& request, double loop_scale) {
   const QuadDimensions& table = request.table;
   const Layout layout = layout_of(request);
@@ -581,87 +566,62 @@ DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>&
   return design;
 }
 
-QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm) {
-  QuadDimensions rounded = quad;
-  const auto to_grid = [&](double& length) {
-    length = std::round(length / resolution_cm) * resolution_cm;
-  };
-  for (double& loop : rounded.loop_cm) to_grid(loop);
-  for (double& spacing : rounded.spacing_cm) to_grid(spacing);
-  return rounded;
+CutGrid cut_grid(const OptimizeRequest& request) {
+  const QuadDimensions& table = request.table;
+  CutGrid grid;
+  grid.resolution_cm = request.resolution_cm;
+  grid.boom_limit_cm = request.max_boom_cm.value_or(boom_cm(table));
+  for (const double loop : table.loop_cm)
+    grid.loops.push_back({loop * (1.0 - loop_bound_fraction), loop * (1.0 + loop_bound_fraction)});
+  if (request.keep_spacing) return grid;
+  const double lambda = wavelength_cm(table);
+  for (std::size_t i = 0; i < table.spacing_cm.size(); ++i)
+    grid.spacings.push_back(
+        {least_spacing_wavelengths * lambda, most_spacing_wavelengths * lambda});
+  return grid;
 }
 
 namespace {
 
-std::string pattern_card(const NecOptions& options, const EvaluationShape& shape) {
-  if (!options.height_m) return "RP 0 1 2 1000 90 0 0 180";
-  if (shape.theta_deg) return "RP 0 1 2 1000 " + fixed(*shape.theta_deg, 2) + " 0 0 180";
-  return "RP 0 91 2 1000 0 0 1 180";
-}
-
-// Forward: phi 0 at the highest gain the pattern has there; backward: phi 180 at the same
-// elevation.
-PointFigures point_figures(const FrequencyResult& result) {
-  PointFigures figures;
-  figures.frequency_mhz = result.frequency_mhz;
-  figures.feed = *result.feed_impedance;
-  const auto& pattern = result.patterns.front();
-  const PatternPoint* best = nullptr;
-  for (const auto& p : pattern)
-    if (std::abs(p.phi_deg) < 0.01 && (best == nullptr || p.gain_dbi > best->gain_dbi)) best = &p;
-  if (best == nullptr) return figures;
-  figures.theta_deg = best->theta_deg;
-  figures.gain_dbi = best->gain_dbi;
-  figures.front_to_back_db = best->gain_dbi - nec_null_gain_db;
-  for (const auto& p : pattern)
-    if (std::abs(p.theta_deg - best->theta_deg) < 0.01 && std::abs(p.phi_deg - 180.0) < 0.01)
-      figures.front_to_back_db = best->gain_dbi - p.gain_dbi;
-  return figures;
-}
-
-std::optional<NecJob> evaluation_job(const QuadDimensions& quad, const NecOptions& options,
-                                     const EvaluationShape& shape, const std::string& name) {
-  const Outcome<NecDeck> deck = make_nec_deck(quad, options);
-  if (!deck) return std::nullopt;
-  NecJob job;
-  job.sweep = "optimize";
-  job.name = name;
-  job.structure = deck->structure;
-  job.first_mhz = quad.frequency_mhz * (1.0 - shape.span_fraction);
-  job.step_mhz = quad.frequency_mhz * shape.span_fraction;
-  job.frequency_count = 3;
-  job.pattern_cards = {pattern_card(options, shape)};
-  const double segments = deck->total_segments;
-  job.point_cost = segments * segments;
-  return job;
+Probe evaluation_probe(const QuadDimensions& quad, const NecOptions& options,
+                       const EvaluationShape& shape) {
+  const PatternCut cut = options.height_m && shape.theta_deg
+                             ? front_and_back_at(*shape.theta_deg)
+                             : front_and_back_cut(options.height_m.has_value());
+  return probe_around(quad.frequency_mhz, shape.span_fraction, 3, {cut});
 }
 
 }  // namespace
 
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
     const EvaluationShape& shape) {
+  std::vector<ProbeRequest> requests;
+  std::vector<std::size_t> modelled;
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    const Outcome<NecDeck> deck = make_nec_deck(quads[i], options);
+    if (!deck) continue;
+    requests.push_back({deck->structure, evaluation_probe(quads[i], options, shape),
+                        point_cost(deck->total_segments), "optimize",
+                        "candidate-" + std::to_string(i)});
+    modelled.push_back(i);
+  }
+  const auto evaluated = evaluate(engine, std::move(requests));
+  if (!evaluated) return evaluated.failure();
   std::vector<std::optional<EvaluationFigures>> figures(quads.size());
-  std::vector<NecJob> jobs;
-  for (std::size_t i = 0; i < quads.size(); ++i)
-    if (auto job = evaluation_job(quads[i], options, shape, "candidate-" + std::to_string(i)))
-      jobs.push_back(std::move(*job));
-  const Outcome<std::vector<NecRun>> runs = session.run(std::move(jobs));
-  if (!runs) return runs.failure();
-  for (const NecRun& run : *runs) {
-    const auto index = std::stoul(run.job.name.substr(run.job.name.find('-') + 1));
-    const auto& at = run.output.frequencies;
-    figures[index] = {point_figures(at[0]), point_figures(at[1]), point_figures(at[2])};
+  for (std::size_t k = 0; k < modelled.size(); ++k) {
+    const std::vector<PointFigures>& at = (*evaluated)[k];
+    if (at.size() == 3) figures[modelled[k]] = EvaluationFigures{at[0], at[1], at[2]};
   }
   return figures;
 }
 
-Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
                                                           const NecOptions& options,
                                                           const EvaluationShape& shape) {
   Outcome<std::vector<std::optional<EvaluationFigures>>> figures =
-      evaluate_designs(session, {quad}, options, shape);
+      evaluate_designs(engine, {quad}, options, shape);
   if (!figures) return figures.failure();
   return figures->front();
 }
@@ -669,11 +629,11 @@ Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
 namespace {
 
 // The one design that must be modelled for the search to go on: the table's, the rounded one.
-Outcome<EvaluationFigures> evaluate_required(NecSession& session, const QuadDimensions& quad,
+Outcome<EvaluationFigures> evaluate_required(NecEngine& engine, const QuadDimensions& quad,
                                              const NecOptions& options,
                                              const EvaluationShape& shape, const char* which) {
   const Outcome<std::optional<EvaluationFigures>> figures =
-      evaluate_design(session, quad, options, shape);
+      evaluate_design(engine, quad, options, shape);
   if (!figures) return figures.failure();
   if (!*figures) return Failure{status_failure, std::string(which) + " cannot be modelled"};
   return **figures;
@@ -683,25 +643,19 @@ Outcome<EvaluationFigures> evaluate_required(NecSession& session, const QuadDime
 
 namespace {
 
-// The grid's neighbours of a design: each length one step longer and one shorter, within the
-// bounds and the boom.
-std::vector<QuadDimensions> grid_neighbours(const OptimizeRequest& request,
-                                            const QuadDimensions& centre) {
-  const auto bounds = length_bounds(request);
-  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
-  std::vector<QuadDimensions> neighbours;
-  for (const std::size_t i : stepped_lengths(request)) {
-    for (const double sign : {-1.0, 1.0}) {
-      QuadDimensions next = centre;
-      const bool loop = i < next.loop_cm.size();
-      double& length = loop ? next.loop_cm[i] : next.spacing_cm[i - next.loop_cm.size()];
-      length += sign * request.resolution_cm;
-      if (length < bounds[i].low || length > bounds[i].high) continue;
-      if (!loop && boom_cm(next) > limit + 1e-9) continue;
-      neighbours.push_back(std::move(next));
-    }
-  }
-  return neighbours;
+// The grid the walk steps on: only the lengths the search took alone. The lengths of a taper
+// moved together in the search, and a centimetre of one of them alone is below what the goal
+// tells from its own noise; they are held where the rounding put them.
+CutGrid walked_grid(const OptimizeRequest& request, const QuadDimensions& rounded) {
+  CutGrid grid = cut_grid(request);
+  std::vector<bool> stepped(grid.loops.size() + grid.spacings.size(), false);
+  for (const std::size_t i : stepped_lengths(request)) stepped[i] = true;
+  for (std::size_t i = 0; i < grid.loops.size(); ++i)
+    if (!stepped[i]) grid.loops[i] = {rounded.loop_cm[i], rounded.loop_cm[i]};
+  for (std::size_t i = 0; i < grid.spacings.size(); ++i)
+    if (!stepped[grid.loops.size() + i])
+      grid.spacings[i] = {rounded.spacing_cm[i], rounded.spacing_cm[i]};
+  return grid;
 }
 
 struct GridWalk {
@@ -713,7 +667,7 @@ struct GridWalk {
 // On the cut grid: the rounded optimum (its boom shortened back within the limit where the
 // rounding lengthened it), then single steps of one length while one improves the goal, all
 // the neighbours of a point evaluated at once, on the model asked for.
-Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
+Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
                             const QuadDimensions& optimum, double table_gain_dbi,
                             const std::function<void(double)>& counted) {
   const GoalWeights weights = goal_weights(request.goal);
@@ -722,21 +676,18 @@ Outcome<GridWalk> walk_grid(NecSession& session, const OptimizeRequest& request,
     return goal_terms(figures, table_gain_dbi, request.z0_ohms, weights).total;
   };
   GridWalk walk;
-  walk.design = rounded_design(optimum, request.resolution_cm);
-  const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
-  while (!request.keep_spacing && boom_cm(walk.design) > limit + 1e-9)
-    *std::max_element(walk.design.spacing_cm.begin(), walk.design.spacing_cm.end()) -=
-        request.resolution_cm;
+  walk.design = on_grid(optimum, cut_grid(request));
+  const CutGrid grid = walked_grid(request, walk.design);
   const Outcome<EvaluationFigures> start =
-      evaluate_required(session, walk.design, request.options, shape, "the rounded design");
+      evaluate_required(engine, walk.design, request.options, shape, "the rounded design");
   if (!start) return start.failure();
   walk.figures = *start;
   walk.evaluations = 1;
   double current_goal = goal(walk.figures);
   counted(current_goal);
   for (int pass = 0; pass < max_grid_passes; ++pass) {
-    const auto neighbours = grid_neighbours(request, walk.design);
-    const auto evaluated = evaluate_designs(session, neighbours, request.options, shape);
+    const auto neighbours = grid_neighbours(grid, walk.design);
+    const auto evaluated = evaluate_designs(engine, neighbours, request.options, shape);
     if (!evaluated) return evaluated.failure();
     const auto& figures = *evaluated;
     walk.evaluations += static_cast<int>(neighbours.size());
@@ -793,13 +744,13 @@ int optimize_evaluation_bound(const OptimizeRequest& request) {
          1 + max_grid_passes * 2 * steps;
 }
 
-Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& request,
                                         const OptimizeProgressShown& progress) {
   const GoalWeights weights = goal_weights(request.goal);
   OptimizeResult result;
   const EvaluationShape full_shape{request.span_fraction, {}};
   const Outcome<EvaluationFigures> table =
-      evaluate_required(session, request.table, request.options, full_shape, "the table's design");
+      evaluate_required(engine, request.table, request.options, full_shape, "the table's design");
   if (!table) return table.failure();
   result.table_figures = *table;
   result.table_terms = goal_terms(*table, table->at.gain_dbi, request.z0_ohms, weights);
@@ -820,8 +771,8 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
   if (request.options.height_m) {
     search_shape.theta_deg = table->at.theta_deg;
     search_options.fast_ground = true;
-    const Outcome<EvaluationFigures> seen = evaluate_required(
-        session, request.table, search_options, search_shape, "the table's design");
+    const Outcome<EvaluationFigures> seen = evaluate_required(engine, request.table, search_options,
+                                                              search_shape, "the table's design");
     if (!seen) return seen.failure();
     search_gain = seen->at.gain_dbi;
     search_figures = *seen;
@@ -835,7 +786,7 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
       designs.push_back(design_at(request, point));
       quads.push_back(designs.back().quad);
     }
-    const auto evaluated = evaluate_designs(session, quads, search_options, search_shape);
+    const auto evaluated = evaluate_designs(engine, quads, search_options, search_shape);
     if (!evaluated) return evaluated.failure();
     const auto& figures = *evaluated;
     std::vector<double> values;
@@ -856,7 +807,7 @@ Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeReque
   result.optimum = design_at(request, search->best).quad;
 
   const Outcome<GridWalk> walked =
-      walk_grid(session, request, result.optimum, table->at.gain_dbi, counted);
+      walk_grid(engine, request, result.optimum, table->at.gain_dbi, counted);
   if (!walked) return walked.failure();
   const GridWalk& walk = *walked;
   result.grid_evaluations = walk.evaluations;

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "design/curves.hpp"
+#include "design/cut_grid.hpp"
+#include "design/evaluation.hpp"
 #include "design/quad_model.hpp"
+#include "nec/engine.hpp"
 #include "nec/outcome.hpp"
-#include "nec/session.hpp"
 
 namespace quadcalc {
 
@@ -80,14 +82,6 @@ const char* optimize_goal_name(OptimizeGoal goal);  // "balanced", "gain", "fb",
 
 // What one evaluation measures: the feed, the forward gain and the front-to-back at the
 // design frequency and at the edges of the span around it.
-struct PointFigures {
-  double frequency_mhz = 0.0;
-  double theta_deg = 90.0;  // of the forward direction, from the zenith
-  std::complex<double> feed;
-  double gain_dbi = 0.0;
-  double front_to_back_db = 0.0;
-};
-
 struct EvaluationFigures {
   PointFigures below;
   PointFigures at;
@@ -152,16 +146,8 @@ inline constexpr double most_spacing_wavelengths = 0.35;
 std::vector<SearchVariable> design_variables(const OptimizeRequest& request,
                                              double loop_scale = 1.0);
 
-// Each length's own bounds, every loop then every spacing, as the cut grid keeps to them.
-struct LengthBounds {
-  double low = 0.0;
-  double high = 0.0;
-};
-std::vector<LengthBounds> length_bounds(const OptimizeRequest& request);
-
-// The lengths the cut grid steps, as indices of every loop then every spacing: each one the
-// search took alone. A tapered run's lengths moved together in the search; a centimetre of
-// one of them alone is below what the goal can tell from its own noise.
+// The lengths the optimizer's walk on the cut grid steps, as indices of every loop then every
+// spacing: each one the search took alone.
 std::vector<std::size_t> stepped_lengths(const OptimizeRequest& request);
 
 // The quad at a point of the variables. A boom longer than allowed is shortened in proportion;
@@ -172,8 +158,9 @@ struct DesignPoint {
 };
 DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>& point);
 
-// The lengths to the nearest multiple of the resolution.
-QuadDimensions rounded_design(const QuadDimensions& quad, double resolution_cm);
+// The request's cut grid: its resolution, each length's bounds (the loops within 8 % of the
+// table's, the spacings from 0.05 to 0.35 wavelength) and the boom's limit.
+CutGrid cut_grid(const OptimizeRequest& request);
 
 // ---- Running it ----
 
@@ -189,14 +176,14 @@ struct EvaluationShape {
 // The one place a candidate meets nec2c: its deck, its job, its output read back into
 // figures. Empty when the candidate cannot be modelled (wires that touch, a loop into the
 // ground); a failure is the session's (nec2c's, with its status).
-Outcome<std::optional<EvaluationFigures>> evaluate_design(NecSession& session,
+Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
                                                           const NecOptions& options,
                                                           const EvaluationShape& shape);
 
 // Several candidates at once, each in its own job, so that the cores share them.
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecSession& session, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
     const EvaluationShape& shape);
 
 struct OptimizeProgress {
@@ -228,7 +215,7 @@ int optimize_evaluation_bound(const OptimizeRequest& request);
 // Starts from the table, searches, rounds and steps on the cut grid while a step improves the
 // goal. A failure is nec2c's (with its status) or a design that cannot be modelled (1, said
 // without a prefix); an interruption (NecInterrupted) passes through.
-Outcome<OptimizeResult> optimize_design(NecSession& session, const OptimizeRequest& request,
+Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& request,
                                         const OptimizeProgressShown& progress = {});
 
 }  // namespace quadcalc

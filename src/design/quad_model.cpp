@@ -9,12 +9,7 @@
 namespace quadcalc {
 namespace {
 
-constexpr double centimetres_per_metre = 100.0;
 constexpr double millimetres_per_metre = 1000.0;
-constexpr int sides_per_loop = 4;
-// About a fortieth of a wavelength per segment, and never fewer than this many per side.
-constexpr double segments_per_wavelength = 40.0;
-constexpr int min_automatic_segments = 9;
 
 struct GroundEntry {
   GroundKind kind;
@@ -35,75 +30,6 @@ const GroundEntry& ground_entry(GroundKind kind) {
   for (const GroundEntry& entry : grounds)
     if (entry.kind == kind) return entry;
   return grounds.front();
-}
-
-constexpr std::array<std::pair<LoopShape, std::string_view>, 2> shapes = {{
-    {LoopShape::square, "square"},
-    {LoopShape::diamond, "diamond"},
-}};
-
-int automatic_segments(double side_m, double top_wavelength_m) {
-  int count = static_cast<int>(std::ceil(side_m * segments_per_wavelength / top_wavelength_m));
-  if (count < min_automatic_segments) count = min_automatic_segments;
-  if (count % 2 == 0) ++count;
-  return count;
-}
-
-// The corners of a loop in its plane across the boom, as (y, z).
-struct Corner {
-  double y;
-  double z;
-};
-
-void add_wire(QuadGeometry& geometry, double x, Corner from, Corner to, int segments,
-              double radius_m) {
-  const int tag = static_cast<int>(geometry.wires.size()) + 1;
-  geometry.wires.push_back({tag, segments, {x, from.y, from.z}, {x, to.y, to.z}, radius_m});
-  geometry.total_segments += segments;
-}
-
-// The four sides of a square across the boom, bottom side first, so that its middle segment
-// is the driven loop's feed point.
-void add_square(QuadGeometry& geometry, double x, double centre_z, double side_m, int segments,
-                double radius_m) {
-  const double h = side_m / 2.0;
-  const Corner corners[] = {
-      {-h, centre_z - h}, {h, centre_z - h}, {h, centre_z + h}, {-h, centre_z + h}};
-  for (int k = 0; k < sides_per_loop; ++k)
-    add_wire(geometry, x, corners[k], corners[(k + 1) % sides_per_loop], segments, radius_m);
-}
-
-// A square standing on a corner. A fed one is opened at the bottom corner by a horizontal feed
-// wire one segment long, raised just so far that the loop keeps its full length.
-void add_diamond(QuadGeometry& geometry, double x, double centre_z, double side_m, int segments,
-                 bool fed, double radius_m) {
-  const double d = side_m / std::sqrt(2.0);
-  const Corner right{d, centre_z}, top{0.0, centre_z + d}, left{-d, centre_z};
-  if (!fed) {
-    const Corner bottom{0.0, centre_z - d};
-    add_wire(geometry, x, bottom, right, segments, radius_m);
-    add_wire(geometry, x, right, top, segments, radius_m);
-    add_wire(geometry, x, top, left, segments, radius_m);
-    add_wire(geometry, x, left, bottom, segments, radius_m);
-    return;
-  }
-  const double gap = side_m / segments;
-  // The two shortened lower sides and the gap add up to two full sides.
-  const double half_gap = gap / 2.0;
-  const double rise =
-      d - std::sqrt((side_m - half_gap) * (side_m - half_gap) - (d - half_gap) * (d - half_gap));
-  const Corner feed_left{-half_gap, centre_z - d + rise}, feed_right{half_gap, centre_z - d + rise};
-  add_wire(geometry, x, feed_left, feed_right, 1, radius_m);
-  add_wire(geometry, x, feed_right, right, segments, radius_m);
-  add_wire(geometry, x, right, top, segments, radius_m);
-  add_wire(geometry, x, top, left, segments, radius_m);
-  add_wire(geometry, x, left, feed_left, segments, radius_m);
-}
-
-double lowest_z(const std::vector<Wire>& wires) {
-  double lowest = wires.front().from.z;
-  for (const Wire& wire : wires) lowest = std::fmin(lowest, std::fmin(wire.from.z, wire.to.z));
-  return lowest;
 }
 
 bool positive_finite(double value) {
@@ -168,66 +94,46 @@ std::string model_error(const QuadDimensions& quad, const NecOptions& options) {
   return options_error(quad, options);
 }
 
-std::vector<std::string> comment_cards(const QuadDimensions& quad, const NecOptions& options,
-                                       SegmentPlace feed) {
+std::vector<std::string> comments(const QuadDimensions& quad, const NecOptions& options,
+                                  SegmentPlace feed) {
   const bool diamond = options.shape == LoopShape::diamond;
   const double top_mhz = quad.frequency_mhz * (1.0 + options.sweep_fraction);
   const double first_mhz = quad.frequency_mhz * (1.0 - options.sweep_fraction);
-  std::vector<std::string> cards;
-  cards.push_back(comment_card("quadcalc: " + std::to_string(quad.loop_cm.size()) +
-                               "-element cubical quad for " + short_decimal(quad.frequency_mhz, 6) +
-                               " MHz"));
-  cards.push_back(comment_card(std::string(diamond ? "Diamond" : "Square") +
-                               " loops of side loop/4 across a boom along +X, reflector at X = 0"));
+  std::vector<std::string> lines;
+  lines.push_back(("quadcalc: " + std::to_string(quad.loop_cm.size()) +
+                   "-element cubical quad for " + short_decimal(quad.frequency_mhz, 6) + " MHz"));
+  lines.push_back((std::string(diamond ? "Diamond" : "Square") +
+                   " loops of side loop/4 across a boom along +X, reflector at X = 0"));
   double x = 0.0;
   for (std::size_t i = 0; i < quad.loop_cm.size(); ++i) {
-    cards.push_back(comment_card(element_label(i) + ": loop " + short_decimal(quad.loop_cm[i], 2) +
-                                 " cm at X = " + short_decimal(x, 2) + " m"));
+    lines.push_back((element_label(i) + ": loop " + short_decimal(quad.loop_cm[i], 2) +
+                     " cm at X = " + short_decimal(x, 2) + " m"));
     if (i < quad.spacing_cm.size()) x += quad.spacing_cm[i] / centimetres_per_metre;
   }
-  cards.push_back(comment_card(
-      "Feed: tag " + std::to_string(feed.tag) + " segment " + std::to_string(feed.segment) + ", " +
-      (diamond ? "the driver's bottom corner" : "middle of the driver's bottom")));
-  cards.push_back(
-      comment_card("Wire diameter " + short_decimal(options.wire_diameter_mm, 3) + " mm"));
+  lines.push_back(("Feed: tag " + std::to_string(feed.tag) + " segment " +
+                   std::to_string(feed.segment) + ", " +
+                   (diamond ? "the driver's bottom corner" : "middle of the driver's bottom")));
+  lines.push_back(("Wire diameter " + short_decimal(options.wire_diameter_mm, 3) + " mm"));
   if (options.height_m) {
-    cards.push_back(comment_card("Boom " + short_decimal(*options.height_m, 3) + " m over " +
-                                 std::string(ground_name(options.ground)) + " ground" +
-                                 (options.ground == GroundKind::perfect ? ""
-                                  : options.fast_ground ? ", reflection-coefficient model"
-                                                        : ", Sommerfeld model")));
+    lines.push_back(("Boom " + short_decimal(*options.height_m, 3) + " m over " +
+                     std::string(ground_name(options.ground)) + " ground" +
+                     (options.ground == GroundKind::perfect ? ""
+                      : options.fast_ground                 ? ", reflection-coefficient model"
+                                                            : ", Sommerfeld model")));
   } else {
-    cards.push_back(comment_card("Free space"));
+    lines.push_back(("Free space"));
   }
-  cards.push_back(comment_card("Sweep " + short_decimal(first_mhz, 6) + " to " +
-                               short_decimal(top_mhz, 6) + " MHz in " +
-                               std::to_string(options.sweep_points) + " points"));
-  cards.push_back(comment_end_card());
-  return cards;
+  lines.push_back(("Sweep " + short_decimal(first_mhz, 6) + " to " + short_decimal(top_mhz, 6) +
+                   " MHz in " + std::to_string(options.sweep_points) + " points"));
+  return lines;
 }
 
 }  // namespace
-
-double wavelength_m(double frequency_mhz) {
-  return speed_of_light_m_mhz / frequency_mhz;
-}
 
 std::string element_label(std::size_t index) {
   if (index == 0) return "Reflector";
   if (index == 1) return "Driver";
   return "Director " + std::to_string(index - 1);
-}
-
-std::string_view loop_shape_name(LoopShape shape) {
-  for (const auto& [entry, name] : shapes)
-    if (entry == shape) return name;
-  return shapes.front().second;
-}
-
-std::optional<LoopShape> loop_shape_named(std::string_view name) {
-  for (const auto& [shape, entry] : shapes)
-    if (entry == name) return shape;
-  return std::nullopt;
 }
 
 std::string_view ground_name(GroundKind kind) {
@@ -238,10 +144,6 @@ std::optional<GroundKind> ground_named(std::string_view name) {
   for (const GroundEntry& entry : grounds)
     if (entry.name == name) return entry.kind;
   return std::nullopt;
-}
-
-bool segments_per_side_valid(int count) {
-  return count >= 1 && count <= max_segments_per_side && count % 2 == 1;
 }
 
 Ground ground_of(const NecOptions& options) {
@@ -267,65 +169,50 @@ std::vector<QuadLoop> table_loops(const QuadDimensions& quad) {
   return loops;
 }
 
-Outcome<QuadGeometry> quad_geometry(const std::vector<QuadLoop>& loops, double frequency_mhz,
-                                    const NecOptions& options) {
-  const double top_wavelength_m = wavelength_m(frequency_mhz * (1.0 + options.sweep_fraction));
+Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double frequency_mhz,
+                               const NecOptions& options) {
+  const double segment_m = automatic_segment_m(frequency_mhz * (1.0 + options.sweep_fraction));
   const double diameter_m = options.wire_diameter_mm / millimetres_per_metre;
-  const double radius_m = diameter_m / 2.0;
-  const double centre_z = options.height_m.value_or(0.0);
-  const bool diamond = options.shape == LoopShape::diamond;
-  const auto failure = [](std::string message) {
-    return Failure{status_failure, std::move(message)};
-  };
-
-  QuadGeometry geometry;
-  for (const QuadLoop& loop : loops) {
+  Antenna antenna;
+  antenna.radius_m = diameter_m / 2.0;
+  antenna.ground = ground_of(options);
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const QuadLoop& loop = loops[i];
     const double side_m = loop.length_m / sides_per_loop;
-    const int segments =
-        options.segments_per_side.value_or(automatic_segments(side_m, top_wavelength_m));
-    const double segment_m = side_m / segments;
-    if (segment_m < diameter_m)
-      return failure(loop.label + ": " + std::to_string(segments) + " segments of " +
-                     short_decimal(segment_m * millimetres_per_metre, 1) +
-                     " mm are shorter than the wire is thick");
-    LoopWires wires{static_cast<int>(geometry.wires.size()) + 1, 0, segments, std::nullopt};
-    if (loop.fed) wires.feed = SegmentPlace{wires.first_tag, diamond ? 1 : (segments + 1) / 2};
-    if (diamond) {
-      add_diamond(geometry, loop.x_m, centre_z, side_m, segments, loop.fed, radius_m);
-    } else {
-      add_square(geometry, loop.x_m, centre_z, side_m, segments, radius_m);
-    }
-    wires.wire_count = static_cast<int>(geometry.wires.size()) + 1 - wires.first_tag;
-    geometry.loops.push_back(wires);
+    const int segments = options.segments_per_side.value_or(
+        side_segments(side_m, segment_m, min_automatic_segments));
+    const double length_m = side_m / segments;
+    if (length_m < diameter_m)
+      return Failure{status_failure, loop.label + ": " + std::to_string(segments) +
+                                         " segments of " +
+                                         short_decimal(length_m * millimetres_per_metre, 1) +
+                                         " mm are shorter than the wire is thick"};
+    const LoopPlace place{0,      i,        loop.x_m, options.height_m.value_or(0.0),
+                          side_m, segments, loop.fed};
+    if (const auto feed = add_loop(antenna.wires, options.shape, place))
+      antenna.feeds.push_back(*feed);
   }
-  if (options.height_m && !geometry.wires.empty() && lowest_z(geometry.wires) - radius_m <= 0.0)
-    return failure("at " + short_decimal(*options.height_m, 3) +
-                   " m the lowest wire reaches the ground (" +
-                   short_decimal(centre_z - lowest_z(geometry.wires), 4) + " m below the boom)");
-  return geometry;
+  if (options.height_m)
+    if (Checked clear = check_ground_clear(antenna, *options.height_m); !clear)
+      return clear.failure();
+  return antenna;
 }
 
 Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& options) {
   if (std::string error = model_error(quad, options); !error.empty())
     return Failure{status_failure, error};
-  const auto geometry = quad_geometry(table_loops(quad), quad.frequency_mhz, options);
-  if (!geometry) return geometry.failure();
+  auto antenna = loops_antenna(table_loops(quad), quad.frequency_mhz, options);
+  if (!antenna) return antenna.failure();
 
   NecDeck deck;
-  deck.total_segments = geometry->total_segments;
-  for (const LoopWires& loop : geometry->loops) {
-    if (!loop.feed) continue;
-    deck.feed_tag = loop.feed->tag;
-    deck.feed_segment = loop.feed->segment;
-    deck.segments_per_side = loop.segments_per_side;
-  }
-  const SegmentPlace feed{deck.feed_tag, deck.feed_segment};
-  std::vector<std::string> structure = comment_cards(quad, options, feed);
-  for (const Wire& wire : geometry->wires) structure.push_back(wire_card(wire));
-  for (std::string& card : ground_cards(ground_of(options))) structure.push_back(std::move(card));
-  structure.push_back(voltage_source_card(feed));
-
-  const auto structure_text = deck_text(structure);
+  deck.total_segments = antenna->total_segments();
+  const SegmentPlace feed = antenna->feeds.front();
+  deck.feed_tag = feed.tag;
+  deck.feed_segment = feed.segment;
+  for (const AntennaWire& wire : antenna->wires)
+    if (wire.element == driver_index(quad)) deck.segments_per_side = wire.segments;
+  antenna->comments = comments(quad, options, feed);
+  const auto structure_text = antenna_structure(*antenna);
   if (!structure_text) return structure_text.failure();
   deck.structure = *structure_text;
 

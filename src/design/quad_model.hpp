@@ -1,4 +1,4 @@
-// The quad as NEC-2 wires: loops across a boom along +X, and the deck of them.
+// The table's quad as an antenna: loops across a boom along +X, and the deck of it.
 //
 // The geometry takes any loops at any places on the boom (lengths and spacings need not be
 // whole centimetres); the table's quad, reflector first at X = 0 and the driver fed, is one
@@ -11,14 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "design/antenna.hpp"
 #include "nec/cards.hpp"
 #include "nec/outcome.hpp"
 
 namespace quadcalc {
-
-// Metre-megahertz: the free-space wavelength is this over the frequency.
-inline constexpr double speed_of_light_m_mhz = 299.792458;
-double wavelength_m(double frequency_mhz);
 
 // The name of a table row as the screen shows it: "Reflector", "Driver", "Director 1", ...
 std::string element_label(std::size_t index);
@@ -30,18 +27,9 @@ struct QuadDimensions {
   std::vector<double> spacing_cm;  // [i]: element i to element i + 1; one fewer than the loops
 };
 
-enum class LoopShape { square, diamond };
-std::string_view loop_shape_name(LoopShape shape);  // "square", "diamond"
-std::optional<LoopShape> loop_shape_named(std::string_view name);
-
 enum class GroundKind { average, poor, good, perfect };
 std::string_view ground_name(GroundKind kind);  // "average", "poor", "good", "perfect"
 std::optional<GroundKind> ground_named(std::string_view name);
-
-// Segments per side are odd, so that a side's middle segment can be the feed; nec2c prints a
-// wire's segment numbers in five digits.
-inline constexpr int max_segments_per_side = 999;
-bool segments_per_side_valid(int count);
 
 // What NEC-2 computes well. Far above ground its ground is only a reflection, and the cut's
 // lobes at a thousand wavelengths are finer than its steps; coordinates are written to the
@@ -74,25 +62,12 @@ std::size_t driver_index(const QuadDimensions& quad);
 // The loops of the table's quad, reflector at X = 0, the driver fed.
 std::vector<QuadLoop> table_loops(const QuadDimensions& quad);
 
-// Where each loop's wires are among the geometry's, tags counted from 1.
-struct LoopWires {
-  int first_tag = 0;
-  int wire_count = 0;
-  int segments_per_side = 0;
-  std::optional<SegmentPlace> feed;  // of a fed loop
-};
-
-struct QuadGeometry {
-  std::vector<Wire> wires;
-  std::vector<LoopWires> loops;
-  int total_segments = 0;
-};
-
-// The loops as wires at the options' shape, wire, segments and height, each segment as long
-// as the top of the sweep needs. A failure says what cannot be modelled (segments shorter than
-// the wire is thick, a wire in the ground), without a prefix.
-Outcome<QuadGeometry> quad_geometry(const std::vector<QuadLoop>& loops, double frequency_mhz,
-                                    const NecOptions& options);
+// The loops as an antenna at the options' shape, wire, segments and height, each segment as
+// long as the top of the sweep needs, fed at every fed loop (the first carries the source). A
+// failure says what cannot be modelled (segments shorter than the wire is thick, a wire in the
+// ground), without a prefix.
+Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double frequency_mhz,
+                               const NecOptions& options);
 
 // NEC-2's ground for the options: free space without a height.
 Ground ground_of(const NecOptions& options);

@@ -19,27 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "nec/engine.hpp"
 #include "nec/outcome.hpp"
 #include "nec/output.hpp"
 #include "runtime/signals.hpp"
 
 namespace quadcalc {
-
-// One sweep to run: the structure's cards (everything before the frequency card), the
-// frequencies as nec2c's linear FR card has them, and the cards that compute at each one.
-struct NecJob {
-  std::string sweep;      // names the sweep in the progress line; jobs may share it
-  std::string name;       // names the job's files: no spaces or slashes
-  std::string structure;  // CM .. EX, each card ending in a newline
-  double first_mhz = 0.0;
-  double step_mhz = 0.0;
-  int frequency_count = 1;
-  // Radiation-pattern cards. nec2c runs only the first one at every frequency of a sweep and
-  // the others only at its last, so a job with several runs at one frequency.
-  std::vector<std::string> pattern_cards;
-  // The relative cost of one frequency (the segments squared serves), to share out the cores.
-  double point_cost = 1.0;
-};
 
 // The bound of a whole session unless the caller sets another: ten minutes, where the check
 // of a large quad over Sommerfeld ground takes well under one.
@@ -67,22 +52,11 @@ struct NecInterrupted {
   int signal_number;
 };
 
-// A finished job: what was asked, with nec2c's output, one entry per frequency in order.
-struct NecRun {
-  NecJob job;
-  NecOutput output;
-};
-
-// Called as each job's output is complete, with the job itself, so that a caller knows a run
-// by what it is rather than by where it stood; the jobs it returns run too, as soon as cores
-// are free. Lets a search that needs one run after another go on while the long sweeps run.
-using NecFollowUp = std::function<std::vector<NecJob>(const NecRun& finished)>;
-
 // The temporary directory, the children, the signal handlers and the deadline of one session.
 // Only one session is open at a time. From open to close, every signal whose default action
 // ends the process only ends the session (the children, the files) and is then reported by
 // throwing NecInterrupted from the call that sees it; a stop (Ctrl+Z) stops the children too.
-class NecSession {
+class NecSession : public NecEngine {
  public:
   // Makes the temporary directory (in TMPDIR) and takes over the signals; checks that the
   // kept directory, when there is one, takes files.
@@ -93,14 +67,15 @@ class NecSession {
   NecSession& operator=(const NecSession&) = delete;
 
   // nec2c's own name for its version ("nec2c 1.3"), which also shows that it can be run.
-  Outcome<std::string> version();
+  Outcome<std::string> version() override;
 
   // Runs the jobs at once, each split over the cores by its frequencies, and returns every run,
   // the given jobs' then the follow-ups' in the order they were added. Fails when nec2c cannot
   // be run (status 3), reports an error, dies, or leaves its output or a frequency out (4),
   // when the deadline passes (5), or when a job would not fit in memory (1), which is known
   // before that job starts.
-  Outcome<std::vector<NecRun>> run(std::vector<NecJob> jobs, const NecFollowUp& follow_up = {});
+  Outcome<std::vector<NecRun>> run(std::vector<NecJob> jobs,
+                                   const NecFollowUp& follow_up = {}) override;
 
   // A file of the caller's among the kept ones; nothing is written without a kept directory.
   Checked keep_file(const std::string& name, std::string_view text);

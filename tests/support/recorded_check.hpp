@@ -1,6 +1,6 @@
-// The design check without nec2c: jobs run by a function of the job, or read from nec2c's
-// recorded outputs of `quadcalc check 14.2 5` (tests/nec_output/check-14.2-5, made by
-// tests/nec_output/make-check-fixtures).
+// The design check without nec2c: nec2c's recorded outputs of `quadcalc check 14.2 5`
+// (tests/nec_output/check-14.2-5, made by tests/nec_output/make-check-fixtures), read back by
+// the jobs' names, which name the recorded files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,20 +13,9 @@
 
 #include "design/check.hpp"
 #include "nec/cards.hpp"
+#include "support/recorded_engine.hpp"
 
 namespace quadcalc {
-
-// Runs jobs as a session would, each one's output made by `output_of`.
-inline JobRunner synthetic_runner(std::function<NecOutput(const NecJob&)> output_of) {
-  return [output_of](std::vector<NecJob> jobs, const NecFollowUp& follow_up) {
-    std::vector<NecRun> runs;
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-      runs.push_back({jobs[j], output_of(jobs[j])});
-      for (NecJob& next : follow_up(runs.back())) jobs.push_back(std::move(next));
-    }
-    return runs;
-  };
-}
 
 inline std::string fixture(const std::string& name) {
   const auto path =
