@@ -73,7 +73,7 @@ TEST(CheckStages, ThePlanNamesEveryRunAndItsFrequencies) {
   EXPECT_NE((*plan)[3].structure.find("CM Driver: loop 2155.26 cm"), std::string::npos)
       << "the first trial lengthens the driver by 2 %";
   EXPECT_NE((*plan)[5].structure.find("CM quadcalc: 1-element cubical quad"), std::string::npos);
-  EXPECT_NE((*plan)[5].structure.find("CM Reflector: loop 2113 cm"), std::string::npos)
+  EXPECT_NE((*plan)[5].structure.find("CM Driver: loop 2113 cm"), std::string::npos)
       << "loop 2 alone is the driver's loop";
   EXPECT_NE((*plan)[5].structure.find("GW 4 11 "), std::string::npos)
       << "alone, a loop keeps the whole quad's segments";

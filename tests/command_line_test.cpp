@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -306,6 +307,35 @@ TEST(NecCommandTest, TheSweepStartsFromTheTypedFrequency) {
   EXPECT_NE(deck.find("\nFR 0 41 0 0 141.414 0.1443\n"), std::string::npos) << deck;
   EXPECT_NE(run({"nec", "1.8375", "2"}).standard_output.find("\nFR 0 41 0 0 1.80075 0.0018375\n"),
             std::string::npos);
+}
+
+// A build sheet is the builder's lengths, which the calculator's limits do not bound: a sheet of
+// 20 elements or for 0.9 MHz is modelled, where FREQ ELEMENTS would be refused.
+TEST(NecCommandTest, ASheetBeyondTheCalculatorsLimitsIsModelled) {
+  struct Case {
+    double mhz;
+    int elements;
+    double loop_cm;
+  };
+  for (const Case c : {Case{28.5, 20, 1100}, Case{0.9, 2, 33300}}) {
+    nlohmann::json sheet = {
+        {"frequency_mhz", c.mhz}, {"element_count", c.elements}, {"units", "cm"}};
+    for (int i = 0; i < c.elements; ++i)
+      sheet["elements"].push_back(
+          {{"element", i == 0 ? "Reflector" : "Driver"},
+           {"loop", c.loop_cm * (1.0 - 0.01 * i)},
+           {"side", 0},
+           {"center_to_corner", 0},
+           {"spacing", i + 1 < c.elements ? nlohmann::json(0.1 * c.loop_cm) : nlohmann::json()}});
+    const std::string path = ::testing::TempDir() + "sheet-" + std::to_string(c.elements) + ".json";
+    std::ofstream(path) << sheet.dump();
+    const CommandOutcome outcome = run({"nec", "--design", path});
+    EXPECT_EQ(outcome.status, 0) << outcome.standard_error;
+    std::istringstream deck(outcome.standard_output);
+    int wires = 0;
+    for (std::string line; std::getline(deck, line);) wires += line.rfind("GW ", 0) == 0;
+    EXPECT_EQ(wires, 4 * c.elements) << c.mhz << " MHz";
+  }
 }
 
 TEST(TableTest, TheHeadingNamesTheUnitInFull) {

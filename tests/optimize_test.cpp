@@ -263,6 +263,23 @@ TEST(OptimizeSearch, TheFirstPointsAreAskedTogetherAndOnce) {
   }
 }
 
+// NLopt's own failure is the search's, never a search that looks finished: here it refuses a
+// start outside the bounds before it asks for a point.
+TEST(OptimizeSearch, NloptsFailureIsTheSearchsFailure) {
+  int calls = 0;
+  const SearchGoal goal = [&](const std::vector<std::vector<double>>& points) {
+    ++calls;
+    return Outcome<std::vector<double>>(std::vector<double>(points.size(), 1.0));
+  };
+  const Outcome<SearchResult> result =
+      search_minimum({{-1, 0, 2, 0.1, 1e-3}}, goal, SearchLimits{});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.failure().status, status_failure);
+  EXPECT_EQ(result.failure().message.rfind("the search failed in NLopt: ", 0), 0u)
+      << result.failure().message;
+  EXPECT_EQ(calls, 0);
+}
+
 // nec2c's failure comes back as the search's, with its status; an interruption is thrown
 // through every search as it was.
 TEST(OptimizeSearch, AFailingGoalEndsEverySearch) {

@@ -7,8 +7,9 @@ namespace quadcalc {
 DesignOutcome design_from_file(const std::string& path) {
   const Outcome<BuildSheet> sheet = read_build_sheet(path);
   if (!sheet) return {{}, {}, sheet.failure().message, false};
+  // The sheet's own lengths are the design: the calculator's limits are not the sheet's.
   DesignOutcome design =
-      calculate_design(sheet->frequency_text, std::to_string(sheet->quad.loop_cm.size()));
+      read_design_input(sheet->frequency_text, std::to_string(sheet->quad.loop_cm.size()));
   if (!design.error.empty()) {
     design.error = path + ": " + design.error;
     design.usage_error = false;

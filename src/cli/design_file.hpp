@@ -8,8 +8,8 @@
 
 namespace quadcalc {
 
-// The sheet's frequency and element count as the table's input, and its lengths as the
-// table's rows; error says what is wrong with the file.
+// The sheet's frequency and element count as the table's input (read, not calculated), and
+// its lengths as the table's rows; error says what is wrong with the file.
 DesignOutcome design_from_file(const std::string& path);
 
 // The design the options name: the build sheet of --design, or FREQ and ELEMENTS calculated.

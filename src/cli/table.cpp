@@ -226,7 +226,7 @@ std::optional<Extended> read_strict_number(std::string_view word) {
   return parsed.value;
 }
 
-DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word) {
+DesignOutcome read_design_input(std::string_view frequency_word, std::string_view elements_word) {
   DesignOutcome outcome;
   start_reset();
   const std::optional<Extended> frequency = read_strict_number(frequency_word);
@@ -262,7 +262,15 @@ DesignOutcome calculate_design(std::string_view frequency_word, std::string_view
   }
   outcome.input = DesignInput{std::string(frequency_word), std::string(elements_word),
                               *stored_frequency, *stored_elements};
-  outcome.table = calculate_table(*stored_frequency, *stored_elements);
+  return outcome;
+}
+
+DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word) {
+  DesignOutcome outcome = read_design_input(frequency_word, elements_word);
+  if (!outcome.input) return outcome;
+  const std::string frequency_name = std::string(frequency_word) + " MHz";
+  const std::string elements_name = std::string(elements_word) + " elements";
+  outcome.table = calculate_table(outcome.input->frequency_mhz, outcome.input->element_count);
   if (const std::optional<RunTimeError>& error = outcome.table.error) {
     // Placing a director's row is the only step that the element count can make fail.
     if (error->number == error_illegal_function_call &&

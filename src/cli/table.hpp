@@ -33,6 +33,10 @@ struct DesignOutcome {
   bool usage_error = false;
 };
 
+// Reads FREQ and ELEMENTS as the calculator stores them, without calculating: the input is
+// there when error is empty.
+DesignOutcome read_design_input(std::string_view frequency_word, std::string_view elements_word);
+
 // Reads FREQ and ELEMENTS and runs the calculation; the table is complete when error is empty.
 DesignOutcome calculate_design(std::string_view frequency_word, std::string_view elements_word);
 

@@ -115,22 +115,13 @@ NecJob stage_job(StageRun run, std::string structure, double centre_mhz, double 
   return sweep_job(run, std::move(structure), probe.frequencies, cost, probe.cuts);
 }
 
-// The structure of a variant of the quad, with the full model's segmentation.
-Outcome<std::string> variant_structure(const Model& model, const QuadDimensions& quad,
-                                       bool free_space) {
-  NecOptions options = model.options;
-  if (free_space) options.height_m.reset();
-  const auto deck = make_nec_deck(quad, options);
-  if (!deck) return deck.failure();
-  return deck->structure;
-}
-
-// A run of the whole quad at the design frequency with some loops changed.
+// A run of the whole quad at the design frequency with some loops changed, with the full
+// model's segmentation.
 Outcome<NecJob> variant_job(const Model& model, StageRun run, const QuadDimensions& quad,
                             const std::vector<PatternCut>& cuts) {
-  auto structure = variant_structure(model, quad, false);
-  if (!structure) return structure.failure();
-  return stage_job(run, std::move(*structure), quad.frequency_mhz, 0.0, 1, point_cost(model), cuts);
+  const auto deck = make_nec_deck(quad, model.options);
+  if (!deck) return deck.failure();
+  return stage_job(run, deck->structure, quad.frequency_mhz, 0.0, 1, point_cost(model), cuts);
 }
 
 // The driver loop scaled by factor.
@@ -227,10 +218,11 @@ Outcome<std::vector<NecJob>> check_plan(const Model& model) {
   // Alone, each loop is modelled in free space: its own tuning, not the ground's.
   const double loop_cost = quadcalc::point_cost(sides_per_loop * model.deck.segments_per_side);
   for (std::size_t i = 0; i < model.quad.loop_cm.size(); ++i) {
-    const QuadDimensions alone{f0, {model.quad.loop_cm[i]}, {}};
-    auto loop = variant_structure(model, alone, true);
+    NecOptions free_space = model.options;
+    free_space.height_m.reset();
+    auto loop = loop_alone_deck(model.quad, i, free_space);
     if (!loop) return loop.failure();
-    jobs.push_back(stage_job({Stage::loop_alone, static_cast<int>(i) + 1}, std::move(*loop), f0,
+    jobs.push_back(stage_job({Stage::loop_alone, static_cast<int>(i) + 1}, loop->structure, f0,
                              search_fraction, lone_loop_points, loop_cost, {}));
   }
   for (NecJob& trial : ReflectorSearch(model).first_jobs()) jobs.push_back(std::move(trial));

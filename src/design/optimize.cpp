@@ -69,6 +69,7 @@ struct LocalSearch {
   std::vector<double> best;
   double best_goal = std::numeric_limits<double>::infinity();
   int evaluations = 0;
+  std::optional<std::string> failure;  // NLopt's own, which ends the search without a result
 };
 
 // The variables' starts and first steps in the unit box the searches run in.
@@ -110,8 +111,7 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   opt.set_ftol_rel(limits.goal_tolerance);
   opt.set_maxeval(limits.max_evaluations);
 
-  std::exception_ptr thrown;
-  std::vector<double> point;
+  std::vector<double> point(n);
   auto objective = [&](const std::vector<double>& u) {
     try {
       point = from_unit(variables, u);
@@ -122,9 +122,8 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
         search.best = point;
       }
       return value;
-    } catch (...) {
-      // NLopt swallows what its callback throws: it is kept, and the search stopped.
-      thrown = std::current_exception();
+    } catch (const Abandoned&) {
+      // The meeting knows why the searches end; NLopt is only told to stop.
       throw nlopt::forced_stop();
     }
   };
@@ -135,9 +134,10 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   double found = 0.0;
   try {
     opt.optimize(start, found);
-  } catch (const std::runtime_error&) {
-    // Forced to stop, or NLopt's roundoff limit on a goal that no longer changes: either way
-    // the best point so far stands.
+  } catch (const nlopt::forced_stop&) {
+    // Abandoned: the meeting has the reason.
+  } catch (const nlopt::roundoff_limited&) {
+    // A goal that no longer changes: the best point so far stands.
   }
 }
 
@@ -190,11 +190,15 @@ struct KnownPoints {
 // it is within a first step of, then one first step along each variable, then one the other
 // way (Powell's first interpolation points, as his code places them). Asked all at once they
 // take one round of runs, not one round each, and the searches share their start. Empty for
-// another method.
+// another method, and for a start NLopt refuses.
 std::vector<std::vector<double>> first_points(const std::vector<SearchVariable>& variables,
                                               const SearchLimits& limits) {
   std::vector<std::vector<double>> points;
-  if (limits.method != SearchMethod::bobyqa) return points;
+  // NLopt refuses a start outside the bounds before it asks for any point.
+  const std::vector<double> start = unit_start(variables);
+  const bool inside =
+      std::all_of(start.begin(), start.end(), [](double u) { return u >= 0.0 && u <= 1.0; });
+  if (limits.method != SearchMethod::bobyqa || !inside) return points;
   const auto add = [&](const std::vector<double>& u) {
     const std::vector<double> point = from_unit(variables, u);
     if (std::find(points.begin(), points.end(), point) == points.end()) points.push_back(point);
@@ -202,7 +206,7 @@ std::vector<std::vector<double>> first_points(const std::vector<SearchVariable>&
   const std::size_t n = variables.size();
   for (const double scale : limits.step_scales) {
     const std::vector<double> steps = unit_steps(variables, scale);
-    std::vector<double> base = unit_start(variables), up(n), down(n);
+    std::vector<double> base = start, up(n), down(n);
     for (std::size_t i = 0; i < n; ++i) {
       const double rho = steps[i];
       double& x = base[i];
@@ -316,13 +320,14 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
   meeting.seats.resize(count);
   std::vector<LocalSearch> searches(count);
   std::vector<std::thread> threads;
-  std::vector<std::exception_ptr> failed(count);
   for (std::size_t k = 0; k < count; ++k) {
     threads.emplace_back([&, k] {
       try {
         local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
-      } catch (...) {
-        failed[k] = std::current_exception();
+      } catch (const std::exception& failed) {
+        // NLopt's own failure (bad arguments, a generic failure) ends the search without a
+        // result, which is not to be mistaken for a finished one.
+        searches[k].failure = std::string("the search failed in NLopt: ") + failed.what();
       }
       const std::lock_guard lock(meeting.mutex);
       meeting.seats[k].done = true;
@@ -333,8 +338,8 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
   for (auto& thread : threads) thread.join();
   if (end.thrown) std::rethrow_exception(end.thrown);
   if (end.failure) return *end.failure;
-  for (const auto& exception : failed)
-    if (exception) std::rethrow_exception(exception);
+  for (const LocalSearch& search : searches)
+    if (search.failure) return Failure{status_failure, *search.failure};
 
   SearchResult result;
   result.best_goal = std::numeric_limits<double>::infinity();

@@ -94,8 +94,8 @@ std::string model_error(const QuadDimensions& quad, const NecOptions& options) {
   return options_error(quad, options);
 }
 
-std::vector<std::string> comments(const QuadDimensions& quad, const NecOptions& options,
-                                  SegmentPlace feed) {
+std::vector<std::string> comments(const QuadDimensions& quad, const std::vector<QuadLoop>& loops,
+                                  const NecOptions& options, SegmentPlace feed) {
   const bool diamond = options.shape == LoopShape::diamond;
   const double top_mhz = quad.frequency_mhz * (1.0 + options.sweep_fraction);
   const double first_mhz = quad.frequency_mhz * (1.0 - options.sweep_fraction);
@@ -106,7 +106,7 @@ std::vector<std::string> comments(const QuadDimensions& quad, const NecOptions& 
                    " loops of side loop/4 across a boom along +X, reflector at X = 0"));
   double x = 0.0;
   for (std::size_t i = 0; i < quad.loop_cm.size(); ++i) {
-    lines.push_back((element_label(i) + ": loop " + short_decimal(quad.loop_cm[i], 2) +
+    lines.push_back((loops[i].label + ": loop " + short_decimal(quad.loop_cm[i], 2) +
                      " cm at X = " + short_decimal(x, 2) + " m"));
     if (i < quad.spacing_cm.size()) x += quad.spacing_cm[i] / centimetres_per_metre;
   }
@@ -198,10 +198,14 @@ Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double freque
   return antenna;
 }
 
-Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& options) {
+namespace {
+
+// The deck of the quad's loops, each named by its label.
+Outcome<NecDeck> deck_of(const QuadDimensions& quad, const std::vector<QuadLoop>& loops,
+                         const NecOptions& options) {
   if (std::string error = model_error(quad, options); !error.empty())
     return Failure{status_failure, error};
-  auto antenna = loops_antenna(table_loops(quad), quad.frequency_mhz, options);
+  auto antenna = loops_antenna(loops, quad.frequency_mhz, options);
   if (!antenna) return antenna.failure();
 
   NecDeck deck;
@@ -211,7 +215,7 @@ Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& opt
   deck.feed_segment = feed.segment;
   for (const AntennaWire& wire : antenna->wires)
     if (wire.element == driver_index(quad)) deck.segments_per_side = wire.segments;
-  antenna->comments = comments(quad, options, feed);
+  antenna->comments = comments(quad, loops, options, feed);
   const auto structure_text = antenna_structure(*antenna);
   if (!structure_text) return structure_text.failure();
   deck.structure = *structure_text;
@@ -229,6 +233,20 @@ Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& opt
   if (!run_text) return run_text.failure();
   deck.text = deck.structure + *run_text;
   return deck;
+}
+
+}  // namespace
+
+Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& options) {
+  return deck_of(quad, table_loops(quad), options);
+}
+
+Outcome<NecDeck> loop_alone_deck(const QuadDimensions& quad, std::size_t loop,
+                                 const NecOptions& options) {
+  const QuadDimensions alone{quad.frequency_mhz, {quad.loop_cm[loop]}, {}};
+  return deck_of(alone,
+                 {{element_label(loop), quad.loop_cm[loop] / centimetres_per_metre, 0.0, true}},
+                 options);
 }
 
 }  // namespace quadcalc

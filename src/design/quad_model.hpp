@@ -87,4 +87,8 @@ struct NecDeck {
 // the deck. A failure is the model's (status 1), said without a prefix.
 Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& options);
 
+// The deck of one of the quad's loops alone, fed, and named as it is in the quad.
+Outcome<NecDeck> loop_alone_deck(const QuadDimensions& quad, std::size_t loop,
+                                 const NecOptions& options);
+
 }  // namespace quadcalc
