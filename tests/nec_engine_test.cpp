@@ -223,8 +223,8 @@ TEST_F(NecEngine, Nec2cNotInPath) {
     const auto version = session->version();
     ASSERT_FALSE(version);
     EXPECT_EQ(version.failure().status, status_nec2c_missing);
-    EXPECT_EQ(version.failure().message,
-              "nec2c is not installed (apt-get install nec2c), or give --nec2c PATH");
+    EXPECT_EQ(version.failure().message, "nec2c is not installed (apt-get install nec2c)")
+        << "the engine names no option of the command line";
   }
   setenv("PATH", path.c_str(), 1);
   auto session = opened(NecSettings{});

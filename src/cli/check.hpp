@@ -19,12 +19,4 @@ Outcome<std::string> run_check(const CommandOptions& options);
 // The check's sweep, +- this percent of the design frequency, unless --span says otherwise.
 inline constexpr double check_span_percent = 2.0;
 
-// Every place a session of the options writes to (--keep, --svg, standard output), made and
-// checked before nec2c runs: a path that cannot be written would otherwise cost the whole
-// run and lose its report.
-Checked check_outputs(const CommandOptions& options);
-
-// The nec2c session the options ask for, on every core, with progress in a terminal.
-NecSettings session_settings(const CommandOptions& options);
-
 }  // namespace quadcalc

@@ -10,16 +10,15 @@
 
 #include "cli/check.hpp"
 #include "cli/multiband_plot.hpp"
+#include "cli/report_text.hpp"
 #include "cli/search_progress.hpp"
+#include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
 #include "nec/files.hpp"
-#include "runtime/signals.hpp"
 
 namespace quadcalc {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // A build sheet is a few kilobytes; anything far larger is not one.
 constexpr std::size_t max_sheet_bytes = 1 << 20;
@@ -256,7 +255,7 @@ Json json_figures(const BandFigures& f) {
 
 // A length as a JSON number in the unit, at the report's precision.
 Json json_length(double cm, LengthUnit unit, bool side = false) {
-  return Json::parse(length(cm, unit, side));
+  return json_decimal(length(cm, unit, side));
 }
 
 // The band's entry: the table's schema (frequency, elements with their loops, sides, corners
@@ -364,29 +363,6 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
   return out;
 }
 
-// The session's one door: nec2c's failures are its outcome; an interruption ends the program
-// with the signal it was, once the session has ended its children and removed its files.
-Checked in_session(const NecSettings& settings,
-                   const std::function<Checked(NecSession&, const std::string&)>& work) {
-  int interrupted_by = 0;
-  try {
-    auto opened = NecSession::open(settings);
-    if (!opened) return opened.failure();
-    NecSession& session = **opened;
-    const Outcome<std::string> version = session.version();
-    if (!version) return version.failure();
-    if (Checked done = work(session, *version); !done) return done;
-    return session.close();
-  } catch (const NecInterrupted& interruption) {
-    interrupted_by = interruption.signal_number;
-  } catch (const std::exception& error) {
-    // Caught here, so that the session's destructor ends nec2c and removes the files.
-    return Failure{status_failure, error.what()};
-  }
-  raise_with_default_action(interrupted_by);
-  return Failure{128 + interrupted_by, "ended by a signal"};
-}
-
 // Each band's starting loops: the table's own pass for its frequency and the element count.
 Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
   MultibandSetup setup;
@@ -437,10 +413,6 @@ Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
 
 Outcome<std::string> run_multiband(const CommandOptions& options) {
   if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
-  if (options.design_file || options.band_mhz) {
-    return Failure{status_usage,
-                   "multiband designs from frequencies; --design and --band are for nec and check"};
-  }
   if (options.operands.size() < min_bands || options.operands.size() > max_bands)
     return Failure{status_usage, "multiband needs 2 to 5 frequencies"};
   const Outcome<MultibandSetup> setup = setup_of(options);
@@ -448,7 +420,7 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   // The model is checked before nec2c is looked for.
   if (const Outcome<NestedModel> model = nested_model(setup->start, setup->options); !model)
     return model.failure();
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   NecSettings settings = session_settings(options);
   SearchProgressLine progress(settings.show_progress);
@@ -666,7 +638,7 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
   std::optional<BandCheck> checked;
   std::string version;
   const Checked ran = in_session(

@@ -12,17 +12,16 @@
 #include "cli/check.hpp"
 #include "cli/report_text.hpp"
 #include "cli/search_progress.hpp"
+#include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "design/build_sheet.hpp"
 #include "nec/cards.hpp"
-#include "runtime/signals.hpp"
 
 namespace quadcalc {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Json = nlohmann::ordered_json;
 
 // The search's method for measuring the others against it; the manual says why BOBYQA.
 constexpr const char* method_variable = "QUADCALC_SEARCH_METHOD";
@@ -180,15 +179,13 @@ std::string text_report(const Report& r) {
 }
 
 std::string json_report(const Report& r) {
-  Json json =
-      Json::parse(format_table(*r.input, r.optimized_sheet, TableFormat::json, r.options->unit));
+  Json json = table_json(*r.input, r.optimized_sheet, r.options->unit);
   json["goal"] = optimize_goal_name(r.options->goal);
   json["model"] = r.table.model;
   json["nec2c"] = r.table.nec2c_version;
   json["z0_ohms"] = r.options->z0_ohms;
   json["span_percent"] = r.span_percent;
-  Json table_sheet =
-      Json::parse(format_table(*r.input, r.table_sheet, TableFormat::json, r.options->unit));
+  const Json table_sheet = table_json(*r.input, r.table_sheet, r.options->unit);
   json["table"] = Json{{"elements", table_sheet["elements"]},
                        {"boom", table_sheet["boom"]},
                        {"figures", figures_json(compared(r.table))}};
@@ -279,31 +276,21 @@ Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions&
   const Outcome<Model> model = check_model(quad, check_options);
   if (!model) return Failure{status_failure, named + model.failure().message};
   const Outcome<CheckOutputs> outputs = run_check_stages(session, *model);
-  if (!outputs) {
-    const Failure& failure = outputs.failure();
-    return Failure{failure.status,
-                   (failure.status == status_failure ? named : std::string()) + failure.message};
-  }
+  if (!outputs) return named_failure(outputs.failure(), named);
   return check_figures(*model, *outputs, z0_ohms);
 }
 
 // The search and the two checks in one session.
-Checked search_and_check(NecSession& session, Report& report, const CommandOptions& options,
-                         const OptimizeRequest& request, const std::string& named,
-                         SearchProgressLine& shown) {
+Checked search_and_check(NecSession& session, const std::string& version, Report& report,
+                         const CommandOptions& options, const OptimizeRequest& request,
+                         const std::string& named, SearchProgressLine& shown) {
   const auto started = Clock::now();
-  const Outcome<std::string> version = session.version();
-  if (!version) return version.failure();
   const int bound = optimize_evaluation_bound(request);
   Outcome<OptimizeResult> result =
       optimize_design(session, request, [&](const OptimizeProgress& progress) {
         shown.show({"optimize", progress.evaluations, bound, progress.best_goal, 0.0});
       });
-  if (!result) {
-    const Failure& failure = result.failure();
-    return Failure{failure.status,
-                   (failure.status == status_failure ? named : std::string()) + failure.message};
-  }
+  if (!result) return named_failure(result.failure(), named);
   report.result = std::move(*result);
   shown.show({"optimize: checking both designs", 0, 0, 0.0, 0.0});
   Outcome<CheckFigures> table =
@@ -314,9 +301,9 @@ Checked search_and_check(NecSession& session, Report& report, const CommandOptio
   if (!optimized) return optimized.failure();
   report.table = std::move(*table);
   report.optimized = std::move(*optimized);
-  report.table.nec2c_version = report.optimized.nec2c_version = *version;
+  report.table.nec2c_version = report.optimized.nec2c_version = version;
   report.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  return session.close();
+  return Done{};
 }
 
 // The session of the search, its progress line erased on every way out. A signal that ends
@@ -327,23 +314,12 @@ Checked run_search(Report& report, const CommandOptions& options, const Optimize
   const auto erase = [&] { shown.erase(); };
   NecSettings settings = session_settings(options);
   settings.show_progress = false;  // the search's own line says more
-  int interrupted_by = 0;
-  try {
-    auto opened = NecSession::open(settings);
-    if (!opened) return opened.failure();
-    const Checked searched = search_and_check(**opened, report, options, request, named, shown);
-    erase();
-    return searched;
-  } catch (const NecInterrupted& interruption) {
-    interrupted_by = interruption.signal_number;
-  } catch (const std::exception& error) {
-    // Caught here, so that the session's destructor ends nec2c and removes the files.
-    erase();
-    return Failure{status_failure, error.what()};
-  }
+  const Checked searched =
+      in_session(settings, [&](NecSession& session, const std::string& version) {
+        return search_and_check(session, version, report, options, request, named, shown);
+      });
   erase();
-  raise_with_default_action(interrupted_by);
-  return Failure{128 + interrupted_by, "ended by a signal"};
+  return searched;
 }
 
 }  // namespace
@@ -360,7 +336,7 @@ Outcome<std::string> run_optimize(const CommandOptions& options) {
   const std::string named = design_name(*design.input) + ": ";
   const Outcome<OptimizeRequest> request = optimize_request(options, design, span_percent, named);
   if (!request) return request.failure();
-  if (Checked outputs = check_outputs(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   Report report{&*design.input,
                 design.table,

@@ -1,6 +1,7 @@
 #include "cli/report_text.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "nec/cards.hpp"
@@ -16,6 +17,12 @@ std::string json_string(std::string_view text) {
 
 std::string impedance_text(std::complex<double> z) {
   return fixed(z.real(), 1) + (z.imag() < 0 ? " - j" : " + j") + fixed(std::abs(z.imag()), 1);
+}
+
+Json json_decimal(const std::string& text) {
+  if (text.find_first_of(".eE") == std::string::npos)
+    return std::strtoll(text.c_str(), nullptr, 10);
+  return std::strtod(text.c_str(), nullptr);
 }
 
 }  // namespace quadcalc

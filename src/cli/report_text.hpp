@@ -2,6 +2,7 @@
 #pragma once
 
 #include <complex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,14 @@ namespace quadcalc {
 // escaped, and any byte that is not UTF-8 replaced by U+FFFD, so that nec2c's version text
 // or a file name cannot make the document invalid.
 std::string json_string(std::string_view text);
+
+// The JSON values of the reports, their members in the order they are set.
+using Json = nlohmann::ordered_json;
+
+// A number as a report prints it ("1128", "282.00", "44.41") as a JSON value: a whole number
+// where it has no decimals, else the double it reads as, so that a report's JSON holds the
+// same numbers as its text.
+Json json_decimal(const std::string& text);
 
 // An impedance as the reports write it, to a tenth of an ohm: "87.1 - j37.8", without "ohms".
 std::string impedance_text(std::complex<double> z);

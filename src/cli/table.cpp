@@ -212,6 +212,21 @@ std::string json_table(const DesignInput& input, const TableOutcome& table, Leng
 
 }  // namespace
 
+Json table_json(const DesignInput& input, const TableOutcome& table, LengthUnit unit) {
+  Json elements = Json::array();
+  for (const ElementTexts& e : element_texts(table, unit))
+    elements.push_back({{"element", e.name},
+                        {"loop", json_decimal(e.loop)},
+                        {"side", json_decimal(e.side)},
+                        {"center_to_corner", json_decimal(e.corner)},
+                        {"spacing", e.spacing ? json_decimal(*e.spacing) : Json(nullptr)}});
+  return {{"frequency_mhz", json_decimal(single_text(input.frequency_mhz))},
+          {"element_count", json_decimal(single_text(input.element_count))},
+          {"units", unit_name(unit)},
+          {"elements", elements},
+          {"boom", json_decimal(length_text(*table.boom_cm, unit))}};
+}
+
 std::optional<Extended> read_strict_number(std::string_view word) {
   if (!is_plain_decimal(word)) return std::nullopt;
   const ParsedNumber parsed = parse_number(word, 0);

@@ -1,6 +1,7 @@
 // The table subcommand: the calculation's numbers for scripts, and the reading of its inputs.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,11 @@ double in_unit(double cm, LengthUnit unit);
 // A length in the unit with the precision the table gives its whole centimetres (cm and mm
 // none, in 2 decimals, ft 3), without the unit's name.
 std::string length_text(double cm, LengthUnit unit);
+
+// The finished table as a JSON value, as `table --format json` prints it: the frequency and
+// the element count, the unit, each element's lengths and the boom.
+nlohmann::ordered_json table_json(const DesignInput& input, const TableOutcome& table,
+                                  LengthUnit unit);
 
 // The finished table in the chosen format and unit, ending in a newline.
 std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,

@@ -388,7 +388,7 @@ std::optional<Failure> NecSession::start(Part& part) {
   auto [path, error] = program_path(settings_.program);
   if (error == ENOENT && settings_.program == "nec2c")
     return Failure{status_nec2c_missing,
-                   "nec2c is not installed (apt-get install nec2c), or give --nec2c PATH"};
+                   "nec2c is not installed (apt-get install nec2c)"};
   const auto cannot_run = [&](int why) {
     return Failure{status_nec2c_missing,
                    "cannot run " + settings_.program + ": " + std::strerror(why)};
@@ -557,7 +557,7 @@ std::optional<Failure> NecSession::wait_for_children(const std::vector<NecJob>& 
   if (now >= deadline_)
     return Failure{status_timed_out, settings_.program + " did not finish within " +
                                          format_number("%g", settings_.timeout_s) +
-                                         " s (--timeout)"};
+                                         " s"};
   auto wait = std::chrono::milliseconds(1000);
   if (settings_.show_progress) {
     if (now - started_ >= progress_delay) {
