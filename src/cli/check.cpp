@@ -48,7 +48,6 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
 }  // namespace
 
 Outcome<std::string> run_check(const CommandOptions& options) {
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
   const std::string name = design_label(options, *design.input);

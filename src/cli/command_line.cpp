@@ -49,7 +49,6 @@ Checked check_no_band(const CommandOptions& options) {
 Outcome<std::string> run_nec(const CommandOptions& options) {
   if (names_bands(options)) return run_nec_design(options);
   if (Checked band = check_no_band(options); !band) return band.failure();
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
   const Outcome<NecDeck> deck =
@@ -225,6 +224,23 @@ const Command* command_named(std::string_view name) {
   return nullptr;
 }
 
+// The rules between options, each for every subcommand that takes its group, declared once.
+struct OptionRule {
+  const OptionGroup* group;
+  Checked (*check)(const CommandOptions& options);
+};
+constexpr OptionRule option_rules[] = {
+    {&deck_options, check_ground_has_height},
+};
+
+Checked check_option_rules(const Command& command, const CommandOptions& options) {
+  for (const OptionRule& rule : option_rules)
+    for (const OptionGroup* group : command.groups)
+      if (group == rule.group)
+        if (Checked kept = rule.check(options); !kept) return kept;
+  return Done{};
+}
+
 // A usage error is one line that names the problem and one that says where to read more.
 CommandOutcome failed(const Failure& failure) {
   std::string text = "quadcalc: " + failure.message + "\n";
@@ -245,6 +261,7 @@ CommandOutcome run_subcommand(const Command& command, const std::vector<std::str
   if (!options->design_file && (takes_more(command) ? count < operands_required(command)
                                                     : count != operands_required(command)))
     return failed({status_usage, std::string(command.name) + " needs " + operands_needed(command)});
+  if (Checked rules = check_option_rules(command, *options); !rules) return failed(rules.failure());
   const Outcome<std::string> output = command.run(*options);
   if (!output) return failed(output.failure());
   return {0, *output, {}};

@@ -412,7 +412,6 @@ Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
 }  // namespace
 
 Outcome<std::string> run_multiband(const CommandOptions& options) {
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   if (options.operands.size() < min_bands || options.operands.size() > max_bands)
     return Failure{status_usage, "multiband needs 2 to 5 frequencies"};
   const Outcome<MultibandSetup> setup = setup_of(options);
@@ -465,138 +464,7 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
 
 bool names_multiband_sheet(const std::string& file) {
   const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  if (!text) return false;
-  const Json sheet = Json::parse(*text, nullptr, false);
-  return sheet.is_object() && sheet.contains("bands");
-}
-
-Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text) {
-  const auto bad = [&](const std::string& why) {
-    return Failure{status_failure, file + ": " + why};
-  };
-  Json sheet;
-  try {
-    sheet = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    return bad(std::string("not JSON (") + error.what() + ")");
-  }
-  if (!sheet.is_object()) return bad("not a build sheet: the top is not an object");
-  if (!sheet.contains("bands")) return bad("not a multiband build sheet: no field \"bands\"");
-  const auto number_at = [](const Json& object, const char* key) -> std::optional<double> {
-    if (!object.is_object() || !object.contains(key) || !object[key].is_number())
-      return std::nullopt;
-    return object[key].get<double>();
-  };
-  const Json& units = sheet.contains("units") ? sheet["units"] : Json();
-  const std::optional<LengthUnit> unit =
-      units.is_string() ? length_unit_named(units.get<std::string>()) : std::nullopt;
-  if (!unit) return bad("field \"units\": cm, mm, in or ft");
-  const double to_cm = 1.0 / scale_of(*unit).per_cm;
-  MultibandSheet result;
-  const Json& bands = sheet["bands"];
-  if (!bands.is_array() || bands.size() < min_bands || bands.size() > max_bands)
-    return bad("field \"bands\": an array of 2 to 5 bands");
-  for (std::size_t b = 0; b < bands.size(); ++b) {
-    const std::string where = "bands[" + std::to_string(b) + "]";
-    const auto mhz = number_at(bands[b], "frequency_mhz");
-    if (!mhz || !(*mhz > 0.0))
-      return bad("field \"" + where + ".frequency_mhz\": a frequency in MHz");
-    const Json& elements = bands[b].contains("elements") ? bands[b]["elements"] : Json();
-    if (!elements.is_array() || elements.size() < min_multiband_elements ||
-        elements.size() > max_multiband_elements)
-      return bad("field \"" + where + ".elements\": an array of 2 to 4 elements");
-    NestedBand band{*mhz, {}};
-    std::vector<double> spacing;
-    for (std::size_t e = 0; e < elements.size(); ++e) {
-      const std::string at = where + ".elements[" + std::to_string(e) + "]";
-      const auto loop = number_at(elements[e], "loop");
-      if (!loop || !(*loop > 0.0)) return bad("field \"" + at + ".loop\": a positive length");
-      band.loop_cm.push_back(*loop * to_cm);
-      if (e + 1 < elements.size()) {
-        const auto space = number_at(elements[e], "spacing");
-        if (!space || !(*space > 0.0))
-          return bad("field \"" + at + ".spacing\": a positive length");
-        spacing.push_back(*space * to_cm);
-      }
-    }
-    if (b == 0) {
-      result.quad.spacing_cm = spacing;
-    } else if (band.loop_cm.size() != result.quad.bands.front().loop_cm.size()) {
-      return bad("field \"" + where + ".elements\": every band has as many elements as the first");
-    } else {
-      for (std::size_t i = 0; i < spacing.size(); ++i)
-        if (std::abs(spacing[i] - result.quad.spacing_cm[i]) > 1e-6 * result.quad.spacing_cm[i])
-          return bad("field \"" + where + ".elements[" + std::to_string(i) +
-                     "].spacing\": the bands share one boom, so their spacings are the same");
-    }
-    if (b > 0 && !(band.frequency_mhz > result.quad.bands.back().frequency_mhz))
-      return bad("field \"" + where + ".frequency_mhz\": the bands in ascending frequency");
-    result.quad.bands.push_back(band);
-  }
-  if (sheet.contains("model")) {
-    const Json& model = sheet["model"];
-    if (!model.is_object()) return bad("field \"model\": an object");
-    if (model.contains("shape")) {
-      const Json& shape = model["shape"];
-      if (shape == "square") {
-        result.options.shape = LoopShape::square;
-      } else if (shape == "diamond") {
-        result.options.shape = LoopShape::diamond;
-      } else {
-        return bad("field \"model.shape\": square or diamond");
-      }
-    }
-    if (model.contains("wire_diameter_mm")) {
-      const auto mm = number_at(model, "wire_diameter_mm");
-      if (!mm || !(*mm > 0.0)) return bad("field \"model.wire_diameter_mm\": a positive number");
-      result.options.wire_diameter_mm = *mm;
-    }
-    if (model.contains("segments")) {
-      const auto n = number_at(model, "segments");
-      if (!n || *n != std::floor(*n) || *n < 1 || *n > 999 || static_cast<int>(*n) % 2 == 0)
-        return bad("field \"model.segments\": an odd number from 1 to 999");
-      result.options.segments_per_side = static_cast<int>(*n);
-    }
-    if (model.contains("segment_mm")) {
-      const auto mm = number_at(model, "segment_mm");
-      if (!mm || !(*mm > 0.0)) return bad("field \"model.segment_mm\": a positive length");
-      result.segment_m = *mm / 1000.0;
-    }
-    if (model.contains("idle")) {
-      const auto idle =
-          model["idle"].is_string() ? idle_named(model["idle"].get<std::string>()) : std::nullopt;
-      if (!idle) return bad("field \"model.idle\": short, open or z0");
-      result.idle = *idle;
-    }
-    if (model.contains("z0_ohms")) {
-      const auto z0 = number_at(model, "z0_ohms");
-      if (!z0 || !(*z0 > 0.0)) return bad("field \"model.z0_ohms\": a positive impedance");
-      result.z0_ohms = *z0;
-    }
-    if (model.contains("height_m")) {
-      const auto height = number_at(model, "height_m");
-      if (!height || !(*height > 0.0)) return bad("field \"model.height_m\": a positive height");
-      result.options.height_m = *height;
-      static constexpr std::pair<const char*, GroundKind> grounds[] = {
-          {"average", GroundKind::average},
-          {"poor", GroundKind::poor},
-          {"good", GroundKind::good},
-          {"perfect", GroundKind::perfect}};
-      if (model.contains("ground")) {
-        const auto found = std::find_if(std::begin(grounds), std::end(grounds),
-                                        [&](const auto& g) { return model["ground"] == g.first; });
-        if (found == std::end(grounds))
-          return bad("field \"model.ground\": average, poor, good or perfect");
-        result.options.ground = found->second;
-      }
-      result.options.fast_ground = model.value("fast_ground", false);
-    }
-  }
-  if (const Outcome<NestedModel> checked =
-          nested_model(result.quad, result.options, result.segment_m);
-      !checked)
-    return bad(checked.failure().message);
-  return result;
+  return text && is_multiband_sheet(*text);
 }
 
 namespace {
@@ -604,7 +472,7 @@ namespace {
 Outcome<MultibandSheet> sheet_of(const std::string& file) {
   const Outcome<std::string> text = read_file(file, max_sheet_bytes);
   if (!text) return Failure{status_failure, file + ": " + text.failure().message};
-  return read_multiband_sheet(file, *text);
+  return parse_multiband_sheet(*text, file);
 }
 
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,

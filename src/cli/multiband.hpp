@@ -11,6 +11,7 @@
 #include "cli/options.hpp"
 #include "cli/table.hpp"
 #include "design/multiband.hpp"
+#include "design/multiband_sheet.hpp"
 
 namespace quadcalc {
 
@@ -19,18 +20,6 @@ namespace quadcalc {
 // or an output, 2 usage, 3 nec2c cannot be run, 4 nec2c failed, 5 the timeout. A signal that
 // ends it ends the program with the same signal, after nec2c and the temporary files are gone.
 Outcome<std::string> run_multiband(const CommandOptions& options);
-
-// A multiband build sheet as the JSON report writes it: the antenna and how it was modelled.
-struct MultibandSheet {
-  NestedQuad quad;  // in centimetres
-  NecOptions options;
-  IdleFeed idle = IdleFeed::short_circuit;
-  double z0_ohms = 50.0;
-  std::optional<double> segment_m;  // as the figures were computed; automatic when missing
-};
-
-// Reads the JSON text of a multiband build sheet; a failure names the file and the field.
-Outcome<MultibandSheet> read_multiband_sheet(const std::string& file, const std::string& text);
 
 // Whether FILE is a multiband build sheet (a JSON object with "bands"):
 // then nec and check read it here; any other file goes to the single-band sheet's reader.

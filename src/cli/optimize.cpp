@@ -325,7 +325,6 @@ Checked run_search(Report& report, const CommandOptions& options, const Optimize
 }  // namespace
 
 Outcome<std::string> run_optimize(const CommandOptions& options) {
-  if (Checked ground = check_ground_has_height(options); !ground) return ground.failure();
   const double span_percent = options.span_percent.value_or(optimize_span_percent);
   if (span_percent > most_optimize_span_percent) {
     return Failure{status_usage, "--span " + shortest(span_percent) +

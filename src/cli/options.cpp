@@ -282,13 +282,6 @@ const OptionGroup design_file_options{"Build sheet options", design_file_entries
 const OptionGroup optimize_options{"Optimize options", optimize_entries};
 const OptionGroup multiband_options{"Multiband options", multiband_entries};
 
-std::optional<IdleFeed> idle_named(std::string_view name) {
-  if (name == "short") return IdleFeed::short_circuit;
-  if (name == "open") return IdleFeed::open;
-  if (name == "z0") return IdleFeed::line;
-  return std::nullopt;
-}
-
 Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
                                      std::span<const OptionGroup* const> groups) {
   std::vector<const OptionEntry*> entries;

@@ -77,9 +77,6 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
 // The rule that nec, check and any later subcommand of the model share.
 Checked check_ground_has_height(const CommandOptions& options);
 
-// The multiband idle drivers' names: "short", "open", "z0".
-std::optional<IdleFeed> idle_named(std::string_view name);
-
 // The --help lines of a group: "  --z0 OHMS   the line's ...", each ending in a newline.
 std::string option_help(const OptionGroup& group);
 

@@ -5,7 +5,7 @@
 
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
-#include "nec/session.hpp"
+#include "nec/progress_line.hpp"
 
 namespace quadcalc {
 

@@ -22,14 +22,6 @@ using Json = nlohmann::json;
 constexpr double least_loop_wavelengths = 0.5;
 constexpr double most_loop_wavelengths = 2.0;
 
-std::optional<double> centimetres_per(const std::string& unit) {
-  if (unit == "cm") return 1.0;
-  if (unit == "mm") return 0.1;
-  if (unit == "in") return 2.54;
-  if (unit == "ft") return 30.48;
-  return std::nullopt;
-}
-
 std::optional<double> positive(const Json& value) {
   if (!value.is_number()) return std::nullopt;
   const double number = value.get<double>();
@@ -44,6 +36,14 @@ std::string shortest(double value) {
 }
 
 }  // namespace
+
+std::optional<double> centimetres_per(const std::string& unit) {
+  if (unit == "cm") return 1.0;
+  if (unit == "mm") return 0.1;
+  if (unit == "in") return 2.54;
+  if (unit == "ft") return 30.48;
+  return std::nullopt;
+}
 
 Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& name) {
   const auto wrong = [&](const std::string& field, const std::string& why) {

@@ -2,6 +2,7 @@
 // --format json` write, as the quad it describes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ struct BuildSheet {
   std::string frequency_text;  // the frequency as the file has it, "14.2"
   std::string units;           // "cm", "mm", "in" or "ft"
 };
+
+// A sheet's unit ("cm", "mm", "in", "ft") in centimetres; nothing for any other name.
+std::optional<double> centimetres_per(const std::string& unit);
 
 // Reads the sheet from the text of a file; name says which file in the messages, and every
 // message names the field that is wrong: "quad.json: elements[2].loop: missing".

@@ -205,6 +205,13 @@ const char* idle_name(IdleFeed idle) {
   return "short";
 }
 
+std::optional<IdleFeed> idle_named(std::string_view name) {
+  if (name == "short") return IdleFeed::short_circuit;
+  if (name == "open") return IdleFeed::open;
+  if (name == "z0") return IdleFeed::line;
+  return std::nullopt;
+}
+
 Antenna nested_antenna(const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
                        std::size_t fed_band, IdleFeed idle, double z0_ohms) {
   Antenna antenna = model.antenna;

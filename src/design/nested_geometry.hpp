@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "design/antenna.hpp"
@@ -73,5 +74,6 @@ Antenna nested_antenna(const NestedQuad& quad, const NestedModel& model, const N
                        std::size_t fed_band, IdleFeed idle, double z0_ohms);
 
 const char* idle_name(IdleFeed idle);  // "short", "open", "z0"
+std::optional<IdleFeed> idle_named(std::string_view name);
 
 }  // namespace quadcalc

@@ -141,32 +141,6 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   }
 }
 
-}  // namespace
-
-std::optional<SearchMethod> search_method_named(std::string_view name) {
-  if (name == "bobyqa") return SearchMethod::bobyqa;
-  if (name == "cobyla") return SearchMethod::cobyla;
-  if (name == "subplex" || name == "sbplx") return SearchMethod::subplex;
-  if (name == "nelder-mead") return SearchMethod::nelder_mead;
-  return std::nullopt;
-}
-
-const char* search_method_name(SearchMethod method) {
-  switch (method) {
-    case SearchMethod::cobyla:
-      return "COBYLA";
-    case SearchMethod::subplex:
-      return "Subplex";
-    case SearchMethod::nelder_mead:
-      return "Nelder-Mead";
-    case SearchMethod::bobyqa:
-      break;
-  }
-  return "BOBYQA";
-}
-
-namespace {
-
 // Points the goal has been asked already, with their values.
 struct KnownPoints {
   std::vector<std::vector<double>> points;
@@ -238,20 +212,17 @@ std::vector<std::vector<double>> first_points(const std::vector<SearchVariable>&
   return points;
 }
 
-}  // namespace
-
-namespace {
-
-// What ended the meeting early: the goal's failure, or what it threw.
+// Why the meetings ended, besides every search being done: the goal failed or threw.
 struct MeetingEnd {
   std::exception_ptr thrown;
   std::optional<Failure> failure;
 };
 
-// Answers the searches' points until every search is done: the known ones at once, the others
-// all together in one call of the goal.
-MeetingEnd serve_searches(Meeting& meeting, const SearchGoal& goal,
-                          const std::vector<SearchVariable>& variables, const KnownPoints& known) {
+// On the caller's thread: each time every search still going has posted its point, the known
+// ones answered at once and the goal at all the others at once, the values handed back; until
+// the searches are done or the goal fails, which abandons them all.
+MeetingEnd answer_meetings(Meeting& meeting, const SearchGoal& goal,
+                           const std::vector<SearchVariable>& variables, const KnownPoints& known) {
   MeetingEnd end;
   std::unique_lock lock(meeting.mutex);
   while (true) {
@@ -274,7 +245,7 @@ MeetingEnd serve_searches(Meeting& meeting, const SearchGoal& goal,
       asking.push_back(k);
       points.push_back(seat.point);
     }
-    if (asking.empty() && !answered) break;
+    if (asking.empty() && !answered) return end;
     std::vector<double> values;
     if (!asking.empty()) {
       lock.unlock();
@@ -292,7 +263,7 @@ MeetingEnd serve_searches(Meeting& meeting, const SearchGoal& goal,
     if (end.thrown || end.failure) {
       meeting.abandoned = true;
       meeting.answered.notify_all();
-      break;
+      return end;
     }
     for (std::size_t i = 0; i < asking.size(); ++i) {
       meeting.seats[asking[i]].value = values[i];
@@ -300,10 +271,31 @@ MeetingEnd serve_searches(Meeting& meeting, const SearchGoal& goal,
     }
     meeting.answered.notify_all();
   }
-  return end;
 }
 
 }  // namespace
+
+std::optional<SearchMethod> search_method_named(std::string_view name) {
+  if (name == "bobyqa") return SearchMethod::bobyqa;
+  if (name == "cobyla") return SearchMethod::cobyla;
+  if (name == "subplex" || name == "sbplx") return SearchMethod::subplex;
+  if (name == "nelder-mead") return SearchMethod::nelder_mead;
+  return std::nullopt;
+}
+
+const char* search_method_name(SearchMethod method) {
+  switch (method) {
+    case SearchMethod::cobyla:
+      return "COBYLA";
+    case SearchMethod::subplex:
+      return "Subplex";
+    case SearchMethod::nelder_mead:
+      return "Nelder-Mead";
+    case SearchMethod::bobyqa:
+      break;
+  }
+  return "BOBYQA";
+}
 
 Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variables,
                                      const SearchGoal& goal, const SearchLimits& limits) {
@@ -334,7 +326,7 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
       meeting.posted.notify_one();
     });
   }
-  const MeetingEnd end = serve_searches(meeting, goal, variables, known);
+  const MeetingEnd end = answer_meetings(meeting, goal, variables, known);
   for (auto& thread : threads) thread.join();
   if (end.thrown) std::rethrow_exception(end.thrown);
   if (end.failure) return *end.failure;

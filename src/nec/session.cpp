@@ -146,36 +146,8 @@ std::pair<std::string, int> program_path(const std::string& program) {
   return {program, error};
 }
 
-// The machine's MemAvailable in bytes, or no limit where /proc does not say.
-double available_memory() {
-  const auto text = read_file("/proc/meminfo", 16384);
-  if (!text) return std::numeric_limits<double>::infinity();
-  const auto at = text->find("MemAvailable:");
-  if (at == std::string::npos) return std::numeric_limits<double>::infinity();
-  return std::strtod(text->c_str() + at + 13, nullptr) * 1024.0;
-}
-
 std::string megabytes(double bytes) {
   return format_number("%.0f", std::ceil(bytes / (1024.0 * 1024.0))) + " MB";
-}
-
-// The words of a card, split at spaces and commas as nec2c reads them.
-std::vector<std::string_view> card_fields(std::string_view card) {
-  std::vector<std::string_view> fields;
-  std::size_t at = 0;
-  while ((at = card.find_first_not_of(" ,\t\r", at)) != std::string_view::npos) {
-    const auto end = std::min(card.find_first_of(" ,\t\r", at), card.size());
-    fields.push_back(card.substr(at, end - at));
-    at = end;
-  }
-  return fields;
-}
-
-double card_number(const std::vector<std::string_view>& fields, std::size_t index) {
-  if (index >= fields.size()) return 0.0;
-  const std::string field(fields[index]);
-  const double value = std::strtod(field.c_str(), nullptr);
-  return std::isfinite(value) ? std::max(0.0, value) : 0.0;
 }
 
 }  // namespace
@@ -230,41 +202,6 @@ void count_frequencies_written(const std::string& path, Part& part) {
 void close_output(Part& part) {
   if (part.output_fd >= 0) close(part.output_fd);
   part.output_fd = -1;
-}
-
-// How many parts each job is cut into. A core's fair share of the work is the total over the
-// cores; the small jobs are not cut, and the cores they fill as they run one after another
-// are not counted for the rest, which are cut in proportion to their work. Cutting more
-// would only make parts wait for a core.
-std::vector<int> share_out(const std::vector<NecJob>& jobs, int cores) {
-  const auto work = [](const NecJob& job) { return job.frequency_count * job.point_cost; };
-  double total = 0.0;
-  for (const auto& job : jobs) total += work(job);
-  std::vector<int> parts(jobs.size(), 1);
-  if (!(total > 0.0)) return parts;
-  const double fair_share = total / cores;
-  double small = 0.0, large = 0.0;
-  for (const auto& job : jobs) (work(job) < fair_share ? small : large) += work(job);
-  const int cores_left = std::max(1, cores - static_cast<int>(std::ceil(small / fair_share)));
-  // Whole parts first, then the cores left over to the jobs whose share lost most to rounding.
-  std::vector<std::pair<double, std::size_t>> remainders;
-  int given = 0;
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
-    if (work(jobs[j]) < fair_share) continue;
-    const double share = cores_left * work(jobs[j]) / large;
-    parts[j] = std::max(1, static_cast<int>(share));
-    given += parts[j];
-    remainders.push_back({share - parts[j], j});
-  }
-  std::sort(remainders.begin(), remainders.end(), std::greater<>());
-  for (const auto& [remainder, j] : remainders) {
-    if (given >= cores_left) break;
-    ++parts[j];
-    ++given;
-  }
-  for (std::size_t j = 0; j < jobs.size(); ++j)
-    parts[j] = std::clamp(parts[j], 1, std::max(1, jobs[j].frequency_count));
-  return parts;
 }
 
 // What the child does between fork and exec, with only calls that are safe there: its own
@@ -387,8 +324,7 @@ void NecSession::end_children() {
 std::optional<Failure> NecSession::start(Part& part) {
   auto [path, error] = program_path(settings_.program);
   if (error == ENOENT && settings_.program == "nec2c")
-    return Failure{status_nec2c_missing,
-                   "nec2c is not installed (apt-get install nec2c)"};
+    return Failure{status_nec2c_missing, "nec2c is not installed (apt-get install nec2c)"};
   const auto cannot_run = [&](int why) {
     return Failure{status_nec2c_missing,
                    "cannot run " + settings_.program + ": " + std::strerror(why)};
@@ -556,8 +492,7 @@ std::optional<Failure> NecSession::wait_for_children(const std::vector<NecJob>& 
   const auto now = std::chrono::steady_clock::now();
   if (now >= deadline_)
     return Failure{status_timed_out, settings_.program + " did not finish within " +
-                                         format_number("%g", settings_.timeout_s) +
-                                         " s"};
+                                         format_number("%g", settings_.timeout_s) + " s"};
   auto wait = std::chrono::milliseconds(1000);
   if (settings_.show_progress) {
     if (now - started_ >= progress_delay) {
@@ -792,74 +727,6 @@ Outcome<std::vector<NecRun>> NecSession::run(std::vector<NecJob> jobs,
   for (std::size_t j = 0; j < batch.jobs.size(); ++j)
     runs.push_back({batch.jobs[j], std::move(batch.outputs[j])});
   return runs;
-}
-
-double nec2c_memory_bytes(long long segments) {
-  // Measured with nec2c 1.3: 3 MB at 200 segments, 43 MB at 1600, 163 MB at 3200, over
-  // Sommerfeld ground as in free space.
-  const auto n = static_cast<double>(segments);
-  return 16.0 * n * n + 4.0 * 1024 * 1024;
-}
-
-long long structure_segments(std::string_view structure) {
-  double segments = 0.0;
-  for (std::size_t at = 0; at < structure.size();) {
-    auto end = structure.find('\n', at);
-    if (end == std::string_view::npos) end = structure.size();
-    const auto fields = card_fields(structure.substr(at, end - at));
-    at = end + 1;
-    if (fields.empty()) continue;
-    const auto card = fields[0];
-    if (card == "GW" || card == "GA" || card == "GH") {
-      segments += card_number(fields, 2);
-    } else if (card == "GR") {
-      segments *= std::max(1.0, card_number(fields, 2));
-    } else if (card == "GM") {
-      segments *= 1.0 + card_number(fields, 2);
-    } else if (card == "GX") {
-      // Each 1 of the reflection flags doubles the structure.
-      const auto flags = fields.size() > 2 ? fields[2] : std::string_view{};
-      segments *= std::pow(2.0, static_cast<double>(std::count(flags.begin(), flags.end(), '1')));
-    }
-  }
-  return static_cast<long long>(std::min(segments, 1e12));
-}
-
-std::string progress_line(const std::vector<SweepProgress>& sweeps, int columns) {
-  std::string each;
-  int done = 0, total = 0;
-  for (const auto& sweep : sweeps) {
-    if (!each.empty()) each += ", ";
-    each += sweep.sweep + " " + std::to_string(sweep.done) + "/" + std::to_string(sweep.total);
-    done += sweep.done;
-    total += sweep.total;
-  }
-  const std::string all = std::to_string(done) + "/" + std::to_string(total);
-  return status_line({"quadcalc: nec2c: " + each + " points", "nec2c: " + each,
-                      "nec2c: " + all + " points", "nec2c " + all},
-                     columns);
-}
-
-std::string status_line(const std::vector<std::string>& forms, int columns) {
-  const auto room = static_cast<std::size_t>(std::max(0, columns - 1));
-  std::string text = forms.empty() ? std::string() : forms.back().substr(0, room);
-  for (const auto& form : forms)
-    if (form.size() <= room) {
-      text = form;
-      break;
-    }
-  std::string line = "\r";
-  line += text;
-  line += "\033[K";
-  return line;
-}
-
-int available_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 }  // namespace quadcalc

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "nec/engine.hpp"
+#include "nec/job_cost.hpp"
 #include "nec/outcome.hpp"
 #include "nec/output.hpp"
+#include "nec/progress_line.hpp"
 #include "runtime/signals.hpp"
 
 namespace quadcalc {
@@ -132,32 +134,7 @@ class NecSession : public NecEngine {
   bool ended_ = false;
 };
 
-// How many bytes nec2c takes for a structure of this many segments: its interaction matrix of
-// complex doubles, which grows with the square of the segments, and a few megabytes besides.
-double nec2c_memory_bytes(long long segments);
-
-// The segments of a structure's wires, arcs and helices, with its copies (GR, GM).
-long long structure_segments(std::string_view structure);
-
-// One sweep's progress for the progress line: frequencies done, of all.
-struct SweepProgress {
-  std::string sweep;
-  int done = 0;
-  int total = 0;
-};
-
-// The progress line that fits a terminal this many columns wide, in the most words that fit
-// and never in the last column (which would wrap): "\r", the text and an erase to its end.
-std::string progress_line(const std::vector<SweepProgress>& sweeps, int columns);
-
-// A status line in the first of the forms (longest first) that fits a terminal this many
-// columns wide, else the last one cut to fit: "\r", the text and an erase to its end.
-std::string status_line(const std::vector<std::string>& forms, int columns);
-
 // The whole deck of a job as one file would hold it: structure, FR, patterns, EN.
 std::string job_deck(const NecJob& job, double first_mhz, int frequency_count);
-
-// How many processes the machine runs at once: the processors this process may use.
-int available_cores();
 
 }  // namespace quadcalc

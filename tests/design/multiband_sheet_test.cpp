@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/multiband.hpp"
+#include "design/multiband_sheet.hpp"
 
 namespace quadcalc {
 namespace {
@@ -23,7 +23,7 @@ const std::string good_sheet = R"({
 })";
 
 TEST(MultibandSheet, ReadsTheSheetTheReportWrites) {
-  const Outcome<MultibandSheet> sheet = read_multiband_sheet("a.json", good_sheet);
+  const Outcome<MultibandSheet> sheet = parse_multiband_sheet(good_sheet, "a.json");
   ASSERT_TRUE(sheet) << sheet.failure().message;
   ASSERT_EQ(sheet->quad.bands.size(), 2u);
   EXPECT_EQ(sheet->quad.bands[1].frequency_mhz, 21.2);
@@ -69,7 +69,7 @@ TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
        "a.json: the 14.2 MHz reflector's lower right side (wire 1) comes within 1.25 mm"},
   };
   for (const auto& c : cases) {
-    const Outcome<MultibandSheet> sheet = read_multiband_sheet("a.json", c.text);
+    const Outcome<MultibandSheet> sheet = parse_multiband_sheet(c.text, "a.json");
     ASSERT_FALSE(sheet) << c.message;
     EXPECT_EQ(sheet.failure().status, status_failure);
     EXPECT_EQ(sheet.failure().message.substr(0, c.message.size()), c.message);
