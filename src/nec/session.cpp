@@ -164,7 +164,6 @@ struct NecSession::Part {
   std::string output;                  // nec2c's output file
   std::string log;                     // its stdout and stderr
   pid_t pid = -1;
-  int report_fd = -1;  // until its exec is confirmed
   int status = 0;
   bool finished = false;
   // How far its output has been read for the progress line, and the frequencies seen so far.
@@ -351,23 +350,14 @@ std::optional<Failure> NecSession::start(Part& part) {
   note_group(pid);
   memory_in_use_ += part.memory;
   part.pid = pid;
-  part.report_fd = report[0];
-  return std::nullopt;
-}
-
-// Whether a started part's exec went well: its report pipe is closed by a successful exec and
-// carries the error number of a failed one. Read once every part of a round has been started,
-// so that the children's execs overlap rather than wait for each other on a busy machine.
-std::optional<Failure> NecSession::confirm_start(Part& part) {
+  // Closed by a successful exec; the error number of a failed one.
   int exec_error = 0;
   ssize_t count = 0;
-  while ((count = read(part.report_fd, &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+  while ((count = read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
   }
-  ::close(part.report_fd);
-  part.report_fd = -1;
-  if (count != static_cast<ssize_t>(sizeof exec_error)) return std::nullopt;
-  return Failure{status_nec2c_missing,
-                 "cannot run " + settings_.program + ": " + std::strerror(exec_error)};
+  ::close(report[0]);
+  if (count == static_cast<ssize_t>(sizeof exec_error)) return cannot_run(exec_error);
+  return std::nullopt;
 }
 
 // Reaps the children that have ended and returns their parts. What a child left running in
@@ -450,21 +440,16 @@ void NecSession::erase_progress() {
 std::optional<Failure> NecSession::start_pending(std::vector<std::size_t>& pending,
                                                  std::vector<Part>& parts) {
   const auto slots = static_cast<std::size_t>(std::max(1, settings_.parallel));
-  std::vector<std::size_t> started;
-  std::optional<Failure> failed;
-  while (!failed && !pending.empty() && running_.size() < slots) {
+  while (!pending.empty() && running_.size() < slots) {
     const auto costliest = std::max_element(
         pending.begin(), pending.end(),
         [&](std::size_t a, std::size_t b) { return parts[a].cost < parts[b].cost; });
     if (!running_.empty() && memory_in_use_ + parts[*costliest].memory > together_limit_) break;
     const std::size_t chosen = *costliest;
     pending.erase(costliest);
-    failed = start(parts[chosen]);
-    if (!failed) started.push_back(chosen);
+    if (auto failed = start(parts[chosen])) return failed;
   }
-  for (const std::size_t i : started)
-    if (auto not_run = confirm_start(parts[i]); not_run && !failed) failed = not_run;
-  return failed;
+  return std::nullopt;
 }
 
 // The failure of the first part that did not end well, if any.

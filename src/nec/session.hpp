@@ -96,7 +96,6 @@ class NecSession : public NecEngine {
   explicit NecSession(NecSettings settings);
   Checked end();
   std::optional<Failure> start(Part& part);
-  std::optional<Failure> confirm_start(Part& part);
   std::vector<std::size_t> reap(std::vector<Part>& parts);
   void end_children();
   std::optional<Failure> run_parts(const std::vector<NecJob>& jobs, std::vector<Part>& parts,
