@@ -46,10 +46,8 @@ const char* search_method_name(SearchMethod method);  // "BOBYQA", "COBYLA", ...
 // the same answer however fast the machine is.
 struct SearchLimits {
   SearchMethod method = SearchMethod::bobyqa;
-  int max_evaluations = 300;  // for each local search
-  // The relative change of the goal below which a search ends: a ten-thousandth of it, where
-  // the rounding to the cut grid moves it by more.
-  double goal_tolerance = 1e-4;
+  int max_evaluations = 300;     // for each local search
+  double goal_tolerance = 1e-7;  // relative change of the goal
   // One local search from the start for each of these scales of the first steps, all at
   // once: a longer first step reaches other valleys of a goal that has several.
   std::vector<double> step_scales = {1.0, 2.0, 4.0, 8.0};
@@ -132,7 +130,9 @@ struct OptimizeRequest {
   std::optional<double> max_boom_cm;  // the table's boom when empty
   bool keep_spacing = false;
   double resolution_cm = 1.0;  // what the builder cuts to
-  SearchLimits limits;
+  // The quad's searches end on a ten-thousandth of the goal: the rounding to the cut grid and
+  // the walk on it move it by more.
+  SearchLimits limits{.goal_tolerance = 1e-4};
 };
 
 inline constexpr double loop_bound_fraction = 0.08;
