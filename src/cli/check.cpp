@@ -19,7 +19,7 @@ namespace {
 // The quad as the check models it; a failure names the design it is about.
 Outcome<Model> model_of(const DesignInput& input, const TableOutcome& table,
                         const CommandOptions& options, const std::string& name) {
-  NecOptions deck_options = options.deck;
+  ModelOptions deck_options = options.deck;
   deck_options.sweep_fraction = options.span_percent.value_or(check_span_percent) / 100.0;
   Outcome<Model> model = check_model(quad_dimensions(input, table), deck_options);
   if (!model) return Failure{status_failure, name + ": " + model.failure().message};
@@ -62,7 +62,7 @@ Outcome<std::string> run_check(const CommandOptions& options) {
       return svg.failure();
   }
   int plot_width = 0;
-  if (options.format == TableFormat::text && isatty(STDOUT_FILENO) == 1) {
+  if (options.format == ReportFormat::text && isatty(STDOUT_FILENO) == 1) {
     winsize size{};
     const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
     plot_width = text_plot_width(sized ? std::optional<int>(size.ws_col) : std::nullopt);

@@ -14,10 +14,6 @@ namespace quadcalc {
 namespace {
 
 // An SWR to two decimals; one that reflects everything has none.
-std::string swr_text(double value) {
-  return std::isfinite(value) ? fixed(value, 2) : "inf";
-}
-
 // A loop length the table did not print: to the nearest centimetre, the builder's resolution,
 // then in the chosen unit with the table's precision for it.
 std::string whole_length_text(double cm, LengthUnit unit) {
@@ -184,7 +180,7 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
          input.frequency_text + " MHz\n";
   out += "Model: " + figures.model + "\n";
   out += "Engine: " + figures.nec2c_version + "\n\n";
-  out += format_table(input, table, TableFormat::text, unit);
+  out += format_table(input, table, ReportFormat::text, unit);
 
   text_at_design(out, figures);
   text_over_sweep(out, figures, plot_width);
@@ -310,7 +306,7 @@ void json_advice(std::string& out, const CheckFigures& figures, LengthUnit unit)
 
 std::string json_report(const CheckFigures& figures, const DesignInput& input,
                         const TableOutcome& table, LengthUnit unit) {
-  std::string build_sheet = format_table(input, table, TableFormat::json, unit);
+  std::string build_sheet = format_table(input, table, ReportFormat::json, unit);
   while (!build_sheet.empty() && build_sheet.back() == '\n') build_sheet.pop_back();
   std::string out = "{\n";
   out += "  \"frequency_mhz\": " + json_number(figures.frequency_mhz, 4) + ",\n";
@@ -345,7 +341,7 @@ std::string csv_text(const std::string& text) {
 
 std::string csv_report(const CheckFigures& figures, const DesignInput& input,
                        const TableOutcome& table, LengthUnit unit) {
-  std::string out = format_table(input, table, TableFormat::csv, unit);
+  std::string out = format_table(input, table, ReportFormat::csv, unit);
   out += "\nfigure,value,unit\n";
   const auto row = [&](const std::string& figure, const std::string& value,
                        const std::string& what) {
@@ -429,14 +425,14 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
 }  // namespace
 
 std::string format_check(const CheckFigures& figures, const DesignInput& input,
-                         const TableOutcome& table, TableFormat format, LengthUnit unit,
+                         const TableOutcome& table, ReportFormat format, LengthUnit unit,
                          int plot_width) {
   switch (format) {
-    case TableFormat::json:
+    case ReportFormat::json:
       return json_report(figures, input, table, unit);
-    case TableFormat::csv:
+    case ReportFormat::csv:
       return csv_report(figures, input, table, unit);
-    case TableFormat::text:
+    case ReportFormat::text:
       break;
   }
   return text_report(figures, input, table, unit, plot_width);

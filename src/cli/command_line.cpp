@@ -12,6 +12,8 @@
 #include "cli/options.hpp"
 #include "cli/table.hpp"
 #include "cli/writes.hpp"
+#include "design/build_sheet.hpp"
+#include "design/multiband_sheet.hpp"
 #include "design/quad_model.hpp"
 
 namespace quadcalc {
@@ -38,7 +40,7 @@ Outcome<std::string> run_table(const CommandOptions& options) {
 // A build sheet with "bands" is a multiband antenna's, which multiband's reader takes; --band
 // names one of its bands and means nothing for any other design.
 bool names_bands(const CommandOptions& options) {
-  return options.design_file && names_multiband_sheet(*options.design_file);
+  return options.design_text && is_multiband_sheet(*options.design_text);
 }
 
 Checked check_no_band(const CommandOptions& options) {
@@ -51,7 +53,7 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
   if (Checked band = check_no_band(options); !band) return band.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
-  const Outcome<NecDeck> deck =
+  const Outcome<QuadDeck> deck =
       make_nec_deck(quad_dimensions(*design.input, design.table), options.deck);
   if (!deck) {
     return Failure{status_failure,
@@ -262,6 +264,11 @@ CommandOutcome run_subcommand(const Command& command, const std::vector<std::str
                                                     : count != operands_required(command)))
     return failed({status_usage, std::string(command.name) + " needs " + operands_needed(command)});
   if (Checked rules = check_option_rules(command, *options); !rules) return failed(rules.failure());
+  if (options->design_file) {
+    Outcome<std::string> text = read_sheet_text(*options->design_file);
+    if (!text) return failed(text.failure());
+    options->design_text = std::move(*text);
+  }
   const Outcome<std::string> output = command.run(*options);
   if (!output) return failed(output.failure());
   return {0, *output, {}};

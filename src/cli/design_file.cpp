@@ -4,9 +4,15 @@
 
 namespace quadcalc {
 
-DesignOutcome design_from_file(const std::string& path) {
-  const Outcome<BuildSheet> sheet = read_build_sheet(path);
-  if (!sheet) return {{}, {}, sheet.failure().message, false};
+DesignOutcome design_from_sheet(const std::string& path, const std::string& text) {
+  const Outcome<BuildSheet> sheet = parse_build_sheet(text, path);
+  if (!sheet) {
+    std::string message = sheet.failure().message;
+    // Where the file is some other JSON, which command writes a sheet.
+    if (message == path + ": " + std::string(not_a_build_sheet))
+      message += " (quadcalc table --format json)";
+    return {{}, {}, message, false};
+  }
   // The sheet's own lengths are the design: the calculator's limits are not the sheet's.
   DesignOutcome design =
       read_design_input(sheet->frequency_text, std::to_string(sheet->quad.loop_cm.size()));
@@ -20,7 +26,8 @@ DesignOutcome design_from_file(const std::string& path) {
 }
 
 DesignOutcome design_of(const CommandOptions& options) {
-  if (options.design_file) return design_from_file(*options.design_file);
+  if (options.design_file && options.design_text)
+    return design_from_sheet(*options.design_file, *options.design_text);
   return calculate_design(options.operands[0], options.operands[1]);
 }
 

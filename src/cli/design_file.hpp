@@ -10,7 +10,7 @@ namespace quadcalc {
 
 // The sheet's frequency and element count as the table's input (read, not calculated), and
 // its lengths as the table's rows; error says what is wrong with the file.
-DesignOutcome design_from_file(const std::string& path);
+DesignOutcome design_from_sheet(const std::string& path, const std::string& text);
 
 // The design the options name: the build sheet of --design, or FREQ and ELEMENTS calculated.
 DesignOutcome design_of(const CommandOptions& options);

@@ -1,10 +1,8 @@
 #include "cli/multiband.hpp"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -15,13 +13,9 @@
 #include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
-#include "nec/files.hpp"
 
 namespace quadcalc {
 namespace {
-
-// A build sheet is a few kilobytes; anything far larger is not one.
-constexpr std::size_t max_sheet_bytes = 1 << 20;
 
 // Units: the factor from centimetres and the decimals of a loop and of a side.
 struct Scale {
@@ -47,14 +41,6 @@ Scale scale_of(LengthUnit unit) {
 std::string length(double cm, LengthUnit unit, bool side = false) {
   const Scale scale = scale_of(unit);
   return fixed(cm * scale.per_cm, side ? scale.side_decimals : scale.loop_decimals);
-}
-
-std::string impedance_text(std::complex<double> z) {
-  return fixed(z.real(), 1) + (z.imag() < 0 ? " -j" : " +j") + fixed(std::abs(z.imag()), 1);
-}
-
-std::string swr_text(double value) {
-  return std::isfinite(value) ? fixed(value, 2) : "inf";
 }
 
 std::string band_text(const std::optional<Band>& band) {
@@ -105,7 +91,7 @@ double boom_cm(const NestedQuad& quad) {
   return boom;
 }
 
-std::string model_text(const NecOptions& options, const NestedModel& model) {
+std::string model_text(const ModelOptions& options, const NestedModel& model) {
   std::string text = options.shape == LoopShape::square
                          ? "square loops, corners on spreaders at 45 degrees"
                          : "diamond loops, corners on upright and level spreaders";
@@ -170,7 +156,7 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
   };
   line("", "nested", "alone", "cost of nesting");
   const std::complex<double> dz = nested.feed - alone.feed;
-  line("Feed (ohms)", impedance_text(nested.feed), impedance_text(alone.feed),
+  line("Feed (ohms)", compact_impedance_text(nested.feed), compact_impedance_text(alone.feed),
        signed_text(dz.real(), 1) + " ohms R, " + signed_text(dz.imag(), 1) + " ohms X");
   line("SWR on " + fixed(z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr), "");
   const MatchAdvice match = match_advice(nested.feed, z0_ohms);
@@ -278,7 +264,7 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
           {"boom", json_length(boom_cm(quad), unit)}};
 }
 
-Json json_model(const NecOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
+Json json_model(const ModelOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
   static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
   Json model = {{"shape", options.shape == LoopShape::square ? "square" : "diamond"},
                 {"wire_diameter_mm", options.wire_diameter_mm},
@@ -452,27 +438,21 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
       return written.failure();
   }
   switch (options.format) {
-    case TableFormat::json:
+    case ReportFormat::json:
       return json_report(*design, options, version);
-    case TableFormat::csv:
+    case ReportFormat::csv:
       return csv_report(*design, options);
-    case TableFormat::text:
+    case ReportFormat::text:
       break;
   }
   return text_report(*design, options, version);
 }
 
-bool names_multiband_sheet(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  return text && is_multiband_sheet(*text);
-}
-
 namespace {
 
-Outcome<MultibandSheet> sheet_of(const std::string& file) {
-  const Outcome<std::string> text = read_file(file, max_sheet_bytes);
-  if (!text) return Failure{status_failure, file + ": " + text.failure().message};
-  return parse_multiband_sheet(*text, file);
+// The sheet of --design, whose text the command line has read.
+Outcome<MultibandSheet> sheet_of(const CommandOptions& options) {
+  return parse_multiband_sheet(options.design_text.value_or(""), *options.design_file);
 }
 
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
@@ -491,7 +471,7 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
 }  // namespace
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
@@ -502,7 +482,7 @@ Outcome<std::string> run_nec_design(const CommandOptions& options) {
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
-  const Outcome<MultibandSheet> sheet = sheet_of(*options.design_file);
+  const Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
@@ -528,7 +508,7 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   }
   std::string report;
   const NestedBand& checked_band = sheet->quad.bands[*band];
-  if (options.format == TableFormat::json) {
+  if (options.format == ReportFormat::json) {
     Json out = json_sheet(sheet->quad, *band, options.unit);
     out["model"] =
         json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
@@ -536,7 +516,7 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
     report = out.dump(2) + "\n";
-  } else if (options.format == TableFormat::csv) {
+  } else if (options.format == ReportFormat::csv) {
     report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
     for (const auto& [name, f] :
          {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})

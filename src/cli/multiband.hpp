@@ -21,10 +21,6 @@ namespace quadcalc {
 // ends it ends the program with the same signal, after nec2c and the temporary files are gone.
 Outcome<std::string> run_multiband(const CommandOptions& options);
 
-// Whether FILE is a multiband build sheet (a JSON object with "bands"):
-// then nec and check read it here; any other file goes to the single-band sheet's reader.
-bool names_multiband_sheet(const std::string& file);
-
 // `quadcalc nec --design FILE [--band F]`: the deck of the whole antenna, fed on the band
 // (the lowest by default), the other drivers idle as the sheet says.
 Outcome<std::string> run_nec_design(const CommandOptions& options);

@@ -1,6 +1,5 @@
 #include "cli/optimize.hpp"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,10 +33,6 @@ std::string shortest(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
   return text;
-}
-
-std::string swr_text(double value) {
-  return std::isfinite(value) ? fixed(value, 2) : "inf";
 }
 
 std::string band_text(const std::optional<Band>& band) {
@@ -143,7 +138,7 @@ std::string text_report(const Report& r) {
                     r.input->frequency_text + " MHz, goal " + optimize_goal_name(r.options->goal) +
                     "\nModel: " + r.table.model + "\nEngine: " + r.table.nec2c_version +
                     "\n\nBuild sheet\n";
-  out += format_table(*r.input, r.optimized_sheet, TableFormat::text, r.options->unit);
+  out += format_table(*r.input, r.optimized_sheet, ReportFormat::text, r.options->unit);
   const auto row = [&](const std::string& label, const std::string& a, const std::string& b) {
     std::string line = "  " + label;
     line.resize(std::max<std::size_t>(line.size() + 1, 26), ' ');
@@ -203,7 +198,7 @@ std::string json_report(const Report& r) {
 // The build sheet as the table's CSV, then the figures side by side; nothing that depends on
 // the machine's speed, so that the same inputs give the same bytes.
 std::string csv_report(const Report& r) {
-  std::string out = format_table(*r.input, r.optimized_sheet, TableFormat::csv, r.options->unit);
+  std::string out = format_table(*r.input, r.optimized_sheet, ReportFormat::csv, r.options->unit);
   const Json a = figures_json(compared(r.table)), b = figures_json(compared(r.optimized));
   out += "\nfigure,table,optimized\n";
   for (const auto& [key, value] : a.items()) {
@@ -239,7 +234,7 @@ Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
   if (request.table.loop_cm.size() < 2)
     return Failure{status_failure, named + "a quad to optimize has two elements or more"};
   request.options = options.deck;
-  const Outcome<NecDeck> table_deck = make_nec_deck(request.table, request.options);
+  const Outcome<QuadDeck> table_deck = make_nec_deck(request.table, request.options);
   if (!table_deck) return Failure{status_failure, named + table_deck.failure().message};
   // Every candidate is meshed as the table's driver is, so that only the lengths change.
   request.options.segments_per_side = table_deck->segments_per_side;
@@ -269,9 +264,9 @@ Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
 // The check of one design in the session, on the check's own sweep, so that the bands
 // compare with `quadcalc check`.
 Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions& quad,
-                                      const NecOptions& options, double z0_ohms,
+                                      const ModelOptions& options, double z0_ohms,
                                       const std::string& named) {
-  NecOptions check_options = options;
+  ModelOptions check_options = options;
   check_options.sweep_fraction = check_span_percent / 100.0;
   const Outcome<Model> model = check_model(quad, check_options);
   if (!model) return Failure{status_failure, named + model.failure().message};
@@ -310,15 +305,14 @@ Checked search_and_check(NecSession& session, const std::string& version, Report
 // the session ends the program with the same signal once nec2c and the files are gone.
 Checked run_search(Report& report, const CommandOptions& options, const OptimizeRequest& request,
                    const std::string& named) {
-  SearchProgressLine shown(isatty(STDERR_FILENO) == 1);
-  const auto erase = [&] { shown.erase(); };
   NecSettings settings = session_settings(options);
+  SearchProgressLine shown(settings.show_progress);
   settings.show_progress = false;  // the search's own line says more
   const Checked searched =
       in_session(settings, [&](NecSession& session, const std::string& version) {
         return search_and_check(session, version, report, options, request, named, shown);
       });
-  erase();
+  shown.erase();
   return searched;
 }
 
@@ -358,9 +352,9 @@ Outcome<std::string> run_optimize(const CommandOptions& options) {
         !svg)
       return svg.failure();
   }
-  return options.format == TableFormat::json  ? json_report(report)
-         : options.format == TableFormat::csv ? csv_report(report)
-                                              : text_report(report);
+  return options.format == ReportFormat::json  ? json_report(report)
+         : options.format == ReportFormat::csv ? csv_report(report)
+                                               : text_report(report);
 }
 
 }  // namespace quadcalc

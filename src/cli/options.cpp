@@ -54,7 +54,7 @@ constexpr Range spacing_m{0.0, 1000.0, false};
 constexpr Range band_mhz{0.0, 1e6, false};
 
 Checked read_format(std::string_view value, CommandOptions& options) {
-  const std::optional<TableFormat> named = table_format_named(value);
+  const std::optional<ReportFormat> named = report_format_named(value);
   if (!named) return invalid("--format", value, "text, csv or json");
   options.format = *named;
   return Done{};

@@ -21,13 +21,14 @@ struct CommandOptions {
   std::vector<std::string_view> operands;  // the words that are not options, in order
   bool help = false;                       // --help: print the subcommand's usage, do nothing else
 
-  TableFormat format = TableFormat::text;
+  ReportFormat format = ReportFormat::text;
   LengthUnit unit = LengthUnit::cm;
 
-  NecOptions deck;
+  ModelOptions deck;
   bool ground_chosen = false;  // --ground or --fast-ground, which mean nothing in free space
 
   std::optional<std::string> design_file;  // a build sheet in place of FREQ ELEMENTS
+  std::optional<std::string> design_text;  // its text, read once before the subcommand runs
   std::optional<double> band_mhz;          // the band of a multiband sheet
 
   double z0_ohms = 50.0;

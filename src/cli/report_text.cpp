@@ -19,6 +19,14 @@ std::string impedance_text(std::complex<double> z) {
   return fixed(z.real(), 1) + (z.imag() < 0 ? " - j" : " + j") + fixed(std::abs(z.imag()), 1);
 }
 
+std::string compact_impedance_text(std::complex<double> z) {
+  return fixed(z.real(), 1) + (z.imag() < 0 ? " -j" : " +j") + fixed(std::abs(z.imag()), 1);
+}
+
+std::string swr_text(double value) {
+  return std::isfinite(value) ? fixed(value, 2) : "inf";
+}
+
 Json json_decimal(const std::string& text) {
   if (text.find_first_of(".eE") == std::string::npos)
     return std::strtoll(text.c_str(), nullptr, 10);

@@ -23,5 +23,10 @@ Json json_decimal(const std::string& text);
 
 // An impedance as the reports write it, to a tenth of an ohm: "87.1 - j37.8", without "ohms".
 std::string impedance_text(std::complex<double> z);
+// The same in a table's narrow column: "87.1 -j37.8".
+std::string compact_impedance_text(std::complex<double> z);
+
+// An SWR to two decimals, "inf" where no line matches.
+std::string swr_text(double value);
 
 }  // namespace quadcalc

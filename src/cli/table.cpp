@@ -317,10 +317,10 @@ QuadDimensions quad_dimensions(const DesignInput& input, const TableOutcome& tab
   return quad;
 }
 
-std::optional<TableFormat> table_format_named(std::string_view name) {
-  if (name == "text") return TableFormat::text;
-  if (name == "csv") return TableFormat::csv;
-  if (name == "json") return TableFormat::json;
+std::optional<ReportFormat> report_format_named(std::string_view name) {
+  if (name == "text") return ReportFormat::text;
+  if (name == "csv") return ReportFormat::csv;
+  if (name == "json") return ReportFormat::json;
   return std::nullopt;
 }
 
@@ -354,14 +354,14 @@ std::string length_text(double cm, LengthUnit unit) {
   return fixed(in_unit(cm, unit), unit_scale(unit).decimals);
 }
 
-std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,
+std::string format_table(const DesignInput& input, const TableOutcome& table, ReportFormat format,
                          LengthUnit unit) {
   switch (format) {
-    case TableFormat::csv:
+    case ReportFormat::csv:
       return csv_table(table, unit);
-    case TableFormat::json:
+    case ReportFormat::json:
       return json_table(input, table, unit);
-    case TableFormat::text:
+    case ReportFormat::text:
       break;
   }
   return text_table(input, table, unit);

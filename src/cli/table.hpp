@@ -51,10 +51,11 @@ std::string design_name(const DesignInput& input);
 // The table's numbers as the deck models them.
 QuadDimensions quad_dimensions(const DesignInput& input, const TableOutcome& table);
 
-enum class TableFormat { text, csv, json };
+// The form of every report, the table's and the check's alike.
+enum class ReportFormat { text, csv, json };
 enum class LengthUnit { cm, mm, in, ft };
 
-std::optional<TableFormat> table_format_named(std::string_view name);
+std::optional<ReportFormat> report_format_named(std::string_view name);
 std::optional<LengthUnit> length_unit_named(std::string_view name);
 
 // The unit's short name: "cm", "mm", "in", "ft".
@@ -73,7 +74,7 @@ nlohmann::ordered_json table_json(const DesignInput& input, const TableOutcome& 
                                   LengthUnit unit);
 
 // The finished table in the chosen format and unit, ending in a newline.
-std::string format_table(const DesignInput& input, const TableOutcome& table, TableFormat format,
+std::string format_table(const DesignInput& input, const TableOutcome& table, ReportFormat format,
                          LengthUnit unit);
 
 }  // namespace quadcalc

@@ -52,7 +52,7 @@ Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& 
   const Json sheet = Json::parse(text.begin(), text.end(), nullptr, false);
   if (sheet.is_discarded()) return Failure{status_failure, name + ": not JSON"};
   if (!sheet.is_object() || !sheet.contains("elements"))
-    return Failure{status_failure, name + ": not a build sheet (quadcalc table --format json)"};
+    return Failure{status_failure, name + ": " + std::string(not_a_build_sheet)};
   for (const char* field : {"frequency_mhz", "units"})
     if (!sheet.contains(field)) return wrong(field, "missing");
   const auto frequency = positive(sheet["frequency_mhz"]);
@@ -107,7 +107,7 @@ constexpr std::size_t most_build_sheet_bytes = std::size_t{1} << 20;
 
 }  // namespace
 
-Outcome<BuildSheet> read_build_sheet(const std::string& path) {
+Outcome<std::string> read_sheet_text(const std::string& path) {
   // Opened once here to say why a file cannot be read in the words of the sheet's messages.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return Failure{status_failure, path + ": " + std::strerror(errno)};
@@ -117,7 +117,7 @@ Outcome<BuildSheet> read_build_sheet(const std::string& path) {
   if (!text) return text.failure();
   if (text->size() > most_build_sheet_bytes)
     return Failure{status_failure, path + ": larger than a build sheet can be (1 MiB)"};
-  return parse_build_sheet(*text, path);
+  return text;
 }
 
 TableOutcome sheet_table(const QuadDimensions& quad, double resolution_cm) {

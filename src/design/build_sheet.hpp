@@ -21,12 +21,16 @@ struct BuildSheet {
 // A sheet's unit ("cm", "mm", "in", "ft") in centimetres; nothing for any other name.
 std::optional<double> centimetres_per(const std::string& unit);
 
+// What a sheet's failure says of JSON that holds no sheet at all, after "FILE: ".
+inline constexpr std::string_view not_a_build_sheet = "not a build sheet";
+
 // Reads the sheet from the text of a file; name says which file in the messages, and every
 // message names the field that is wrong: "quad.json: elements[2].loop: missing".
 Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& name);
 
-// Reads the file and then the sheet.
-Outcome<BuildSheet> read_build_sheet(const std::string& path);
+// The text of a sheet's file, single-band or multiband, read once: a failure says why the
+// file cannot be read, or that it is too large to be a sheet.
+Outcome<std::string> read_sheet_text(const std::string& path);
 
 // A design as the table prints it: the same rows, the corner value being the side over the
 // square root of two, to the resolution; the boom the spacings' sum.

@@ -161,7 +161,7 @@ Curve front_to_back_curve(const std::vector<const NecOutput*>& outputs) {
   return curve;
 }
 
-std::string model_description(const NecOptions& options, const NecDeck& deck) {
+std::string model_description(const ModelOptions& options, const QuadDeck& deck) {
   std::string text = std::string(loop_shape_name(options.shape)) + " loops";
   text +=
       ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) + " mm, ";
@@ -180,7 +180,7 @@ std::string model_description(const NecOptions& options, const NecDeck& deck) {
 
 }  // namespace
 
-Outcome<Model> check_model(const QuadDimensions& quad, const NecOptions& options) {
+Outcome<Model> check_model(const QuadDimensions& quad, const ModelOptions& options) {
   Model model{quad, options, {}};
   auto deck = make_nec_deck(quad, options);
   if (!deck) return deck.failure();
@@ -218,7 +218,7 @@ Outcome<std::vector<NecJob>> check_plan(const Model& model) {
   // Alone, each loop is modelled in free space: its own tuning, not the ground's.
   const double loop_cost = quadcalc::point_cost(sides_per_loop * model.deck.segments_per_side);
   for (std::size_t i = 0; i < model.quad.loop_cm.size(); ++i) {
-    NecOptions free_space = model.options;
+    ModelOptions free_space = model.options;
     free_space.height_m.reset();
     auto loop = loop_alone_deck(model.quad, i, free_space);
     if (!loop) return loop.failure();

@@ -106,11 +106,11 @@ struct CheckFigures {
 // model's segmentation and only the change shows.
 struct Model {
   QuadDimensions quad;
-  NecOptions options;
-  NecDeck deck;
+  ModelOptions options;
+  QuadDeck deck;
 };
 
-Outcome<Model> check_model(const QuadDimensions& quad, const NecOptions& options);
+Outcome<Model> check_model(const QuadDimensions& quad, const ModelOptions& options);
 
 // What a run is for: each job's tag, by which a finished run is known whatever order the runs
 // end in. The job's name says it too ("sweep", "driver-2", "loop-3"), for its files.

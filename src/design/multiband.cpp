@@ -12,7 +12,7 @@ namespace quadcalc {
 namespace {
 
 Outcome<std::string> nested_structure_text(const NestedQuad& quad, const NestedModel& model,
-                                           const NecOptions& options, std::size_t fed_band,
+                                           const ModelOptions& options, std::size_t fed_band,
                                            IdleFeed idle, double z0_ohms) {
   return antenna_structure(nested_antenna(quad, model, options, fed_band, idle, z0_ohms));
 }
@@ -48,7 +48,7 @@ PatternCut main_cut(bool over_ground) {
 // The probes that give one band's figures in a model: its sweep and its main cut.
 Checked add_figure_probes(std::vector<ProbeRequest>& requests, const std::string& prefix,
                           const NestedQuad& quad, const NestedModel& model,
-                          const NecOptions& options, std::size_t band, IdleFeed idle,
+                          const ModelOptions& options, std::size_t band, IdleFeed idle,
                           double z0_ohms) {
   const bool over_ground = options.height_m.has_value();
   const Outcome<std::string> structure =
@@ -210,7 +210,7 @@ double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_t
 }
 
 Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,
-                                 const NecOptions& options, std::size_t fed_band, IdleFeed idle,
+                                 const ModelOptions& options, std::size_t fed_band, IdleFeed idle,
                                  double z0_ohms) {
   const Probe probe = probe_around(quad.bands[fed_band].frequency_mhz, options.sweep_fraction,
                                    sweep_points, {main_cut(options.height_m.has_value())});
@@ -391,9 +391,9 @@ Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetu
   return design;
 }
 
-Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad, const NecOptions& options,
-                              std::optional<double> segment_m, IdleFeed idle, double z0_ohms,
-                              std::size_t band) {
+Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad,
+                              const ModelOptions& options, std::optional<double> segment_m,
+                              IdleFeed idle, double z0_ohms, std::size_t band) {
   Outcome<NestedModel> model = nested_model(quad, options, segment_m);
   if (!model) return model.failure();
   const NestedQuad alone = alone_quad(quad, band);

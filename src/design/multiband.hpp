@@ -28,8 +28,8 @@ inline constexpr int max_multiband_elements = 4;
 std::optional<std::pair<double, double>> common_spacing_range(const std::vector<double>& mhz);
 
 struct MultibandSetup {
-  NestedQuad start;    // each band's loops from the table, and the spacings to start from
-  NecOptions options;  // shape, wire, segments, ground; sweep_fraction is the report's sweep
+  NestedQuad start;      // each band's loops from the table, and the spacings to start from
+  ModelOptions options;  // shape, wire, segments, ground; sweep_fraction is the report's sweep
   IdleFeed idle = IdleFeed::short_circuit;
   double z0_ohms = 50.0;
   bool keep_spacing = false;    // start.spacing_cm is fixed (--spacing)
@@ -85,7 +85,7 @@ double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_t
 // The most evaluations the tuning can take, for its progress line.
 int multiband_evaluation_bound(const MultibandSetup& setup);
 
-// Tunes every band in the session's nec2c runs and reports the rounded result. The model's
+// Tunes every band in the engine's runs and reports the rounded result. The model's
 // faults and nec2c's are failures; an interruption comes as the session throws it.
 Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetup& setup,
                                           const SearchProgress& progress);
@@ -97,13 +97,13 @@ struct BandCheck {
   BandFigures nested;
   BandFigures alone;
 };
-Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad, const NecOptions& options,
-                              std::optional<double> segment_m, IdleFeed idle, double z0_ohms,
-                              std::size_t band);
+Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad,
+                              const ModelOptions& options, std::optional<double> segment_m,
+                              IdleFeed idle, double z0_ohms, std::size_t band);
 
 // A whole deck of the antenna fed on one band, sweeping it as the report does.
 Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,
-                                 const NecOptions& options, std::size_t fed_band, IdleFeed idle,
+                                 const ModelOptions& options, std::size_t fed_band, IdleFeed idle,
                                  double z0_ohms);
 
 }  // namespace quadcalc

@@ -77,7 +77,7 @@ Checked read_bands(const Json& bands, double to_cm, NestedQuad& quad, const Shee
 }
 
 // The boom's height and the ground under it.
-Checked read_height(const Json& model, NecOptions& options, const SheetError& bad) {
+Checked read_height(const Json& model, ModelOptions& options, const SheetError& bad) {
   const auto height = number_at(model, "height_m");
   if (!height || !(*height > 0.0)) return bad("field \"model.height_m\": a positive height");
   options.height_m = *height;

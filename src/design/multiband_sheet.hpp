@@ -13,7 +13,7 @@ namespace quadcalc {
 
 struct MultibandSheet {
   NestedQuad quad;  // in centimetres
-  NecOptions options;
+  ModelOptions options;
   IdleFeed idle = IdleFeed::short_circuit;
   double z0_ohms = 50.0;
   std::optional<double> segment_m;  // as the figures were computed; automatic when missing

@@ -79,7 +79,7 @@ std::string element_name(std::size_t element) {
   return label;
 }
 
-Checked check_dimensions(const NestedQuad& quad, const NecOptions& options) {
+Checked check_dimensions(const NestedQuad& quad, const ModelOptions& options) {
   const auto failed = [](std::string message) {
     return Failure{status_failure, std::move(message)};
   };
@@ -212,8 +212,9 @@ std::optional<IdleFeed> idle_named(std::string_view name) {
   return std::nullopt;
 }
 
-Antenna nested_antenna(const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
-                       std::size_t fed_band, IdleFeed idle, double z0_ohms) {
+Antenna nested_antenna(const NestedQuad& quad, const NestedModel& model,
+                       const ModelOptions& options, std::size_t fed_band, IdleFeed idle,
+                       double z0_ohms) {
   Antenna antenna = model.antenna;
   antenna.fed = fed_band;
   const std::size_t elements = quad.spacing_cm.size() + 1;
@@ -255,7 +256,7 @@ std::string wire_name(const NestedQuad& quad, const NestedModel& model, std::siz
          std::string(w.part) + " (wire " + std::to_string(wire + 1) + ")";
 }
 
-Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& options,
+Outcome<NestedModel> nested_model(const NestedQuad& quad, const ModelOptions& options,
                                   std::optional<double> segment_m) {
   if (const Checked checked = check_dimensions(quad, options); !checked) return checked.failure();
   NestedModel model;

@@ -65,13 +65,14 @@ std::string wire_name(const NestedQuad& quad, const NestedModel& model, std::siz
 // ground. The segment length is the highest band's automatic one, or the smallest loop's side
 // over options.segments_per_side, unless segment_m says it (a part of the model keeps the
 // whole model's segmentation).
-Outcome<NestedModel> nested_model(const NestedQuad& quad, const NecOptions& options,
+Outcome<NestedModel> nested_model(const NestedQuad& quad, const ModelOptions& options,
                                   std::optional<double> segment_m = std::nullopt);
 
 // The model fed at one band's driver, the others terminated as idle says, with the deck's
 // comments.
-Antenna nested_antenna(const NestedQuad& quad, const NestedModel& model, const NecOptions& options,
-                       std::size_t fed_band, IdleFeed idle, double z0_ohms);
+Antenna nested_antenna(const NestedQuad& quad, const NestedModel& model,
+                       const ModelOptions& options, std::size_t fed_band, IdleFeed idle,
+                       double z0_ohms);
 
 const char* idle_name(IdleFeed idle);  // "short", "open", "z0"
 std::optional<IdleFeed> idle_named(std::string_view name);

@@ -580,7 +580,7 @@ CutGrid cut_grid(const OptimizeRequest& request) {
 
 namespace {
 
-Probe evaluation_probe(const QuadDimensions& quad, const NecOptions& options,
+Probe evaluation_probe(const QuadDimensions& quad, const ModelOptions& options,
                        const EvaluationShape& shape) {
   const PatternCut cut = options.height_m && shape.theta_deg
                              ? front_and_back_at(*shape.theta_deg)
@@ -591,12 +591,12 @@ Probe evaluation_probe(const QuadDimensions& quad, const NecOptions& options,
 }  // namespace
 
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const ModelOptions& options,
     const EvaluationShape& shape) {
   std::vector<ProbeRequest> requests;
   std::vector<std::size_t> modelled;
   for (std::size_t i = 0; i < quads.size(); ++i) {
-    const Outcome<NecDeck> deck = make_nec_deck(quads[i], options);
+    const Outcome<QuadDeck> deck = make_nec_deck(quads[i], options);
     if (!deck) continue;
     requests.push_back({deck->structure, evaluation_probe(quads[i], options, shape),
                         point_cost(deck->total_segments), "optimize",
@@ -615,7 +615,7 @@ Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
 
 Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
-                                                          const NecOptions& options,
+                                                          const ModelOptions& options,
                                                           const EvaluationShape& shape) {
   Outcome<std::vector<std::optional<EvaluationFigures>>> figures =
       evaluate_designs(engine, {quad}, options, shape);
@@ -627,7 +627,7 @@ namespace {
 
 // The one design that must be modelled for the search to go on: the table's, the rounded one.
 Outcome<EvaluationFigures> evaluate_required(NecEngine& engine, const QuadDimensions& quad,
-                                             const NecOptions& options,
+                                             const ModelOptions& options,
                                              const EvaluationShape& shape, const char* which) {
   const Outcome<std::optional<EvaluationFigures>> figures =
       evaluate_design(engine, quad, options, shape);
@@ -761,7 +761,7 @@ Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest
   // Over real ground the search runs on the reflection-coefficient model, at the table's
   // take-off angle, about four times cheaper than Sommerfeld's; the grid steps below, on the
   // model asked for, take back the difference.
-  NecOptions search_options = request.options;
+  ModelOptions search_options = request.options;
   EvaluationShape search_shape = full_shape;
   double search_gain = table->at.gain_dbi;
   EvaluationFigures search_figures = *table;

@@ -123,7 +123,7 @@ double matched_swr(std::complex<double> load_ohms, const MatchAdvice& match, dou
 
 struct OptimizeRequest {
   QuadDimensions table;  // the start, and the reference the bounds are taken from
-  NecOptions options;    // segments_per_side fixed, so that every candidate is meshed alike
+  ModelOptions options;  // segments_per_side fixed, so that every candidate is meshed alike
   double z0_ohms = 50.0;
   double span_fraction = 0.005;  // the SWR is weighed at F (1 -+ this)
   OptimizeGoal goal = OptimizeGoal::balanced;
@@ -173,17 +173,17 @@ struct EvaluationShape {
   std::optional<double> theta_deg;
 };
 
-// The one place a candidate meets nec2c: its deck, its job, its output read back into
-// figures. Empty when the candidate cannot be modelled (wires that touch, a loop into the
-// ground); a failure is the session's (nec2c's, with its status).
+// A candidate's evaluation: its deck probed at F and the span's edges through the one
+// evaluation. Empty when the candidate cannot be modelled (wires that touch, a loop into the
+// ground); a failure is the engine's (nec2c's, with its status).
 Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
                                                           const QuadDimensions& quad,
-                                                          const NecOptions& options,
+                                                          const ModelOptions& options,
                                                           const EvaluationShape& shape);
 
 // Several candidates at once, each in its own job, so that the cores share them.
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
-    NecEngine& engine, const std::vector<QuadDimensions>& quads, const NecOptions& options,
+    NecEngine& engine, const std::vector<QuadDimensions>& quads, const ModelOptions& options,
     const EvaluationShape& shape);
 
 struct OptimizeProgress {

@@ -54,7 +54,7 @@ std::string table_error(const QuadDimensions& quad) {
   return {};
 }
 
-std::string wire_error(const QuadDimensions& quad, const NecOptions& options) {
+std::string wire_error(const QuadDimensions& quad, const ModelOptions& options) {
   const double diameter_mm = options.wire_diameter_mm;
   if (!positive_finite(diameter_mm)) return "the wire diameter must be positive";
   if (diameter_mm < min_wire_diameter_mm)
@@ -71,7 +71,7 @@ std::string wire_error(const QuadDimensions& quad, const NecOptions& options) {
   return {};
 }
 
-std::string options_error(const QuadDimensions& quad, const NecOptions& options) {
+std::string options_error(const QuadDimensions& quad, const ModelOptions& options) {
   if (options.segments_per_side && !segments_per_side_valid(*options.segments_per_side))
     return "segments per side must be odd, from 1 to " + std::to_string(max_segments_per_side) +
            ", so that the feed is a segment's middle";
@@ -88,14 +88,14 @@ std::string options_error(const QuadDimensions& quad, const NecOptions& options)
   return {};
 }
 
-std::string model_error(const QuadDimensions& quad, const NecOptions& options) {
+std::string model_error(const QuadDimensions& quad, const ModelOptions& options) {
   if (std::string error = table_error(quad); !error.empty()) return error;
   if (std::string error = wire_error(quad, options); !error.empty()) return error;
   return options_error(quad, options);
 }
 
 std::vector<std::string> comments(const QuadDimensions& quad, const std::vector<QuadLoop>& loops,
-                                  const NecOptions& options, SegmentPlace feed) {
+                                  const ModelOptions& options, SegmentPlace feed) {
   const bool diamond = options.shape == LoopShape::diamond;
   const double top_mhz = quad.frequency_mhz * (1.0 + options.sweep_fraction);
   const double first_mhz = quad.frequency_mhz * (1.0 - options.sweep_fraction);
@@ -146,7 +146,7 @@ std::optional<GroundKind> ground_named(std::string_view name) {
   return std::nullopt;
 }
 
-Ground ground_of(const NecOptions& options) {
+Ground ground_of(const ModelOptions& options) {
   if (!options.height_m) return {};
   if (options.ground == GroundKind::perfect) return {GroundModel::perfect, 1.0, 0.0};
   const GroundEntry& entry = ground_entry(options.ground);
@@ -170,7 +170,7 @@ std::vector<QuadLoop> table_loops(const QuadDimensions& quad) {
 }
 
 Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double frequency_mhz,
-                               const NecOptions& options) {
+                               const ModelOptions& options) {
   const double segment_m = automatic_segment_m(frequency_mhz * (1.0 + options.sweep_fraction));
   const double diameter_m = options.wire_diameter_mm / millimetres_per_metre;
   Antenna antenna;
@@ -201,14 +201,14 @@ Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double freque
 namespace {
 
 // The deck of the quad's loops, each named by its label.
-Outcome<NecDeck> deck_of(const QuadDimensions& quad, const std::vector<QuadLoop>& loops,
-                         const NecOptions& options) {
+Outcome<QuadDeck> deck_of(const QuadDimensions& quad, const std::vector<QuadLoop>& loops,
+                          const ModelOptions& options) {
   if (std::string error = model_error(quad, options); !error.empty())
     return Failure{status_failure, error};
   auto antenna = loops_antenna(loops, quad.frequency_mhz, options);
   if (!antenna) return antenna.failure();
 
-  NecDeck deck;
+  QuadDeck deck;
   deck.total_segments = antenna->total_segments();
   const SegmentPlace feed = antenna->feeds.front();
   deck.feed_tag = feed.tag;
@@ -237,12 +237,12 @@ Outcome<NecDeck> deck_of(const QuadDimensions& quad, const std::vector<QuadLoop>
 
 }  // namespace
 
-Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& options) {
+Outcome<QuadDeck> make_nec_deck(const QuadDimensions& quad, const ModelOptions& options) {
   return deck_of(quad, table_loops(quad), options);
 }
 
-Outcome<NecDeck> loop_alone_deck(const QuadDimensions& quad, std::size_t loop,
-                                 const NecOptions& options) {
+Outcome<QuadDeck> loop_alone_deck(const QuadDimensions& quad, std::size_t loop,
+                                  const ModelOptions& options) {
   const QuadDimensions alone{quad.frequency_mhz, {quad.loop_cm[loop]}, {}};
   return deck_of(alone,
                  {{element_label(loop), quad.loop_cm[loop] / centimetres_per_metre, 0.0, true}},

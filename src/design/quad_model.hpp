@@ -37,7 +37,8 @@ std::optional<GroundKind> ground_named(std::string_view name);
 inline constexpr double max_height_wavelengths = 1000.0;
 inline constexpr double min_wire_diameter_mm = 1000.0 * coordinate_resolution_m;
 
-struct NecOptions {
+// How the quad is modelled: the shape, the wire, the segments, the ground and the sweep.
+struct ModelOptions {
   LoopShape shape = LoopShape::square;
   double wire_diameter_mm = 2.0;
   std::optional<int> segments_per_side;  // automatic when empty
@@ -67,13 +68,13 @@ std::vector<QuadLoop> table_loops(const QuadDimensions& quad);
 // failure says what cannot be modelled (segments shorter than the wire is thick, a wire in the
 // ground), without a prefix.
 Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double frequency_mhz,
-                               const NecOptions& options);
+                               const ModelOptions& options);
 
 // NEC-2's ground for the options: free space without a height.
-Ground ground_of(const NecOptions& options);
+Ground ground_of(const ModelOptions& options);
 
-// The deck, and what a reader of nec2c's output needs to know of it.
-struct NecDeck {
+// The table's quad as a deck, and what a reader of nec2c's output needs to know of it.
+struct QuadDeck {
   std::string text;       // every card on its own line, ending in a newline
   std::string structure;  // the cards before the frequency card: CM .. EX
   int feed_tag = 0;
@@ -85,10 +86,10 @@ struct NecDeck {
 // Checks the model (positive loops and spacings, wires apart and thick enough to write, segment
 // counts nec2c can take, a height NEC-2 computes and a ground under the lowest wire) and writes
 // the deck. A failure is the model's (status 1), said without a prefix.
-Outcome<NecDeck> make_nec_deck(const QuadDimensions& quad, const NecOptions& options);
+Outcome<QuadDeck> make_nec_deck(const QuadDimensions& quad, const ModelOptions& options);
 
 // The deck of one of the quad's loops alone, fed, and named as it is in the quad.
-Outcome<NecDeck> loop_alone_deck(const QuadDimensions& quad, std::size_t loop,
-                                 const NecOptions& options);
+Outcome<QuadDeck> loop_alone_deck(const QuadDimensions& quad, std::size_t loop,
+                                  const ModelOptions& options);
 
 }  // namespace quadcalc

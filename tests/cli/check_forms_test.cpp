@@ -36,18 +36,18 @@ CheckFigures figures_to_say() {
   return figures;
 }
 
-std::string report(TableFormat format, LengthUnit unit = LengthUnit::cm) {
+std::string report(ReportFormat format, LengthUnit unit = LengthUnit::cm) {
   const DesignOutcome design = calculate_design("14.2", "5");
   return format_check(figures_to_say(), *design.input, design.table, format, unit, 0);
 }
 
 TEST(CheckForms, EveryFormSaysTheSame) {
   struct Said {
-    TableFormat format;
+    ReportFormat format;
     std::vector<std::string> lines;
   };
   const Said cases[] = {
-      {TableFormat::text,
+      {ReportFormat::text,
        {"  Loops alone             each modelled in free space\n",
         "  Driver alone            resonant above 15.620 MHz\n",
         "  Driver loop             21403 mm (the table's 2113 cm)\n",
@@ -56,13 +56,13 @@ TEST(CheckForms, EveryFormSaysTheSame) {
         "  With both               58.0 - j3.0 ohms, SWR 1.17 on 50 ohms,\n",
         "  Match on 50 ohms        feed it directly, SWR 1.20 (within 1.5:1)\n",
         "Warnings\n  Driver and Director 1 are all 69 cm, too coarse\n"}},
-      {TableFormat::json,
+      {ReportFormat::json,
        {"\"loops_alone_in_free_space\": true", "\"beyond_search\": \"above\"",
         "\"driver_loop\": 2140.3", "\"reflector_loop\": 2238.7", "\"quarter_wave_m\": 5.28",
         "\"with_both\": {\"feed_r_ohms\": 58.00, \"feed_x_ohms\": -3.00, \"swr_z0\": 1.172",
         "\"warnings\": [\"Driver and Director 1 are all 69 cm, too coarse\"]",
         "\"high_open\": true"}},
-      {TableFormat::csv,
+      {ReportFormat::csv,
        {"\nswr_2_band_high,14.4840,MHz\nswr_2_band_high_open,yes,\n", "\nswr_2_band_low_open,no,\n",
         "\nfeed_resonance,,MHz\n", "\ndriver_alone_beyond_search,above,\n",
         "\ndriver_loop_advised,2140.3,cm\n", "\nreflector_loop_advised,2238.7,cm\n",
@@ -78,7 +78,7 @@ TEST(CheckForms, EveryFormSaysTheSame) {
 
 TEST(CheckForms, CsvHasOneConventionForMissingValues) {
   CheckFigures figures = figures_to_say();
-  const std::string csv = report(TableFormat::csv);
+  const std::string csv = report(ReportFormat::csv);
   EXPECT_EQ(csv.find("null"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\nazimuth_beamwidth,,deg\n"), std::string::npos);
   EXPECT_NE(csv.find("\nfront_to_back_20_band_low,,MHz\n"), std::string::npos);
@@ -89,7 +89,7 @@ TEST(CheckForms, AWarningWithACommaIsQuotedInCsv) {
   figures.warnings = {"one, \"two\""};
   const DesignOutcome design = calculate_design("14.2", "5");
   const std::string csv =
-      format_check(figures, *design.input, design.table, TableFormat::csv, LengthUnit::cm, 0);
+      format_check(figures, *design.input, design.table, ReportFormat::csv, LengthUnit::cm, 0);
   EXPECT_NE(csv.find("\nwarning,\"one, \"\"two\"\"\",\n"), std::string::npos) << csv;
 }
 

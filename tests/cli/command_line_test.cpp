@@ -338,6 +338,16 @@ TEST(NecCommandTest, ASheetBeyondTheCalculatorsLimitsIsModelled) {
   }
 }
 
+// The design layer says a file is no sheet; the command line adds which command writes one.
+TEST(NecCommandTest, JsonThatIsNoSheetIsToldWhichCommandWritesOne) {
+  const std::string path = ::testing::TempDir() + "no-sheet.json";
+  std::ofstream(path) << "[1, 2]";
+  const CommandOutcome outcome = run({"nec", "--design", path});
+  EXPECT_EQ(outcome.status, status_failure);
+  EXPECT_EQ(outcome.standard_error,
+            "quadcalc: " + path + ": not a build sheet (quadcalc table --format json)\n");
+}
+
 TEST(TableTest, TheHeadingNamesTheUnitInFull) {
   const std::pair<std::string, std::string> cases[] = {
       {"cm", "144.3 MHz, 5 elements; lengths in cm"},
@@ -432,7 +442,7 @@ TEST(CheckReportTest, TheJsonReportStaysValidWhateverTheEngineSays) {
   figures.nec2c_version = "nec2c 1.3\r\n\x1b[1mbold\x1b[0m\t\"v\"";
   figures.loops = {{"Reflector", 14.02}, {"Driver", std::nullopt}};
   const std::string report =
-      format_check(figures, *design.input, design.table, TableFormat::json, LengthUnit::cm, 0);
+      format_check(figures, *design.input, design.table, ReportFormat::json, LengthUnit::cm, 0);
   const nlohmann::json parsed = nlohmann::json::parse(report);
   EXPECT_EQ(parsed["nec2c"], figures.nec2c_version);
   EXPECT_EQ(parsed["build_sheet"]["element_count"], 5);

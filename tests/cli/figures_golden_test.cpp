@@ -28,12 +28,12 @@ namespace {
 struct Design {
   const char* frequency;
   const char* elements;
-  NecOptions options;
+  ModelOptions options;
 };
 
-NecOptions options_of(LoopShape shape, std::optional<double> height_m = std::nullopt,
-                      GroundKind ground = GroundKind::average, bool fast = false) {
-  NecOptions options;
+ModelOptions options_of(LoopShape shape, std::optional<double> height_m = std::nullopt,
+                        GroundKind ground = GroundKind::average, bool fast = false) {
+  ModelOptions options;
   options.shape = shape;
   options.height_m = height_m;
   options.ground = ground;
@@ -90,11 +90,11 @@ std::string recorded_check_text() {
   CheckFigures figures = check_figures(*model, *outputs, 50.0);
   figures.nec2c_version = "nec2c 1.3";
   std::string text;
-  for (const TableFormat format : {TableFormat::text, TableFormat::json, TableFormat::csv})
+  for (const ReportFormat format : {ReportFormat::text, ReportFormat::json, ReportFormat::csv})
     text += "== check\n" + format_check(figures, *outcome.input, outcome.table, format,
-                                        LengthUnit::cm, format == TableFormat::text ? 72 : 0);
+                                        LengthUnit::cm, format == ReportFormat::text ? 72 : 0);
   text += "== check --units in\n" + format_check(figures, *outcome.input, outcome.table,
-                                                 TableFormat::json, LengthUnit::in, 0);
+                                                 ReportFormat::json, LengthUnit::in, 0);
   text += "== svg\n" + check_svg(figures);
   return text;
 }

@@ -23,14 +23,14 @@ QuadDimensions five_elements() {
   return {14.2, {2254, 2113, 2085, 2080, 2075}, {423, 528, 528, 528}};
 }
 
-Model model_of(const NecOptions& options = {}) {
+Model model_of(const ModelOptions& options = {}) {
   const auto model = check_model(five_elements(), options);
   EXPECT_TRUE(model) << model.failure().message;
   return model ? *model : Model{};
 }
 
-NecOptions over_ground(double height_m) {
-  NecOptions options;
+ModelOptions over_ground(double height_m) {
+  ModelOptions options;
   options.height_m = height_m;
   return options;
 }
@@ -204,7 +204,7 @@ TEST(CheckStages, ADriverSearchThatNeverResonatesGivesNoAdvice) {
 TEST(CheckStages, ATrialTheSearchCannotModelFailsTheCheckAsTheModels) {
   // A diamond just clear of the ground, whose driver the search would make 20 % longer: then
   // its feed corner is in the ground.
-  NecOptions options = over_ground(4.05);
+  ModelOptions options = over_ground(4.05);
   options.shape = LoopShape::diamond;
   const Model model = model_of(options);
   RecordedEngine engine([](const NecJob& job) {

@@ -62,10 +62,10 @@ const Card& card_named(const std::vector<Card>& all, const std::string& name) {
   return none;
 }
 
-NecDeck deck_for(const QuadDimensions& quad, const NecOptions& options) {
+QuadDeck deck_for(const QuadDimensions& quad, const ModelOptions& options) {
   const auto outcome = make_nec_deck(quad, options);
   EXPECT_EQ(outcome.failure().message, "");
-  return outcome ? *outcome : NecDeck{};
+  return outcome ? *outcome : QuadDeck{};
 }
 
 // The wire lengths of each element, keyed by the X of its plane.
@@ -80,7 +80,7 @@ std::map<double, double> loop_lengths(const std::vector<Wire>& all) {
 
 TEST(NecDeckTest, SquareLoopsStandAtTheirSpacingsWithTheFeedInTheMiddleOfTheDriversBottom) {
   const QuadDimensions quad = five_elements();
-  const NecDeck deck = deck_for(quad, {});
+  const QuadDeck deck = deck_for(quad, {});
   const std::vector<Wire> all = wires(deck.text);
   ASSERT_EQ(all.size(), 20u);
 
@@ -118,10 +118,10 @@ TEST(NecDeckTest, SquareLoopsStandAtTheirSpacingsWithTheFeedInTheMiddleOfTheDriv
 
 TEST(NecDeckTest, TheFedDiamondKeepsItsFullLoopLength) {
   const QuadDimensions quad = five_elements();
-  NecOptions options;
+  ModelOptions options;
   options.shape = LoopShape::diamond;
   options.height_m = 15.0;
-  const NecDeck deck = deck_for(quad, options);
+  const QuadDeck deck = deck_for(quad, options);
   const std::vector<Wire> all = wires(deck.text);
   ASSERT_EQ(all.size(), 21u) << "four sides per loop and the driver's feed wire";
 
@@ -145,7 +145,7 @@ TEST(NecDeckTest, TheFedDiamondKeepsItsFullLoopLength) {
 
 // The design check models each loop alone; that loop is then the one fed.
 TEST(NecDeckTest, ALoopAloneIsFedAtTheMiddleOfItsBottom) {
-  const NecDeck deck = deck_for({14.2, {2113.5}, {}}, {});
+  const QuadDeck deck = deck_for({14.2, {2113.5}, {}}, {});
   const std::vector<Wire> all = wires(deck.text);
   ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(deck.feed_tag, 1);
@@ -168,21 +168,21 @@ TEST(NecDeckTest, AutomaticSegmentsAreOddAtLeastNineAndAboutAFortiethOfAWaveleng
       {14.2, 4000, 0.02, 21},  // 19.3 segments of a fortieth: 20, then odd
   };
   for (const SegmentCase& c : cases) {
-    NecOptions options;
+    ModelOptions options;
     options.sweep_fraction = c.sweep_fraction;
     const QuadDimensions quad{c.frequency_mhz, {c.loop_cm + 100, c.loop_cm}, {400}};
-    const NecDeck deck = deck_for(quad, options);
+    const QuadDeck deck = deck_for(quad, options);
     EXPECT_EQ(deck.segments_per_side, c.expected) << c.loop_cm << " cm, " << c.sweep_fraction;
     const double top_wavelength = wavelength_m(c.frequency_mhz * (1 + c.sweep_fraction));
     EXPECT_LE(c.loop_cm / 400.0 / deck.segments_per_side, top_wavelength / 40.0);
   }
-  NecOptions chosen;
+  ModelOptions chosen;
   chosen.segments_per_side = 5;
   EXPECT_EQ(deck_for(five_elements(), chosen).total_segments, 100);
 }
 
 struct GroundCase {
-  NecOptions options;
+  ModelOptions options;
   std::vector<double> ge;
   std::string gn;  // the GN card, empty for none
   std::vector<double> rp;
@@ -190,7 +190,7 @@ struct GroundCase {
 
 TEST(NecDeckTest, GroundCardsAndThePatternCut) {
   const auto over = [](GroundKind kind, bool fast) {
-    NecOptions options;
+    ModelOptions options;
     options.height_m = 20.0;
     options.ground = kind;
     options.fast_ground = fast;
@@ -207,7 +207,7 @@ TEST(NecDeckTest, GroundCardsAndThePatternCut) {
       {over(GroundKind::perfect, false), {1}, "GN 1", elevation},
   };
   for (const GroundCase& c : cases) {
-    const NecDeck deck = deck_for(five_elements(), c.options);
+    const QuadDeck deck = deck_for(five_elements(), c.options);
     const std::vector<Card> all = cards(deck.text);
     EXPECT_EQ(card_named(all, "GE").fields, c.ge);
     const std::size_t gn = deck.text.find("\nGN");
@@ -220,7 +220,7 @@ TEST(NecDeckTest, GroundCardsAndThePatternCut) {
 }
 
 TEST(NecDeckTest, LoopsStandOnTheBoomAtTheGivenHeight) {
-  NecOptions options;
+  ModelOptions options;
   options.height_m = 12.0;
   for (const Wire& wire : wires(deck_for(five_elements(), options).text)) {
     EXPECT_GT(std::fmin(wire.z1, wire.z2), 12.0 - 2.8175 - 1e-9);
@@ -231,31 +231,31 @@ TEST(NecDeckTest, LoopsStandOnTheBoomAtTheGivenHeight) {
 struct InvalidCase {
   const char* what;
   QuadDimensions quad;
-  NecOptions options;
+  ModelOptions options;
   std::string error;
 };
 
-NecOptions with_diameter(double mm) {
-  NecOptions options;
+ModelOptions with_diameter(double mm) {
+  ModelOptions options;
   options.wire_diameter_mm = mm;
   return options;
 }
 
-NecOptions with_segments(int n, double diameter_mm = 2.0) {
-  NecOptions options;
+ModelOptions with_segments(int n, double diameter_mm = 2.0) {
+  ModelOptions options;
   options.segments_per_side = n;
   options.wire_diameter_mm = diameter_mm;
   return options;
 }
 
-NecOptions over_ground(double height) {
-  NecOptions options;
+ModelOptions over_ground(double height) {
+  ModelOptions options;
   options.height_m = height;
   return options;
 }
 
-NecOptions diamond_at(double height) {
-  NecOptions options;
+ModelOptions diamond_at(double height) {
+  ModelOptions options;
   options.shape = LoopShape::diamond;
   options.height_m = height;
   return options;
@@ -319,9 +319,9 @@ TEST(NecDeckTest, EveryCardIsShortEnoughForNec2c) {
     quad.loop_cm.push_back(30000 - k);
     quad.spacing_cm.push_back(7653);
   }
-  NecOptions options = diamond_at(123.456789);
+  ModelOptions options = diamond_at(123.456789);
   options.wire_diameter_mm = 1.2345678;
-  const NecDeck deck = deck_for(quad, options);
+  const QuadDeck deck = deck_for(quad, options);
   std::istringstream lines(deck.text);
   int count = 0;
   for (std::string line; std::getline(lines, line); ++count) {
@@ -333,7 +333,7 @@ TEST(NecDeckTest, EveryCardIsShortEnoughForNec2c) {
 // The optimizer and the multiband design place loops of any length anywhere on the boom, and
 // may feed several.
 TEST(NecDeckTest, AnyLoopsAtAnyPlacesBecomeWires) {
-  NecOptions options;
+  ModelOptions options;
   options.shape = LoopShape::diamond;
   options.segments_per_side = 7;
   options.wire_diameter_mm = 1.6;
@@ -374,8 +374,8 @@ TEST(NecDeckTest, AnyLoopsAtAnyPlacesBecomeWires) {
 }
 
 TEST(NecDeckTest, TheStructureIsTheDeckUpToItsFrequencyCard) {
-  for (const NecOptions& options : {NecOptions{}, diamond_at(15)}) {
-    const NecDeck deck = deck_for(five_elements(), options);
+  for (const ModelOptions& options : {ModelOptions{}, diamond_at(15)}) {
+    const QuadDeck deck = deck_for(five_elements(), options);
     ASSERT_EQ(deck.text.rfind(deck.structure, 0), 0u);
     EXPECT_EQ(deck.text.substr(deck.structure.size(), 3), "FR ");
     EXPECT_EQ(deck.structure.substr(deck.structure.rfind("EX ")),
@@ -385,7 +385,7 @@ TEST(NecDeckTest, TheStructureIsTheDeckUpToItsFrequencyCard) {
 }
 
 TEST(NecDeckTest, AThinWireKeepsItsRadius) {
-  const NecDeck deck = deck_for(five_elements(), with_diameter(0.0013));
+  const QuadDeck deck = deck_for(five_elements(), with_diameter(0.0013));
   const std::vector<Wire> all = wires(deck.text);
   ASSERT_FALSE(all.empty());
   EXPECT_NE(deck.text.find(" 0.00000065\n"), std::string::npos) << "half of 1.3 micrometres";

@@ -35,7 +35,7 @@ class NestedGeometry : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(NestedGeometry, CornersOnTheSpreadersPerimetersKeptSpacingCommon) {
   const GeometryCase& c = GetParam();
-  NecOptions options;
+  ModelOptions options;
   options.shape = c.shape;
   options.height_m = c.height_m;
   const Outcome<NestedModel> model = nested_model(c.quad, options);
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<GeometryCase>& test) { return std::string(test.param.name); });
 
 TEST(NestedGeometry, NeighbouringLoopsAreSegmentedAlike) {
-  const Outcome<NestedModel> model = nested_model(three_bands(2), NecOptions{});
+  const Outcome<NestedModel> model = nested_model(three_bands(2), ModelOptions{});
   ASSERT_TRUE(model);
   for (const AntennaWire& a : model->antenna.wires)
     for (const AntennaWire& b : model->antenna.wires)
@@ -108,13 +108,13 @@ TEST(NestedGeometry, NeighbouringLoopsAreSegmentedAlike) {
 struct ModelErrorCase {
   const char* name;
   NestedQuad quad;
-  NecOptions options;
+  ModelOptions options;
   std::optional<double> segment_m;
   const char* message;
 };
 
-NecOptions with(std::optional<int> segments, double diameter_mm, std::optional<double> height) {
-  NecOptions options;
+ModelOptions with(std::optional<int> segments, double diameter_mm, std::optional<double> height) {
+  ModelOptions options;
   options.segments_per_side = segments;
   options.wire_diameter_mm = diameter_mm;
   options.height_m = height;
@@ -166,17 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "at 2.5 m the lowest wire reaches the ground (2.8175 m below the boom)"},
         ModelErrorCase{"bands_out_of_order",
                        NestedQuad{{{21.2, {1509, 1415}}, {14.2, {2254, 2113}}}, {240}},
-                       NecOptions{},
+                       ModelOptions{},
                        {},
                        "the bands must be distinct frequencies in ascending order"},
         ModelErrorCase{"spacing_missing",
                        NestedQuad{{{14.2, {2254, 2113}}, {21.2, {1509, 1415}}}, {}},
-                       NecOptions{},
+                       ModelOptions{},
                        {},
                        "every band needs one loop per element and the boom one spacing fewer"},
         ModelErrorCase{"loop_not_positive",
                        NestedQuad{{{14.2, {2254, 0}}, {21.2, {1509, 1415}}}, {240}},
-                       NecOptions{},
+                       ModelOptions{},
                        {},
                        "14.2 MHz driver loop is 0 cm: loops must be positive"}),
     [](const testing::TestParamInfo<ModelErrorCase>& test) {
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The idle drivers' terminations: the only cards that differ between a band's runs.
 TEST(NestedStructure, IdleDriversAreTerminatedAsAsked) {
   const NestedQuad quad = three_bands(2);
-  const NecOptions options;
+  const ModelOptions options;
   const Outcome<NestedModel> model = nested_model(quad, options);
   ASSERT_TRUE(model);
   const auto cards_starting = [](const std::string& deck, const std::string& start) {

@@ -12,7 +12,7 @@
 namespace quadcalc {
 namespace {
 
-OptimizeRequest request_of(const NecOptions& options) {
+OptimizeRequest request_of(const ModelOptions& options) {
   OptimizeRequest request;
   request.table = {28.5, {1123, 1053}, {211}};
   request.options = options;
@@ -61,7 +61,7 @@ TEST(OptimizeOnAToyQuad, TheSearchFindsTheResonanceAndTheWalkEndsOnAGridMinimum)
 TEST(OptimizeOnAToyQuad, OverGroundTheSearchRunsOnTheFastGroundAndTheWalkOnTheOneAsked) {
   const ToyQuad toy;
   RecordedEngine engine([&](const NecJob& job) { return toy.output_of(job); });
-  NecOptions options;
+  ModelOptions options;
   options.height_m = 12.0;
   OptimizeRequest request = request_of(options);
   request.keep_spacing = true;

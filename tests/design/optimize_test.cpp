@@ -334,9 +334,8 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
       R"("elements": [{"loop": 2254, "spacing": 423}, {"loop": 2113, "spacing": null}])";
   const Case cases[] = {
       {"{\"frequency_mhz\": 14.2,", "q.json: not JSON"},
-      {"[1, 2]", "q.json: not a build sheet (quadcalc table --format json)"},
-      {R"({"frequency_mhz": 14.2, "units": "cm"})",
-       "q.json: not a build sheet (quadcalc table --format json)"},
+      {"[1, 2]", "q.json: not a build sheet"},
+      {R"({"frequency_mhz": 14.2, "units": "cm"})", "q.json: not a build sheet"},
       {R"({"units": "cm", "elements": []})", "q.json: frequency_mhz: missing"},
       {R"({"frequency_mhz": 14.2, "elements": []})", "q.json: units: missing"},
       {R"({"frequency_mhz": "14.2", "units": "cm", "elements": []})",
