@@ -1,6 +1,5 @@
 #include "cli/multiband.hpp"
 
-
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,5 @@
 #include "cli/optimize.hpp"
 
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
