@@ -41,7 +41,7 @@ _quadcalc() {
 
   # The subcommand is the first word that is not an option; after it, the words that are
   # neither options nor their values are its numbers.
-  local i word command="" numbers=0 design=""
+  local i word command="" numbers=0 design="" given=" "
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     if [[ -z $command ]]; then
@@ -50,6 +50,8 @@ _quadcalc() {
     fi
     if _quadcalc_is_option "$word"; then
       [[ $word == --design ]] && design=1
+      given+="${word%%=*} "
+      [[ $word == *=* ]] && continue
       _quadcalc_takes_value "$word" && i=$((i + 1))
     else
       numbers=$((numbers + 1))
@@ -68,6 +70,11 @@ _quadcalc() {
   local options
   options=$(_quadcalc_options "$command")
   [[ -n $options ]] || return 0
+  # No option may be given twice, so one already on the line is not offered again.
+  local option left=""
+  for option in $options; do
+    [[ $given == *" $option "* ]] || left+="$option "
+  done
 
   # The value of an option of this subcommand.
   if _quadcalc_takes_value "$prev" && [[ " $options " == *" $prev "* ]]; then
@@ -104,9 +111,9 @@ _quadcalc() {
   local needed=2
   [[ -n $design ]] && needed=0
   if _quadcalc_is_option "$cur"; then
-    _quadcalc_reply -W "$options" -- "$cur"
+    _quadcalc_reply -W "$left" -- "$cur"
   elif [[ -z $cur ]] && ((numbers >= needed)); then
-    _quadcalc_reply -W "$options" -- "$cur"
+    _quadcalc_reply -W "$left" -- "$cur"
   fi
   return 0
 }

@@ -32,31 +32,42 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
                                     const std::string& name) {
   CheckFigures figures;
   const Checked ran =
-      in_session(session_settings(options), [&](NecSession& session, const std::string& version) {
-        // The deck as `quadcalc nec` writes it, among the kept files.
-        if (Checked kept = session.keep_file("quad.nec", model.deck.text); !kept) return kept;
-        const Outcome<CheckOutputs> outputs = run_check_stages(session, model);
-        if (!outputs) return Checked(named_failure(outputs.failure(), name + ": "));
-        figures = check_figures(model, *outputs, options.z0_ohms);
-        figures.nec2c_version = version;
-        return Checked(Done{});
-      });
+      in_session(session_settings(options), "checking the quad",
+                 [&](NecSession& session, const std::string& version) {
+                   // The deck as `quadcalc nec` writes it, among the kept files.
+                   if (Checked kept = session.keep_file("quad.nec", model.deck.text); !kept)
+                     return kept;
+                   const Outcome<CheckOutputs> outputs = run_check_stages(session, model);
+                   if (!outputs) return Checked(named_failure(outputs.failure(), name + ": "));
+                   figures = check_figures(model, *outputs, options.z0_ohms);
+                   figures.nec2c_version = version;
+                   return Checked(Done{});
+                 });
   if (!ran) return ran.failure();
   return figures;
 }
 
 }  // namespace
 
-Outcome<std::string> run_check(const CommandOptions& options) {
-  const DesignOutcome design = design_of(options);
+Outcome<std::string> run_check(const CommandOptions& given) {
+  const DesignOutcome design = design_of(given);
   if (!design.error.empty()) return failure_of(design);
+  // A sheet's own model, with the command line's options in its place where given.
+  CommandOptions options = given;
+  std::vector<std::string> notes;
+  if (design.sheet_deck) {
+    const Outcome<ModelOptions> deck = deck_over_sheet(*design.sheet_deck, given, notes);
+    if (!deck) return deck.failure();
+    options.deck = *deck;
+  }
   const std::string name = design_label(options, *design.input);
   const Outcome<Model> model = model_of(*design.input, design.table, options, name);
   if (!model) return model.failure();
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
-  const Outcome<CheckFigures> figures = run_nec_check(*model, options, name);
+  Outcome<CheckFigures> figures = run_nec_check(*model, options, name);
   if (!figures) return figures.failure();
+  for (const std::string& note : notes) figures->model += "; " + note;
   if (options.svg_file) {
     if (Checked svg = write_output_file(*options.svg_file, check_svg(*figures)); !svg)
       return svg.failure();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -12,9 +13,8 @@
 #include "cli/options.hpp"
 #include "cli/table.hpp"
 #include "cli/writes.hpp"
-#include "design/build_sheet.hpp"
-#include "design/multiband_sheet.hpp"
 #include "design/quad_model.hpp"
+#include "design/sheet_file.hpp"
 
 namespace quadcalc {
 namespace {
@@ -38,9 +38,13 @@ Outcome<std::string> run_table(const CommandOptions& options) {
 }
 
 // A build sheet with "bands" is a multiband antenna's, which multiband's reader takes; --band
-// names one of its bands and means nothing for any other design.
-bool names_bands(const CommandOptions& options) {
-  return options.design_text && is_multiband_sheet(*options.design_text);
+// names one of its bands and means nothing for any other design. A sheet that cannot be read
+// says why here, whichever reader it was meant for.
+Outcome<bool> names_bands(const CommandOptions& options) {
+  if (!options.design_file || !options.design_text) return false;
+  const Outcome<SheetJson> sheet = parse_sheet_json(*options.design_text, *options.design_file);
+  if (!sheet) return sheet.failure();
+  return is_multiband_sheet(*sheet);
 }
 
 Checked check_no_band(const CommandOptions& options) {
@@ -49,12 +53,21 @@ Checked check_no_band(const CommandOptions& options) {
 }
 
 Outcome<std::string> run_nec(const CommandOptions& options) {
-  if (names_bands(options)) return run_nec_design(options);
+  const Outcome<bool> bands = names_bands(options);
+  if (!bands) return bands.failure();
+  if (*bands) return run_nec_design(options);
   if (Checked band = check_no_band(options); !band) return band.failure();
   const DesignOutcome design = design_of(options);
   if (!design.error.empty()) return failure_of(design);
+  ModelOptions deck_options = options.deck;
+  if (design.sheet_deck) {
+    std::vector<std::string> notes;  // a deck has no report to say them in
+    const Outcome<ModelOptions> taken = deck_over_sheet(*design.sheet_deck, options, notes);
+    if (!taken) return taken.failure();
+    deck_options = *taken;
+  }
   const Outcome<QuadDeck> deck =
-      make_nec_deck(quad_dimensions(*design.input, design.table), options.deck);
+      make_nec_deck(quad_dimensions(*design.input, design.table), deck_options);
   if (!deck) {
     return Failure{status_failure,
                    design_label(options, *design.input) + ": " + deck.failure().message};
@@ -63,7 +76,9 @@ Outcome<std::string> run_nec(const CommandOptions& options) {
 }
 
 Outcome<std::string> run_check_or_band(const CommandOptions& options) {
-  if (names_bands(options)) return run_check_design(options);
+  const Outcome<bool> bands = names_bands(options);
+  if (!bands) return bands.failure();
+  if (*bands) return run_check_design(options);
   if (Checked band = check_no_band(options); !band) return band.failure();
   return run_check(options);
 }
@@ -113,6 +128,16 @@ constexpr std::string_view exit_statuses =
     "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error;\n"
     "check, optimize and multiband also 3 nec2c cannot be run, 4 nec2c failed, 5 the\n"
     "timeout.\n";
+
+// What a subcommand that runs no nec2c can end with.
+constexpr std::string_view exit_statuses_without_nec2c =
+    "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error.\n";
+
+// A subcommand that takes the check's options runs nec2c.
+bool runs_nec2c(const Command& command) {
+  return std::find(command.groups.begin(), command.groups.end(), &check_options) !=
+         command.groups.end();
+}
 
 std::string operand_list(const Command& command) {
   std::string text;
@@ -215,8 +240,8 @@ std::string command_usage(const Command& command) {
     text += group->heading;
     text += ":\n" + option_help(*group);
   }
-  text += "  --help                   this usage\n\n";
-  text += exit_statuses;
+  text += "  -h, --help               this usage\n\n";
+  text += runs_nec2c(command) ? exit_statuses : exit_statuses_without_nec2c;
   return text;
 }
 
@@ -224,6 +249,48 @@ const Command* command_named(std::string_view name) {
   for (const Command& command : commands)
     if (command.name == name) return &command;
   return nullptr;
+}
+
+// The edits (a character added, taken away, changed, or two swapped) from one word to another.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// What an unknown first word most likely meant: a subcommand misspelt ("tabel"), or the
+// design's operands given without one ("quadcalc 14.2 5").
+std::string argument_hint(const std::vector<std::string_view>& arguments) {
+  const std::string_view first = arguments.front();
+  constexpr std::size_t most_edits = 2;
+  // Appended piece by piece: GCC 12's -Wrestrict misreads a literal joined to a string when
+  // optimising.
+  std::string hint;
+  for (const Command& command : commands)
+    if (first.size() > most_edits && edit_distance(first, command.name) <= most_edits) {
+      hint = " (did you mean ";
+      hint += command.name;
+      hint += "?)";
+      return hint;
+    }
+  if (read_strict_number(first)) {
+    hint = ": a subcommand is missing (quadcalc table";
+    for (const std::string_view word : arguments) {
+      hint += ' ';
+      hint += word;
+    }
+    hint += ')';
+  }
+  return hint;
 }
 
 // The rules between options, each for every subcommand that takes its group, declared once.
@@ -260,18 +327,26 @@ CommandOutcome run_subcommand(const Command& command, const std::vector<std::str
     return failed({status_usage, std::string(command.name) + " takes " + operands_needed(command) +
                                      " or --design FILE, not both"});
   }
-  if (!options->design_file && (takes_more(command) ? count < operands_required(command)
-                                                    : count != operands_required(command)))
+  if (!options->design_file && count < operands_required(command))
     return failed({status_usage, std::string(command.name) + " needs " + operands_needed(command)});
+  if (!options->design_file && !takes_more(command) && count > operands_required(command))
+    return failed({status_usage, "unexpected argument " +
+                                     std::string(options->operands[operands_required(command)])});
   if (Checked rules = check_option_rules(command, *options); !rules) return failed(rules.failure());
-  if (options->design_file) {
-    Outcome<std::string> text = read_sheet_text(*options->design_file);
-    if (!text) return failed(text.failure());
-    options->design_text = std::move(*text);
+  // Memory that runs out outside a session (reading a sheet, writing a report) ends the same
+  // way as inside one; a session has ended its children and removed its files before this.
+  try {
+    if (options->design_file) {
+      Outcome<std::string> text = read_sheet_text(*options->design_file);
+      if (!text) return failed(text.failure());
+      options->design_text = std::move(*text);
+    }
+    const Outcome<std::string> output = command.run(*options);
+    if (!output) return failed(output.failure());
+    return {0, *output, {}};
+  } catch (const std::bad_alloc& error) {
+    return failed(failure_of_exception(error, "running " + std::string(command.name)));
   }
-  const Outcome<std::string> output = command.run(*options);
-  if (!output) return failed(output.failure());
-  return {0, *output, {}};
 }
 
 }  // namespace
@@ -295,7 +370,8 @@ CommandOutcome run_command_words(const std::vector<std::string_view>& arguments)
     return {0, whole_usage(), {}};
   }
   if (const Command* command = command_named(first)) return run_subcommand(*command, rest);
-  return failed({status_usage, "unknown argument " + std::string(first)});
+  return failed(
+      {status_usage, "unknown argument " + std::string(first) + argument_hint(arguments)});
 }
 
 int run_command_line(const std::vector<std::string_view>& arguments) {

@@ -1,6 +1,7 @@
 #include "cli/design_file.hpp"
 
 #include "design/build_sheet.hpp"
+#include "design/sheet_file.hpp"
 
 namespace quadcalc {
 
@@ -11,7 +12,7 @@ DesignOutcome design_from_sheet(const std::string& path, const std::string& text
     // Where the file is some other JSON, which command writes a sheet.
     if (message == path + ": " + std::string(not_a_build_sheet))
       message += " (quadcalc table --format json)";
-    return {{}, {}, message, false};
+    return {{}, {}, message, false, {}};
   }
   // The sheet's own lengths are the design: the calculator's limits are not the sheet's.
   DesignOutcome design =
@@ -22,7 +23,59 @@ DesignOutcome design_from_sheet(const std::string& path, const std::string& text
     return design;
   }
   design.table = sheet_table(sheet->quad, sheet->units == "mm" ? 0.1 : 1.0);
+  design.sheet_deck = sheet->deck;
   return design;
+}
+
+namespace {
+
+std::string height_text(const std::optional<double>& height_m) {
+  return height_m ? number_text(*height_m) + " m" : "free space";
+}
+
+}  // namespace
+
+Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandOptions& options,
+                                      std::vector<std::string>& notes) {
+  const auto note = [&](const std::string& option, const std::string& sheet_says) {
+    notes.push_back(option + " from the command line; the sheet's design: " + sheet_says);
+  };
+  ModelOptions deck = sheet;
+  const ModelOptions& given = options.deck;
+  if (option_given(options, "--shape")) {
+    note("--shape " + std::string(loop_shape_name(given.shape)),
+         std::string(loop_shape_name(deck.shape)));
+    deck.shape = given.shape;
+  }
+  if (option_given(options, "--wire-diameter")) {
+    note("--wire-diameter " + number_text(given.wire_diameter_mm),
+         number_text(deck.wire_diameter_mm) + " mm");
+    deck.wire_diameter_mm = given.wire_diameter_mm;
+  }
+  if (option_given(options, "--segments")) {
+    note("--segments " + std::to_string(*given.segments_per_side),
+         deck.segments_per_side ? std::to_string(*deck.segments_per_side) + " a side"
+                                : "its own segmentation");
+    deck.segments_per_side = given.segments_per_side;
+  }
+  if (option_given(options, "--height")) {
+    note("--height " + number_text(*given.height_m), height_text(deck.height_m));
+    deck.height_m = given.height_m;
+  }
+  if (option_given(options, "--ground")) {
+    note("--ground " + std::string(ground_name(given.ground)),
+         deck.height_m ? std::string(ground_name(deck.ground)) : "free space");
+    deck.ground = given.ground;
+  }
+  if (option_given(options, "--fast-ground")) {
+    note("--fast-ground", deck.fast_ground ? "the same" : "Sommerfeld's ground");
+    deck.fast_ground = true;
+  }
+  if ((option_given(options, "--ground") || option_given(options, "--fast-ground")) &&
+      !deck.height_m)
+    return Failure{status_usage, "a ground needs --height or a sheet designed over ground"};
+  if (options.span_percent) deck.sweep_fraction = *options.span_percent / 100.0;
+  return deck;
 }
 
 DesignOutcome design_of(const CommandOptions& options) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/options.hpp"
 #include "cli/table.hpp"
@@ -14,6 +15,12 @@ DesignOutcome design_from_sheet(const std::string& path, const std::string& text
 
 // The design the options name: the build sheet of --design, or FREQ and ELEMENTS calculated.
 DesignOutcome design_of(const CommandOptions& options);
+
+// The deck options of a design from a sheet: what the sheet records, and in place of each part
+// the command line gives, that; notes gets a line for each such part ("--height 10 from the
+// command line; the sheet's design: free space"). A ground needs a height from one or the other.
+Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandOptions& options,
+                                      std::vector<std::string>& notes);
 
 // How a message names that design: the file, or "14.2 MHz, 5 elements".
 std::string design_label(const CommandOptions& options, const DesignInput& input);

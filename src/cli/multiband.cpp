@@ -6,11 +6,13 @@
 #include <optional>
 
 #include "cli/check.hpp"
+#include "cli/design_file.hpp"
 #include "cli/multiband_plot.hpp"
 #include "cli/report_text.hpp"
 #include "cli/search_progress.hpp"
 #include "cli/session_run.hpp"
 #include "cli/writes.hpp"
+#include "design/sheet_file.hpp"
 #include "nec/cards.hpp"
 
 namespace quadcalc {
@@ -264,19 +266,11 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
 }
 
 Json json_model(const ModelOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
-  static constexpr const char* grounds[] = {"average", "poor", "good", "perfect"};
-  Json model = {{"shape", options.shape == LoopShape::square ? "square" : "diamond"},
-                {"wire_diameter_mm", options.wire_diameter_mm},
-                {"idle", idle_name(idle)},
-                {"z0_ohms", z0_ohms}};
-  if (options.segments_per_side) model["segments"] = *options.segments_per_side;
+  Json model = deck_json(options);
+  model["idle"] = idle_name(idle);
+  model["z0_ohms"] = z0_ohms;
   // The segmentation the figures were computed with, so that a reading models the same wires.
   model["segment_mm"] = std::round(segment_m * 1e6) / 1e3;
-  if (options.height_m) {
-    model["height_m"] = *options.height_m;
-    model["ground"] = grounds[static_cast<int>(options.ground)];
-    model["fast_ground"] = options.fast_ground;
-  }
   return model;
 }
 
@@ -307,7 +301,7 @@ std::string json_report(const MultibandDesign& design, const CommandOptions& opt
                       {"evaluations", design.search.evaluations},
                       {"seconds", design.search.seconds},
                       {"plain_run_seconds", design.search.plain_run_seconds}};
-  return report.dump(2) + "\n";
+  return json_document(report);
 }
 
 std::string csv_report(const MultibandDesign& design, const CommandOptions& options) {
@@ -412,18 +406,19 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   const int bound = multiband_evaluation_bound(*setup);
   std::string version;
   std::optional<MultibandDesign> design;
-  const Checked ran =
-      in_session(settings, [&](NecSession& session, const std::string& engine) -> Checked {
-        version = engine;
-        const auto show = [&](int evaluations, double best, double) {
-          progress.show({"tuning", evaluations, bound, best, 0.0});
-        };
-        Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
-        progress.erase();
-        if (!outcome) return outcome.failure();
-        design = std::move(*outcome);
-        return Done{};
-      });
+  const Checked ran = in_session(settings, "modelling the multiband quad",
+                                 [&](NecSession& session, const std::string& engine) -> Checked {
+                                   version = engine;
+                                   const auto show = [&](int evaluations, double best, double) {
+                                     progress.show({"tuning", evaluations, bound, best, 0.0});
+                                   };
+                                   Outcome<MultibandDesign> outcome =
+                                       design_multiband(session, *setup, show);
+                                   progress.erase();
+                                   if (!outcome) return outcome.failure();
+                                   design = std::move(*outcome);
+                                   return Done{};
+                                 });
   progress.erase();
   if (!ran) return ran.failure();
 
@@ -454,6 +449,31 @@ Outcome<MultibandSheet> sheet_of(const CommandOptions& options) {
   return parse_multiband_sheet(options.design_text.value_or(""), *options.design_file);
 }
 
+std::string lines_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The sheet records the model it was designed for; an option given on the command line stands
+// in its place, and each one that does is a line of the report.
+Outcome<std::vector<std::string>> take_command_line(MultibandSheet& sheet,
+                                                    const CommandOptions& options) {
+  std::vector<std::string> notes;
+  // The sheet's segment length stands for its segmentation until --segments replaces it.
+  if (option_given(options, "--segments")) sheet.segment_m.reset();
+  Outcome<ModelOptions> deck = deck_over_sheet(sheet.options, options, notes);
+  if (!deck) return deck.failure();
+  sheet.options = *deck;
+  if (option_given(options, "--z0")) {
+    notes.push_back("--z0 " + number_text(options.z0_ohms) +
+                    " from the command line; the sheet's design: " + number_text(sheet.z0_ohms) +
+                    " ohms");
+    sheet.z0_ohms = options.z0_ohms;
+  }
+  return notes;
+}
+
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
                              const std::string& file) {
   if (!mhz) return std::size_t{0};
@@ -470,8 +490,9 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
 }  // namespace
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
-  const Outcome<MultibandSheet> sheet = sheet_of(options);
+  Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
+  if (const auto taken = take_command_line(*sheet, options); !taken) return taken.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
@@ -481,23 +502,25 @@ Outcome<std::string> run_nec_design(const CommandOptions& options) {
 
 Outcome<std::string> run_check_design(const CommandOptions& options) {
   if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
-  const Outcome<MultibandSheet> sheet = sheet_of(options);
+  Outcome<MultibandSheet> sheet = sheet_of(options);
   if (!sheet) return sheet.failure();
+  const auto notes = take_command_line(*sheet, options);
+  if (!notes) return notes.failure();
   const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
   if (!band) return band.failure();
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
   std::optional<BandCheck> checked;
   std::string version;
-  const Checked ran = in_session(
-      session_settings(options), [&](NecSession& session, const std::string& engine) -> Checked {
-        version = engine;
-        Outcome<BandCheck> outcome =
-            check_band(session, sheet->quad, sheet->options, sheet->segment_m, sheet->idle,
-                       sheet->z0_ohms, *band);
-        if (!outcome) return outcome.failure();
-        checked = std::move(*outcome);
-        return Done{};
-      });
+  const Checked ran = in_session(session_settings(options), "modelling the multiband quad",
+                                 [&](NecSession& session, const std::string& engine) -> Checked {
+                                   version = engine;
+                                   Outcome<BandCheck> outcome = check_band(
+                                       session, sheet->quad, sheet->options, sheet->segment_m,
+                                       sheet->idle, sheet->z0_ohms, *band);
+                                   if (!outcome) return outcome.failure();
+                                   checked = std::move(*outcome);
+                                   return Done{};
+                                 });
   if (!ran) return ran.failure();
   if (options.svg_file) {
     if (Checked written = write_output_file(
@@ -512,9 +535,10 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
     out["model"] =
         json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
     out["engine"] = version;
+    out["from_command_line"] = *notes;
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
-    report = out.dump(2) + "\n";
+    report = json_document(out);
   } else if (options.format == ReportFormat::csv) {
     report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
     for (const auto& [name, f] :
@@ -525,8 +549,8 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
   } else {
     report = "Check of " + band_name(checked_band) + " in the multiband quad of " +
              *options.design_file + "\nModel: " + model_text(sheet->options, checked->model) +
-             "\nIdle drivers: " + idle_text(sheet->idle, sheet->z0_ohms) + "\nEngine: " + version +
-             "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
+             "\n" + lines_of(*notes) + "Idle drivers: " + idle_text(sheet->idle, sheet->z0_ohms) +
+             "\nEngine: " + version + "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
              text_figures(checked->nested, checked->alone, sheet->z0_ohms);
   }
   return report;

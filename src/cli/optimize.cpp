@@ -176,6 +176,7 @@ std::string json_report(const Report& r) {
   Json json = table_json(*r.input, r.optimized_sheet, r.options->unit);
   json["goal"] = optimize_goal_name(r.options->goal);
   json["model"] = r.table.model;
+  json["deck"] = deck_json(r.options->deck);
   json["nec2c"] = r.table.nec2c_version;
   json["z0_ohms"] = r.options->z0_ohms;
   json["span_percent"] = r.span_percent;
@@ -191,7 +192,7 @@ std::string json_report(const Report& r) {
                         {"table_goal", rounded(r.result.table_terms.total, 4)},
                         {"goal", rounded(r.result.rounded_terms.total, 4)},
                         {"seconds", rounded(r.seconds, 2)}};
-  return json.dump(2) + "\n";
+  return json_document(json);
 }
 
 // The build sheet as the table's CSV, then the figures side by side; nothing that depends on
@@ -250,7 +251,9 @@ Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
       return Failure{status_usage, "--max-boom " + shortest(*options.max_boom_m) + ": at least " +
                                        fixed(least / 100.0, 2) + " m, 0.05 wavelength a spacing"};
   }
-  if (const char* named_method = std::getenv(method_variable); named_method != nullptr) {
+  // Set but empty is as not set, as a shell's VAR= leaves it.
+  if (const char* named_method = std::getenv(method_variable);
+      named_method != nullptr && *named_method != '\0') {
     const auto chosen = search_method_named(named_method);
     if (!chosen)
       return Failure{status_usage, std::string(method_variable) + "=" + named_method +
@@ -307,8 +310,8 @@ Checked run_search(Report& report, const CommandOptions& options, const Optimize
   NecSettings settings = session_settings(options);
   SearchProgressLine shown(settings.show_progress);
   settings.show_progress = false;  // the search's own line says more
-  const Checked searched =
-      in_session(settings, [&](NecSession& session, const std::string& version) {
+  const Checked searched = in_session(
+      settings, "optimizing the quad", [&](NecSession& session, const std::string& version) {
         return search_and_check(session, version, report, options, request, named, shown);
       });
   shown.erase();

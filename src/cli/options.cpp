@@ -2,9 +2,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "design/limits.hpp"
 #include "design/multiband.hpp"
 
 namespace quadcalc {
@@ -27,31 +29,11 @@ std::optional<double> strict_number(std::string_view text) {
   return value;
 }
 
-// A number in low..high; low itself only where low_included. The range is what the option's
-// help promises, and what keeps the model's and the engine's arithmetic finite.
-struct Range {
-  double low;
-  double high;
-  bool low_included;
-};
-
 std::optional<double> number_in(std::string_view text, Range range) {
   const std::optional<double> number = strict_number(text);
-  if (!number) return {};
-  const bool above_low = range.low_included ? *number >= range.low : *number > range.low;
-  if (!above_low || *number > range.high) return {};
+  if (!number || !range.contains(*number)) return {};
   return number;
 }
-
-// The ranges, in the units the options are given in.
-constexpr Range wire_diameter_mm{0.01, 100.0, true};
-constexpr Range height_m{0.0, 1000.0, false};
-constexpr Range z0_ohms{1.0, 1000.0, true};
-constexpr Range span_percent{0.0, 50.0, false};
-constexpr Range timeout_s{0.0, 604800.0, false};  // a week
-constexpr Range boom_m{0.0, 1000.0, false};
-constexpr Range spacing_m{0.0, 1000.0, false};
-constexpr Range band_mhz{0.0, 1e6, false};
 
 Checked read_format(std::string_view value, CommandOptions& options) {
   const std::optional<ReportFormat> named = report_format_named(value);
@@ -75,7 +57,7 @@ Checked read_shape(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_wire_diameter(std::string_view value, CommandOptions& options) {
-  const std::optional<double> mm = number_in(value, wire_diameter_mm);
+  const std::optional<double> mm = number_in(value, wire_diameter_mm_range);
   if (!mm) return invalid("--wire-diameter", value, "a diameter from 0.01 to 100 mm");
   options.deck.wire_diameter_mm = *mm;
   return Done{};
@@ -93,7 +75,7 @@ Checked read_segments(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_height(std::string_view value, CommandOptions& options) {
-  const std::optional<double> metres = number_in(value, height_m);
+  const std::optional<double> metres = number_in(value, height_m_range);
   if (!metres) return invalid("--height", value, "a height above 0, at most 1000 m");
   options.deck.height_m = metres;
   return Done{};
@@ -114,21 +96,21 @@ Checked read_fast_ground(std::string_view, CommandOptions& options) {
 }
 
 Checked read_z0(std::string_view value, CommandOptions& options) {
-  const std::optional<double> ohms = number_in(value, z0_ohms);
+  const std::optional<double> ohms = number_in(value, z0_ohms_range);
   if (!ohms) return invalid("--z0", value, "a line impedance from 1 to 1000 ohms");
   options.z0_ohms = *ohms;
   return Done{};
 }
 
 Checked read_span(std::string_view value, CommandOptions& options) {
-  const std::optional<double> percent = number_in(value, span_percent);
-  if (!percent) return invalid("--span", value, "a percentage above 0, at most 50");
+  const std::optional<double> percent = number_in(value, span_percent_range);
+  if (!percent) return invalid("--span", value, "a percentage from 0.01 to 50");
   options.span_percent = *percent;
   return Done{};
 }
 
 Checked read_timeout(std::string_view value, CommandOptions& options) {
-  const std::optional<double> seconds = number_in(value, timeout_s);
+  const std::optional<double> seconds = number_in(value, timeout_s_range);
   if (!seconds) return invalid("--timeout", value, "a number of seconds above 0, at most 604800");
   options.timeout_s = seconds;
   return Done{};
@@ -150,7 +132,7 @@ Checked read_design(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_band(std::string_view value, CommandOptions& options) {
-  const std::optional<double> mhz = number_in(value, band_mhz);
+  const std::optional<double> mhz = number_in(value, band_mhz_range);
   if (!mhz) return invalid("--band", value, "a band's frequency in MHz");
   options.band_mhz = mhz;
   return Done{};
@@ -168,7 +150,7 @@ Checked read_elements(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_spacing(std::string_view value, CommandOptions& options) {
-  const std::optional<double> metres = number_in(value, spacing_m);
+  const std::optional<double> metres = number_in(value, spacing_m_range);
   if (!metres) return invalid("--spacing", value, "a spacing above 0, at most 1000 m");
   options.spacing_m = metres;
   return Done{};
@@ -189,7 +171,7 @@ Checked read_goal(std::string_view value, CommandOptions& options) {
 }
 
 Checked read_max_boom(std::string_view value, CommandOptions& options) {
-  const std::optional<double> metres = number_in(value, boom_m);
+  const std::optional<double> metres = number_in(value, boom_m_range);
   if (!metres) return invalid("--max-boom", value, "a boom length above 0, at most 1000 m");
   options.max_boom_m = metres;
   return Done{};
@@ -222,7 +204,7 @@ constexpr OptionEntry deck_entries[] = {
 
 constexpr OptionEntry check_entries[] = {
     {"--z0", "OHMS", "the line's impedance, 1 to 1000 (default 50)", read_z0},
-    {"--span", "PERCENT", "+- this around FREQ, to 50 (check 2, optimize 0.5)", read_span},
+    {"--span", "PERCENT", "+- this around FREQ: 2 (to 50), optimize 0.5 (to 5)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
     {"--keep", "DIR", "keep every deck and nec2c output in DIR", read_keep},
     {"--timeout", "S", "give up after S seconds (default 600, at most 604800)", read_timeout},
@@ -310,6 +292,11 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
     const int code = getopt_long(argc, argv.data(), "-:", table.data(), nullptr);
     if (code == -1) break;
     const std::string_view word = words[static_cast<std::size_t>(at - 1)];
+    // -h, as the whole command line takes it; no other short option is one.
+    if (word == "-h") {
+      options.help = true;
+      return options;
+    }
     if (code == 1) {
       options.operands.push_back(word);
       continue;
@@ -330,6 +317,10 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
       return options;
     }
     const OptionEntry& entry = *entries[index];
+    // The last of two would win unseen, and a script that says both means one of them.
+    if (option_given(options, entry.name))
+      return usage(std::string(entry.name) + " is given twice");
+    options.given.push_back(entry.name);
     std::string_view value;
     if (!entry.value_name.empty()) {
       value =
@@ -344,7 +335,13 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
   return options;
 }
 
+bool option_given(const CommandOptions& options, std::string_view name) {
+  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
 Checked check_ground_has_height(const CommandOptions& options) {
+  // A build sheet designed over ground gives the height itself; deck_over_sheet checks it then.
+  if (options.design_file) return Done{};
   if (options.ground_chosen && !options.deck.height_m) return usage("a ground needs --height");
   return Done{};
 }

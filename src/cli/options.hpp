@@ -19,6 +19,7 @@ namespace quadcalc {
 // Everything a subcommand's words can say; each subcommand reads the fields its options set.
 struct CommandOptions {
   std::vector<std::string_view> operands;  // the words that are not options, in order
+  std::vector<std::string_view> given;     // the options' names as given, each once
   bool help = false;                       // --help: print the subcommand's usage, do nothing else
 
   ReportFormat format = ReportFormat::text;
@@ -75,7 +76,11 @@ extern const OptionGroup optimize_options;     // --goal, --max-boom, --keep-spa
 Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
                                      std::span<const OptionGroup* const> groups);
 
-// The rule that nec, check and any later subcommand of the model share.
+// Whether the words gave the option of this name ("--height").
+bool option_given(const CommandOptions& options, std::string_view name);
+
+// The rule that nec, check and any later subcommand of the model share; a design from a build
+// sheet is left to deck_over_sheet, as the sheet may give the height.
 Checked check_ground_has_height(const CommandOptions& options);
 
 // The --help lines of a group: "  --z0 OHMS   the line's ...", each ending in a newline.

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "design/quad_model.hpp"
+
 namespace quadcalc {
 
 // The text as a JSON string, quotes included: quotes, backslashes and control characters
@@ -15,6 +17,14 @@ std::string json_string(std::string_view text);
 
 // The JSON values of the reports, their members in the order they are set.
 using Json = nlohmann::ordered_json;
+
+// A report's whole document, indented by two and ended by a newline, its strings as
+// json_string writes them.
+std::string json_document(const Json& document);
+
+// The deck options a build sheet records its model by, as read_sheet_deck reads them back:
+// shape, wire_diameter_mm, segments when chosen, and over ground height_m, ground, fast_ground.
+Json deck_json(const ModelOptions& options);
 
 // A number as a report prints it ("1128", "282.00", "44.41") as a JSON value: a whole number
 // where it has no decimals, else the double it reads as, so that a report's JSON holds the

@@ -3,25 +3,37 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "cli/writes.hpp"
 #include "nec/cards.hpp"
-#include "nec/progress_line.hpp"
 
 namespace quadcalc {
 
+namespace {
+
+// The first of the forms, longest first, that fits short of the last column, else the last one
+// as progress_text cuts it.
+std::string fitted(const std::vector<std::string>& forms, int columns) {
+  for (const std::string& form : forms)
+    if (static_cast<int>(form.size()) < columns) return progress_text(form, columns);
+  return progress_text(forms.back(), columns);
+}
+
+}  // namespace
+
 std::string search_progress_line(const SearchStatus& status, int columns) {
   const std::string doing(status.doing);
-  if (status.bound <= 0) return status_line({"quadcalc: " + doing, doing}, columns);
+  if (status.bound <= 0) return fitted({"quadcalc: " + doing, doing}, columns);
   const std::string done = std::to_string(status.evaluations);
   const std::string bound = std::to_string(status.bound);
   const std::string count = done + "/" + bound;
   const std::string goal = fixed(status.best_goal, 3);
-  return status_line(
-      {"quadcalc: " + doing + ": " + done + " of at most " + bound + " evaluations, best goal " +
-           goal + ", " + fixed(status.seconds, 1) + " s",
-       "quadcalc: " + doing + ": " + count + " evaluations, best goal " + goal,
-       doing + ": " + count + ", goal " + goal, doing + " " + count},
-      columns);
+  return fitted({"quadcalc: " + doing + ": " + done + " of at most " + bound +
+                     " evaluations, best goal " + goal + ", " + fixed(status.seconds, 1) + " s",
+                 "quadcalc: " + doing + ": " + count + " evaluations, best goal " + goal,
+                 doing + ": " + count + ", goal " + goal, doing + " " + count},
+                columns);
 }
 
 SearchProgressLine::SearchProgressLine(bool terminal)

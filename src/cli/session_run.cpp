@@ -1,5 +1,6 @@
 #include "cli/session_run.hpp"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <exception>
@@ -45,7 +46,7 @@ NecSettings session_settings(const CommandOptions& options) {
   return settings;
 }
 
-Checked in_session(const NecSettings& settings,
+Checked in_session(const NecSettings& settings, const std::string& doing,
                    const std::function<Checked(NecSession&, const std::string& version)>& work) {
   int interrupted_by = 0;
   try {
@@ -60,7 +61,7 @@ Checked in_session(const NecSettings& settings,
     interrupted_by = interruption.signal_number;
   } catch (const std::exception& error) {
     // Caught here, so that the session's destructor ends nec2c and removes the files.
-    return Failure{status_failure, error.what()};
+    return failure_of_exception(error, doing);
   }
   // The session is closed: its children are ended and its directory is gone.
   raise_with_default_action(interrupted_by);

@@ -20,8 +20,9 @@ Checked check_output_paths(const CommandOptions& options);
 // The nec2c session the options ask for, on every core, with progress in a terminal.
 NecSettings session_settings(const CommandOptions& options);
 
-// Opens the session, runs the work with nec2c's version and closes the session.
-Checked in_session(const NecSettings& settings,
+// Opens the session, runs the work with nec2c's version and closes the session; doing says
+// what the work was where memory or threads ran out ("checking the quad").
+Checked in_session(const NecSettings& settings, const std::string& doing,
                    const std::function<Checked(NecSession&, const std::string& version)>& work);
 
 // A failure of the work in a design's session: the model's own (status 1) named by the design

@@ -241,18 +241,41 @@ std::optional<Extended> read_strict_number(std::string_view word) {
   return parsed.value;
 }
 
+namespace {
+
+// What a word that is not a number most likely meant, after "is not a number": a unit typed
+// after it ("14.2MHz") or a decimal comma ("14,2"); nothing for anything else.
+std::string number_hint(std::string_view word) {
+  const std::size_t letters =
+      word.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  // A lone exponent letter ("5e") is a number cut short, not a unit.
+  const bool unit = letters != std::string_view::npos && word.size() - letters > 1;
+  if (unit && letters > 0 && read_strict_number(word.substr(0, letters)) &&
+      word.substr(letters).find_first_of("0123456789") == std::string_view::npos)
+    return ": give the number alone (" + std::string(word.substr(0, letters)) + ")";
+  std::string pointed(word);
+  std::replace(pointed.begin(), pointed.end(), ',', '.');
+  if (pointed != word && read_strict_number(pointed))
+    return ": use a decimal point (" + pointed + ")";
+  return {};
+}
+
+}  // namespace
+
 DesignOutcome read_design_input(std::string_view frequency_word, std::string_view elements_word) {
   DesignOutcome outcome;
   start_reset();
   const std::optional<Extended> frequency = read_strict_number(frequency_word);
   if (!frequency) {
-    outcome.error = "FREQ " + std::string(frequency_word) + " is not a number";
+    outcome.error =
+        "FREQ " + std::string(frequency_word) + " is not a number" + number_hint(frequency_word);
     outcome.usage_error = true;
     return outcome;
   }
   const std::optional<Extended> elements = read_strict_number(elements_word);
   if (!elements) {
-    outcome.error = "ELEMENTS " + std::string(elements_word) + " is not a number";
+    outcome.error =
+        "ELEMENTS " + std::string(elements_word) + " is not a number" + number_hint(elements_word);
     outcome.usage_error = true;
     return outcome;
   }
@@ -270,9 +293,22 @@ DesignOutcome read_design_input(std::string_view frequency_word, std::string_vie
   }
   // Beyond this a Single no longer holds every whole count, and the table would be headed
   // with a count that was never typed.
-  if (std::abs(stored_elements->value) > max_exact_count) {
+  if (std::abs(to_double(*elements)) > max_exact_count) {
     outcome.error = elements_name + ": out of range (at most " +
                     std::to_string(static_cast<long>(max_exact_count)) + " either way)";
+    return outcome;
+  }
+  // The interactive program takes what it takes; a subcommand's design is of a positive
+  // frequency and a whole count of elements.
+  if (!(stored_frequency->value > 0.0F)) {
+    outcome.error = "FREQ " + std::string(frequency_word) + " is not a frequency above 0";
+    outcome.usage_error = true;
+    return outcome;
+  }
+  if (!(stored_elements->value >= 1.0F) ||
+      stored_elements->value != std::floor(stored_elements->value)) {
+    outcome.error = "ELEMENTS " + std::string(elements_word) + " is not a whole count above 0";
+    outcome.usage_error = true;
     return outcome;
   }
   outcome.input = DesignInput{std::string(frequency_word), std::string(elements_word),

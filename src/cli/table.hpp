@@ -32,6 +32,9 @@ struct DesignOutcome {
   // which argument it is about, without the program's name: "0 MHz: division by zero".
   std::string error;
   bool usage_error = false;
+  // The deck a build sheet records its design's model by; none for FREQ ELEMENTS, or a sheet
+  // that records none (the table's).
+  std::optional<ModelOptions> sheet_deck;
 };
 
 // Reads FREQ and ELEMENTS as the calculator stores them, without calculating: the input is

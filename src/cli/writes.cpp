@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -68,6 +69,15 @@ Checked write_output_file(const std::string& path, std::string_view text) {
     return Done{};
   }
   return replace_file(path, text);
+}
+
+std::string progress_text(std::string_view text, std::optional<int> columns) {
+  std::string line = "\r";
+  const std::size_t fits =
+      columns && *columns > 1 ? static_cast<std::size_t>(*columns - 1) : text.size();
+  line += text.substr(0, std::min(fits, text.size()));
+  line += "\033[K";
+  return line;
 }
 
 }  // namespace quadcalc

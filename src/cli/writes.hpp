@@ -2,6 +2,7 @@
 // write checked, and each place checked before any work is done for it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,10 @@ Checked check_output_file(const std::string& path);
 // writes to (/dev/stdout, or its name) is written through standard output, after what is
 // there.
 Checked write_output_file(const std::string& path, std::string_view text);
+
+// A progress line as a terminal of so many columns shows it on one row: "\r", the text cut
+// short of the last column (where a terminal wraps) and an erase to the line's end. Without a
+// width the text is whole.
+std::string progress_text(std::string_view text, std::optional<int> columns);
 
 }  // namespace quadcalc

@@ -100,10 +100,11 @@ double automatic_segment_m(double top_mhz) {
   return wavelength_m(top_mhz) / segments_per_wavelength;
 }
 
-int side_segments(double side_m, double segment_m, int at_least) {
+std::optional<int> side_segments(double side_m, double segment_m, int at_least) {
   // The small allowance keeps a side of exactly N segments at N.
-  int count = static_cast<int>(std::ceil(side_m / segment_m - 1e-9));
-  count = std::max(count, at_least);
+  const double exact = std::ceil(side_m / segment_m - 1e-9);
+  if (!(exact <= max_segments_per_side)) return std::nullopt;
+  int count = std::max(static_cast<int>(exact), at_least);
   if (count % 2 == 0) ++count;
   return count;
 }

@@ -61,8 +61,9 @@ inline constexpr double segments_per_wavelength = 40.0;
 inline constexpr int min_automatic_segments = 9;
 double automatic_segment_m(double top_mhz);
 
-// The segments of a side: as many of segment_m as it takes, at least at_least, and odd.
-int side_segments(double side_m, double segment_m, int at_least);
+// The segments of a side: as many of segment_m as it takes, at least at_least, and odd; none
+// when that is more than max_segments_per_side.
+std::optional<int> side_segments(double side_m, double segment_m, int at_least);
 
 // One loop across the boom, its plane at x_m and its centre centre_z_m high.
 struct LoopPlace {

@@ -8,14 +8,16 @@
 
 #include "calculator/calculator.hpp"
 #include "design/quad_model.hpp"
+#include "design/sheet_file.hpp"
 #include "nec/outcome.hpp"
 
 namespace quadcalc {
 
 struct BuildSheet {
-  QuadDimensions quad;         // in centimetres, whatever the file's unit
-  std::string frequency_text;  // the frequency as the file has it, "14.2"
-  std::string units;           // "cm", "mm", "in" or "ft"
+  QuadDimensions quad;               // in centimetres, whatever the file's unit
+  std::string frequency_text;        // the frequency as the file has it, "14.2"
+  std::string units;                 // "cm", "mm", "in" or "ft"
+  std::optional<ModelOptions> deck;  // the model it was designed for, where the sheet says
 };
 
 // A sheet's unit ("cm", "mm", "in", "ft") in centimetres; nothing for any other name.
@@ -28,9 +30,8 @@ inline constexpr std::string_view not_a_build_sheet = "not a build sheet";
 // message names the field that is wrong: "quad.json: elements[2].loop: missing".
 Outcome<BuildSheet> parse_build_sheet(std::string_view text, const std::string& name);
 
-// The text of a sheet's file, single-band or multiband, read once: a failure says why the
-// file cannot be read, or that it is too large to be a sheet.
-Outcome<std::string> read_sheet_text(const std::string& path);
+// The sheet from its parsed JSON, as parse_build_sheet.
+Outcome<BuildSheet> read_build_sheet_json(const SheetJson& sheet, const std::string& name);
 
 // A design as the table prints it: the same rows, the corner value being the side over the
 // square root of two, to the resolution; the boom the spacings' sum.

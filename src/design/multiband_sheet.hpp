@@ -19,9 +19,6 @@ struct MultibandSheet {
   std::optional<double> segment_m;  // as the figures were computed; automatic when missing
 };
 
-// Whether the text is a multiband build sheet's: a JSON object with "bands".
-bool is_multiband_sheet(std::string_view text);
-
 // Reads the sheet from the text of a file, and checks its model; a failure names the file and
 // the field.
 Outcome<MultibandSheet> parse_multiband_sheet(std::string_view text, const std::string& file);

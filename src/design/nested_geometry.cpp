@@ -62,6 +62,28 @@ double segment_distance(Vector p1, Vector q1, Vector p2, Vector q2) {
   return distance(p1 + s * d1, p2 + t * d2);
 }
 
+// The distance from a point to a straight segment.
+double point_distance(Vector p, Vector from, Vector to) {
+  const Vector d = to - from;
+  const double t = std::clamp(dot(p - from, d) / dot(d, d), 0.0, 1.0);
+  return distance(p, from + t * d);
+}
+
+// Joined wires that lie along one line, one running over the other: two loops' sides of the
+// same length and place, which NEC-2 would take as two wires in one place.
+bool overlapping(const AntennaWire& a, const AntennaWire& b, double gap) {
+  const Vector da = end_of(a) - start_of(a), db = end_of(b) - start_of(b);
+  const Vector cross{da.y * db.z - da.z * db.y, da.z * db.x - da.x * db.z,
+                     da.x * db.y - da.y * db.x};
+  constexpr double parallel_sine = 1e-6;
+  if (std::sqrt(dot(cross, cross)) > parallel_sine * std::sqrt(dot(da, da) * dot(db, db)))
+    return false;
+  const Vector middle_b = 0.5 * (start_of(b) + end_of(b));
+  const Vector middle_a = 0.5 * (start_of(a) + end_of(a));
+  return point_distance(middle_b, start_of(a), end_of(a)) < gap ||
+         point_distance(middle_a, start_of(b), end_of(b)) < gap;
+}
+
 bool joined(const AntennaWire& a, const AntennaWire& b) {
   for (const Vector p : {start_of(a), end_of(a)})
     for (const Vector q : {start_of(b), end_of(b)})
@@ -159,7 +181,12 @@ Checked check_wires(const NestedQuad& quad, const NestedModel& model) {
     const AntennaWire& a = model.antenna.wires[k];
     for (std::size_t j = k + 1; j < model.antenna.wires.size(); ++j) {
       const AntennaWire& b = model.antenna.wires[j];
-      if (joined(a, b)) continue;
+      if (joined(a, b)) {
+        if (overlapping(a, b, gap))
+          return failed(wire_name(quad, model, k) + " lies over " + wire_name(quad, model, j) +
+                        ": two wires in one place");
+        continue;
+      }
       const double apart = segment_distance(start_of(a), end_of(a), start_of(b), end_of(b));
       if (apart < gap)
         return failed(wire_name(quad, model, k) + " comes within " + millimetres(apart) + " of " +
@@ -284,10 +311,14 @@ Outcome<NestedModel> nested_model(const NestedQuad& quad, const ModelOptions& op
   for (std::size_t e = 0; e < elements; ++e) {
     for (std::size_t b = 0; b < quad.bands.size(); ++b) {
       const double side_m = quad.bands[b].loop_cm[e] / centimetres_per_metre / sides_per_loop;
-      const LoopPlace place{b,          e,
-                            x,          options.height_m.value_or(0.0),
-                            side_m,     side_segments(side_m, model.segment_m, at_least),
-                            e == driver};
+      const std::optional<int> segments = side_segments(side_m, model.segment_m, at_least);
+      if (!segments)
+        return Failure{status_failure, "segments of " + millimetres(model.segment_m) +
+                                           " would cut the " + band_name(quad.bands[b]) + " " +
+                                           element_name(e) + "'s sides into more than " +
+                                           std::to_string(max_segments_per_side) + " each"};
+      const LoopPlace place{b,      e,         x,          options.height_m.value_or(0.0),
+                            side_m, *segments, e == driver};
       if (const auto feed = add_loop(antenna.wires, options.shape, place)) antenna.feeds[b] = *feed;
     }
     if (e + 1 < elements) x += quad.spacing_cm[e] / centimetres_per_metre;

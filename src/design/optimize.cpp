@@ -312,24 +312,45 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
   meeting.seats.resize(count);
   std::vector<LocalSearch> searches(count);
   std::vector<std::thread> threads;
-  for (std::size_t k = 0; k < count; ++k) {
-    threads.emplace_back([&, k] {
-      try {
-        local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
-      } catch (const std::exception& failed) {
-        // NLopt's own failure (bad arguments, a generic failure) ends the search without a
-        // result, which is not to be mistaken for a finished one.
-        searches[k].failure = std::string("the search failed in NLopt: ") + failed.what();
-      }
+  threads.reserve(count);
+  std::vector<std::exception_ptr> failed(count);
+  // A thread that cannot start (memory or threads run out) abandons those already going,
+  // which are joined before the exception goes on to the session's owner.
+  const auto abandon = [&] {
+    {
       const std::lock_guard lock(meeting.mutex);
-      meeting.seats[k].done = true;
-      meeting.posted.notify_one();
-    });
+      meeting.abandoned = true;
+    }
+    meeting.answered.notify_all();
+    for (auto& thread : threads) thread.join();
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    try {
+      threads.emplace_back([&, k] {
+        try {
+          local_search(variables, limits, limits.step_scales[k], meeting, k, searches[k]);
+        } catch (const std::bad_alloc&) {
+          failed[k] = std::current_exception();
+        } catch (const std::exception& failure) {
+          // NLopt's own failure (bad arguments, a generic failure) ends the search without a
+          // result, which is not to be mistaken for a finished one.
+          searches[k].failure = std::string("the search failed in NLopt: ") + failure.what();
+        }
+        const std::lock_guard lock(meeting.mutex);
+        meeting.seats[k].done = true;
+        meeting.posted.notify_one();
+      });
+    } catch (...) {
+      abandon();
+      throw;
+    }
   }
   const MeetingEnd end = answer_meetings(meeting, goal, variables, known);
   for (auto& thread : threads) thread.join();
   if (end.thrown) std::rethrow_exception(end.thrown);
   if (end.failure) return *end.failure;
+  for (const auto& exception : failed)
+    if (exception) std::rethrow_exception(exception);
   for (const LocalSearch& search : searches)
     if (search.failure) return Failure{status_failure, *search.failure};
 
@@ -344,6 +365,9 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
       result.best = search.best;
     }
   }
+  // Only a goal that is never a number leaves every search without a best point.
+  if (result.best.empty())
+    return Failure{status_failure, "the search found no point whose goal is a number"};
   return result;
 }
 

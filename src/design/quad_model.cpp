@@ -179,8 +179,14 @@ Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double freque
   for (std::size_t i = 0; i < loops.size(); ++i) {
     const QuadLoop& loop = loops[i];
     const double side_m = loop.length_m / sides_per_loop;
-    const int segments = options.segments_per_side.value_or(
-        side_segments(side_m, segment_m, min_automatic_segments));
+    const std::optional<int> segments_chosen =
+        options.segments_per_side ? options.segments_per_side
+                                  : side_segments(side_m, segment_m, min_automatic_segments);
+    if (!segments_chosen)
+      return Failure{
+          status_failure,
+          loop.label + ": more than " + std::to_string(max_segments_per_side) + " segments a side"};
+    const int segments = *segments_chosen;
     const double length_m = side_m / segments;
     if (length_m < diameter_m)
       return Failure{status_failure, loop.label + ": " + std::to_string(segments) +

@@ -86,7 +86,9 @@ void append_pen_change(std::string& out, ColourDepth depth, std::optional<std::i
   if (to == TerminalCell::default_colours) {
     out += "0m";
   } else if (!from || *from == TerminalCell::default_colours) {
-    out += "0;";
+    // A reset in one sequence with direct colours is one that mlterm drops whole; after a
+    // reset of its own, every emulator takes them.
+    out += depth == ColourDepth::truecolor ? "0m\x1b[" : "0;";
     if (blinks(to)) out += "5;";
     append_foreground(out, depth, foreground_of(to));
     out += ';';

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +34,8 @@ constexpr const char* not_regular = "not a regular file";
 Outcome<int> open_to_read(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
-    return errno == ELOOP ? cannot("read", path, not_regular) : cannot("read", path, errno);
+    return errno == ELOOP ? cannot("read", path, "a symbolic link, which is not followed")
+                          : cannot("read", path, errno);
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
@@ -130,23 +132,45 @@ Entries entries_of(int directory_fd) {
   return entries;
 }
 
-// Removes what is inside the open directory; 0 or the first error number.
+// Removes what is inside the open directory; 0 or the first error number. The names are read
+// straight from the kernel into a buffer on the stack and removed as they come, so that a run
+// out of memory still leaves no files behind. Passes go on while one removes something, as a
+// directory changed under a read may not list every name.
 int remove_entries(int directory_fd) {
-  const auto entries = entries_of(directory_fd);
-  int first_error = entries.error;
-  for (const auto& name : entries.names) {
-    if (unlinkat(directory_fd, name.c_str(), 0) == 0) continue;
-    int error = errno;
-    if (error == EISDIR || error == EPERM) {
-      const int inner =
-          openat(directory_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (inner >= 0) {
-        error = remove_entries(inner);
-        close(inner);
-        if (error == 0) error = unlinkat(directory_fd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+  alignas(dirent64) std::array<char, 8192> buffer{};
+  int first_error = 0;
+  bool removed_any = true;
+  while (removed_any) {
+    removed_any = false;
+    first_error = 0;
+    if (lseek(directory_fd, 0, SEEK_SET) != 0) return errno;
+    while (true) {
+      const long count = syscall(SYS_getdents64, directory_fd, buffer.data(), buffer.size());
+      if (count < 0) return errno;
+      if (count == 0) break;
+      for (long at = 0; at < count;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (unlinkat(directory_fd, name, 0) == 0) {
+          removed_any = true;
+          continue;
+        }
+        int error = errno;
+        if (error == EISDIR || error == EPERM) {
+          const int inner =
+              openat(directory_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+          if (inner >= 0) {
+            error = remove_entries(inner);
+            close(inner);
+            if (error == 0) error = unlinkat(directory_fd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+            if (error == 0) removed_any = true;
+          }
+        }
+        if (first_error == 0) first_error = error;
       }
     }
-    if (first_error == 0) first_error = error;
   }
   return first_error;
 }

@@ -2,8 +2,12 @@
 // and the exit status the command ends with, up through every layer to the command.
 #pragma once
 
+#include <cerrno>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace quadcalc {
@@ -43,5 +47,19 @@ class Outcome {
 // An outcome with nothing to hand back but success.
 struct Done {};
 using Checked = Outcome<Done>;
+
+// An exception that abandoned a run as its failure: running out of memory or of threads says
+// so and what was being done ("out of memory while checking the quad"); any other exception
+// says what it is.
+inline Failure failure_of_exception(const std::exception& error, const std::string& doing) {
+  const auto* system = dynamic_cast<const std::system_error*>(&error);
+  const bool exhausted = system && (system->code() == std::errc::resource_unavailable_try_again ||
+                                    system->code() == std::errc::not_enough_memory);
+  if (exhausted)
+    return {status_failure, "out of memory while " + doing + " (no thread could start)"};
+  if (dynamic_cast<const std::bad_alloc*>(&error))
+    return {status_failure, "out of memory while " + doing};
+  return {status_failure, error.what()};
+}
 
 }  // namespace quadcalc

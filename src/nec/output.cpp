@@ -1,6 +1,7 @@
 #include "nec/output.hpp"
 
 #include <charconv>
+#include <cmath>
 
 namespace quadcalc {
 
@@ -28,10 +29,12 @@ std::vector<std::string_view> fields_of(std::string_view line) {
   return fields;
 }
 
+// A figure that is not finite ("nan", "inf") is no reading: the line is taken as unreadable.
 std::optional<double> number_of(std::string_view field) {
   double value = 0.0;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (error != std::errc{} || end != field.data() + field.size()) return std::nullopt;
+  if (error != std::errc{} || end != field.data() + field.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 

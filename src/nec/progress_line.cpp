@@ -1,6 +1,7 @@
 #include "nec/progress_line.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quadcalc {
 
@@ -14,23 +15,16 @@ std::string progress_line(const std::vector<SweepProgress>& sweeps, int columns)
     total += sweep.total;
   }
   const std::string all = std::to_string(done) + "/" + std::to_string(total);
-  return status_line({"quadcalc: nec2c: " + each + " points", "nec2c: " + each,
-                      "nec2c: " + all + " points", "nec2c " + all},
-                     columns);
-}
-
-std::string status_line(const std::vector<std::string>& forms, int columns) {
+  const std::string forms[] = {"quadcalc: nec2c: " + each + " points", "nec2c: " + each,
+                               "nec2c: " + all + " points", "nec2c " + all};
   const auto room = static_cast<std::size_t>(std::max(0, columns - 1));
-  std::string text = forms.empty() ? std::string() : forms.back().substr(0, room);
+  std::string text = forms[std::size(forms) - 1].substr(0, room);
   for (const auto& form : forms)
     if (form.size() <= room) {
       text = form;
       break;
     }
-  std::string line = "\r";
-  line += text;
-  line += "\033[K";
-  return line;
+  return "\r" + text + "\033[K";
 }
 
 }  // namespace quadcalc

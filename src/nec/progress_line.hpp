@@ -1,5 +1,4 @@
-// The session's progress line: each sweep's frequencies done, in the most words that fit; and
-// the fitting of any status line to the terminal, which the searches' lines share.
+// The session's progress line: each sweep's frequencies done, in the most words that fit.
 #pragma once
 
 #include <string>
@@ -17,9 +16,5 @@ struct SweepProgress {
 // The progress line that fits a terminal this many columns wide, in the most words that fit
 // and never in the last column (which would wrap): "\r", the text and an erase to its end.
 std::string progress_line(const std::vector<SweepProgress>& sweeps, int columns);
-
-// A status line in the first of the forms (longest first) that fits a terminal this many
-// columns wide, else the last one cut to fit: "\r", the text and an erase to its end.
-std::string status_line(const std::vector<std::string>& forms, int columns);
 
 }  // namespace quadcalc

@@ -1,21 +1,26 @@
 #include "nec/session.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -76,15 +81,29 @@ void signal_groups(int number) {
     if (slot != 0) kill(-static_cast<pid_t>(slot), number);
 }
 
+// The time the run has spent stopped, which the timeout does not count: --timeout is for nec2c's
+// work, and a stopped nec2c does none.
+std::atomic<long long> stopped_ns{0};
+static_assert(std::atomic<long long>::is_always_lock_free, "the stop handler adds to it");
+
+long long monotonic_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
 // Ctrl+Z stops quadcalc's process group, which the children have left: they are stopped with
 // it, and continued with it.
 void on_stop(int number) {
   const int saved_errno = errno;
   signal_groups(SIGSTOP);
+  const long long stopped_at = monotonic_ns();
   raise_with_default_action(number);
+  stopped_ns += monotonic_ns() - stopped_at;
   const struct sigaction again = handler_action(on_stop);
   sigaction(number, &again, nullptr);
   signal_groups(SIGCONT);
+  wake();
   errno = saved_errno;
 }
 
@@ -231,6 +250,63 @@ void close_output(Part& part) {
   _exit(127);
 }
 
+constexpr std::string_view directory_prefix = "quadcalc-";
+
+// A run holds a lock on its directory for as long as it lives, and the kernel lets go of it
+// however the run ends, SIGKILL too. A directory of ours whose lock can be taken is a dead
+// run's: its decks are removed.
+void remove_abandoned_directories(const std::string& base) {
+  DIR* listing = opendir(base.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::string> abandoned;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (!name.starts_with(directory_prefix)) continue;
+    const std::string directory = base + "/" + name;
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      abandoned.push_back(directory);
+    close(fd);
+  }
+  closedir(listing);
+  for (const std::string& directory : abandoned) static_cast<void>(remove_tree(directory));
+}
+
+// The run's directory, locked before it takes the name that the clean-up looks for, so that no
+// other run ever finds it unlocked; the lock's descriptor, or -1 with errno set.
+int make_locked_directory(const std::string& base, std::string& directory) {
+  constexpr int attempts = 100;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::string making = base + "/.quadcalc-XXXXXX";
+    if (mkdtemp(making.data()) == nullptr) return -1;
+    const int fd = open(making.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (fd >= 0) close(fd);
+      rmdir(making.c_str());
+      errno = error;
+      return -1;
+    }
+    const std::string named =
+        base + "/" + std::string(directory_prefix) + making.substr(making.size() - 6);
+    if (renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0) {
+      directory = named;
+      return fd;
+    }
+    const int error = errno;
+    close(fd);
+    rmdir(making.c_str());
+    if (error != EEXIST) {
+      errno = error;
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 NecSession::NecSession(NecSettings chosen)
@@ -245,13 +321,13 @@ Outcome<std::unique_ptr<NecSession>> NecSession::open(NecSettings settings) {
   std::unique_ptr<NecSession> session(new NecSession(std::move(settings)));
   const char* tmpdir = std::getenv("TMPDIR");
   const std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-  std::string pattern = base + "/quadcalc-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
+  remove_abandoned_directories(base);
+  session->owner_lock_ = make_locked_directory(base, session->directory_);
+  if (session->owner_lock_ < 0) {
     session->ended_ = true;
     return Failure{status_failure,
                    "cannot make a temporary directory in " + base + ": " + std::strerror(errno)};
   }
-  session->directory_ = pattern;
   if (pipe2(session->wake_pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
     return Failure{status_failure, std::string("cannot make a pipe: ") + std::strerror(errno)};
   if (const auto& kept = session->settings_.keep_directory) {
@@ -259,6 +335,7 @@ Outcome<std::unique_ptr<NecSession>> NecSession::open(NecSettings settings) {
     if (auto writable = check_can_write_in(*kept); !writable) return writable.failure();
   }
   caught_signal = 0;
+  stopped_ns = 0;
   wake_fd = session->wake_pipe_[1];
   struct sigaction action {};
   action.sa_sigaction = on_ending_signal;
@@ -286,13 +363,17 @@ Checked NecSession::end() {
   Checked kept = Done{};
   if (settings_.keep_directory && !directory_.empty())
     kept = copy_files(directory_, *settings_.keep_directory);
-  Checked removed = directory_.empty() ? Checked(Done{}) : remove_tree(directory_);
-  signals_.give_back();
+  // The session's descriptors go first, so that a run at its limit of open files still has
+  // the few the removal needs. A signal from here on is only noted (caught_signal).
   wake_fd = -1;
   for (int& fd : wake_pipe_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  if (owner_lock_ >= 0) ::close(owner_lock_);
+  owner_lock_ = -1;
+  Checked removed = directory_.empty() ? Checked(Done{}) : remove_tree(directory_);
+  signals_.give_back();
   return !kept ? kept : removed;
 }
 
@@ -474,7 +555,8 @@ std::optional<Failure> NecSession::wait_for_children(const std::vector<NecJob>& 
                                                      std::vector<Part>& parts) {
   constexpr auto progress_delay = std::chrono::milliseconds(500);
   constexpr auto progress_interval = std::chrono::milliseconds(100);
-  const auto now = std::chrono::steady_clock::now();
+  // steady_clock is CLOCK_MONOTONIC, which the stop handler measures by.
+  const auto now = std::chrono::steady_clock::now() - std::chrono::nanoseconds(stopped_ns.load());
   if (now >= deadline_)
     return Failure{status_timed_out, settings_.program + " did not finish within " +
                                          format_number("%g", settings_.timeout_s) + " s"};
@@ -584,6 +666,11 @@ Outcome<NecOutput> NecSession::read_job_output(const NecJob& job, const std::vec
   for (std::size_t p = first; p < first + count; ++p) {
     const auto& part = parts[p];
     const auto unreadable = [&](const std::string& what) {
+      // nec2c stops writing at a full disk without saying so: the output is only short.
+      struct statvfs space {};
+      if (statvfs(directory_.c_str(), &space) == 0 && space.f_bavail == 0)
+        return Failure{status_nec2c_failed, "cannot read " + part.output + ": " +
+                                                std::strerror(ENOSPC) + " (" + what + ")"};
       return Failure{status_nec2c_failed, "cannot read " + part.output + ": " + what};
     };
     NecOutputReader reader;

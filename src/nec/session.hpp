@@ -124,6 +124,7 @@ class NecSession : public NecEngine {
   std::chrono::steady_clock::time_point deadline_;
   SignalTakeover signals_;
   std::array<int, 2> wake_pipe_ = {-1, -1};
+  int owner_lock_ = -1;          // held while the run lives; see remove_abandoned_directories
   int files_written_ = 0;        // numbers the decks, so that no two share a name
   std::vector<pid_t> running_;   // the children not yet reaped, each its group's leader
   double memory_in_use_ = 0.0;   // the running children's estimate, in bytes

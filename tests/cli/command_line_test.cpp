@@ -14,6 +14,7 @@
 #include "cli/report_text.hpp"
 #include "cli/search_progress.hpp"
 #include "cli/table.hpp"
+#include "cli/writes.hpp"
 #include "console/line_input.hpp"
 #include "runtime/run_control.hpp"
 
@@ -66,11 +67,11 @@ const ArgumentCase argument_cases[] = {
     {{"--help", "table"}, 2, "quadcalc: unexpected argument table"},
     {{"--bogus"}, 2, "quadcalc: unknown argument --bogus"},
     {{"-v"}, 2, "quadcalc: unknown argument -v"},
-    {{"Table", "14.2", "5"}, 2, "quadcalc: unknown argument Table"},
+    {{"Table", "14.2", "5"}, 2, "quadcalc: unknown argument Table (did you mean table?)"},
     {{""}, 2, "quadcalc: unknown argument "},
     {{"table"}, 2, "quadcalc: table needs FREQ and ELEMENTS"},
     {{"table", "14.2"}, 2, "quadcalc: table needs FREQ and ELEMENTS"},
-    {{"table", "14.2", "5", "6"}, 2, "quadcalc: table needs FREQ and ELEMENTS"},
+    {{"table", "14.2", "5", "6"}, 2, "quadcalc: unexpected argument 6"},
     // Strict numbers: the form would read all of these, most of them as 0.
     {{"table", "14.2x", "5"}, 2, "quadcalc: FREQ 14.2x is not a number"},
     {{"table", "14.2", "5e"}, 2, "quadcalc: ELEMENTS 5e is not a number"},
@@ -78,7 +79,19 @@ const ArgumentCase argument_cases[] = {
     {{"table", "", "5"}, 2, "quadcalc: FREQ  is not a number"},
     {{"table", ".", "5"}, 2, "quadcalc: FREQ . is not a number"},
     {{"table", "&H10", "5"}, 2, "quadcalc: FREQ &H10 is not a number"},
-    {{"table", "14,2", "5"}, 2, "quadcalc: FREQ 14,2 is not a number"},
+    {{"table", "14,2", "5"}, 2, "quadcalc: FREQ 14,2 is not a number: use a decimal point (14.2)"},
+    {{"table", "14.2MHz", "5"},
+     2,
+     "quadcalc: FREQ 14.2MHz is not a number: give the number alone (14.2)"},
+    {{"table", "14.2", "5el"},
+     2,
+     "quadcalc: ELEMENTS 5el is not a number: give the number alone (5)"},
+    {{"tabel", "14.2", "5"}, 2, "quadcalc: unknown argument tabel (did you mean table?)"},
+    {{"chek", "14.2", "5"}, 2, "quadcalc: unknown argument chek (did you mean check?)"},
+    {{"optimise", "14.2", "5"}, 2, "quadcalc: unknown argument optimise (did you mean optimize?)"},
+    {{"14.2", "5"},
+     2,
+     "quadcalc: unknown argument 14.2: a subcommand is missing (quadcalc table 14.2 5)"},
     {{"table", "1d3", "5"}, 2, "quadcalc: FREQ 1d3 is not a number"},
     {{"table", "-"}, 2, "quadcalc: table needs FREQ and ELEMENTS"},
     // Any number in the plain syntax is a number; beyond the form's reach it still overflows
@@ -93,8 +106,18 @@ const ArgumentCase argument_cases[] = {
     {{"table", "14.2", "-4294967291"},
      1,
      "quadcalc: -4294967291 elements: out of range (at most 16777216 either way)"},
-    {{"table", "14.2", "-16777216"}, 0, ""},
-    {{"table", "14.2", "16777217"}, 1, "quadcalc: 16777217 elements: more than 17 directors"},
+    {{"table", "14.2", "16777216"}, 1, "quadcalc: 16777216 elements: more than 17 directors"},
+    {{"table", "14.2", "16777217"},
+     1,
+     "quadcalc: 16777217 elements: out of range (at most 16777216 either way)"},
+    {{"table", "14.2", "-16777217"},
+     1,
+     "quadcalc: -16777217 elements: out of range (at most 16777216 either way)"},
+    // A subcommand's design: a positive frequency and a whole count.
+    {{"table", "-14.2", "5"}, 2, "quadcalc: FREQ -14.2 is not a frequency above 0"},
+    {{"table", "14.2", "2.5"}, 2, "quadcalc: ELEMENTS 2.5 is not a whole count above 0"},
+    {{"table", "14.2", "0"}, 2, "quadcalc: ELEMENTS 0 is not a whole count above 0"},
+    {{"nec", "14.2", "5", "6"}, 2, "quadcalc: unexpected argument 6"},
     {{"table", "14.2", "5", "--format", "xml"}, 2, "quadcalc: --format xml: text, csv or json"},
     {{"table", "14.2", "5", "--units", "m"}, 2, "quadcalc: --units m: cm, mm, in or ft"},
     {{"table", "14.2", "5", "--units"}, 2, "quadcalc: --units needs a value"},
@@ -105,7 +128,18 @@ const ArgumentCase argument_cases[] = {
     {{"table", "14.2", "5", "--form"}, 2, "quadcalc: unknown option --form"},
     {{"table", "14.2", "5", "--help=x"}, 2, "quadcalc: unknown option --help=x"},
     {{"table", "14.2", "5", "--format=json"}, 0, ""},
-    {{"table", "--", "-14.2", "5"}, 0, ""},
+    {{"check", "14.2", "5", "--span", "1e-15", "--svg", "s.svg"},
+     2,
+     "quadcalc: --span 1e-15: a percentage from 0.01 to 50"},
+    // The last of an option given twice would win unseen.
+    {{"table", "14.2", "5", "--format", "csv", "--format", "json"},
+     2,
+     "quadcalc: --format is given twice"},
+    {{"nec", "--design", "a.json", "--design=b.json"}, 2, "quadcalc: --design is given twice"},
+    {{"check", "14.2", "5", "--fast-ground", "--fast-ground"},
+     2,
+     "quadcalc: --fast-ground is given twice"},
+    {{"table", "--", "-14.2", "5"}, 2, "quadcalc: FREQ -14.2 is not a frequency above 0"},
     {{"table", "--help"}, 0, ""},
     {{"nec", "--help"}, 0, ""},
     {{"check", "--help"}, 0, ""},
@@ -114,13 +148,13 @@ const ArgumentCase argument_cases[] = {
     {{"table", "14.2", "5"}, 0, ""},
     {{"table", "--format", "json", "14.2", "5"}, 0, ""},
     {{"table", "+1.42E1", "5.0"}, 0, ""},
-    {{"table", "-14.2", "4"}, 0, ""},
-    {{"table", "14.2", "4.5"}, 0, ""},
-    {{"table", "14.2", "-5"}, 0, ""},
+    {{"table", "-14.2", "4"}, 2, "quadcalc: FREQ -14.2 is not a frequency above 0"},
+    {{"table", "14.2", "4.5"}, 2, "quadcalc: ELEMENTS 4.5 is not a whole count above 0"},
+    {{"table", "14.2", "-5"}, 2, "quadcalc: ELEMENTS -5 is not a whole count above 0"},
     {{"table", "0.98", "2"}, 0, ""},
     {{"table", "14.2", "19"}, 0, ""},
-    {{"table", "0", "5"}, 1, "quadcalc: 0 MHz: division by zero"},
-    {{"table", "-0.0", "5"}, 1, "quadcalc: -0.0 MHz: division by zero"},
+    {{"table", "0", "5"}, 2, "quadcalc: FREQ 0 is not a frequency above 0"},
+    {{"table", "-0.0", "5"}, 2, "quadcalc: FREQ -0.0 is not a frequency above 0"},
     {{"table", "0.97", "2"}, 1, "quadcalc: 0.97 MHz: overflow"},
     {{"table", "1e-30", "2"}, 1, "quadcalc: 1e-30 MHz: overflow"},
     {{"table", "1e39", "5"}, 1, "quadcalc: 1e39 MHz: overflow"},
@@ -158,11 +192,9 @@ const ArgumentCase argument_cases[] = {
      2,
      "quadcalc: --wire-diameter 2mm: a diameter from 0.01 to 100 mm"},
     {{"nec", "14.2", "5", "--wire-diameter"}, 2, "quadcalc: --wire-diameter needs a value"},
-    {{"nec", "0", "5"}, 1, "quadcalc: 0 MHz: division by zero"},
+    {{"nec", "0", "5"}, 2, "quadcalc: FREQ 0 is not a frequency above 0"},
     {{"nec", "14.2", "20"}, 1, "quadcalc: 20 elements: more than 17 directors"},
-    {{"nec", "-14.2", "5"},
-     1,
-     "quadcalc: -14.2 MHz, 5 elements: the frequency must be positive to model"},
+    {{"nec", "-14.2", "5"}, 2, "quadcalc: FREQ -14.2 is not a frequency above 0"},
     {{"nec", "30000", "3"},
      1,
      "quadcalc: 30000 MHz, 3 elements: Reflector to Driver spacing is 0 cm: spacings must be "
@@ -224,6 +256,8 @@ TEST(CommandLineTest, EachSubcommandPrintsItsOwnUsage) {
     const CommandOutcome outcome = run({name, "--help"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.standard_output, subcommand_usage(name));
+    // -h as the whole command line takes it.
+    EXPECT_EQ(run({name, "-h"}).standard_output, outcome.standard_output);
     EXPECT_EQ(
         first_line(outcome.standard_output).rfind("Usage: quadcalc " + name + " FREQ ELEMENTS", 0),
         0u);
@@ -233,6 +267,10 @@ TEST(CommandLineTest, EachSubcommandPrintsItsOwnUsage) {
   EXPECT_NE(subcommand_usage("check").find("  --z0 OHMS "), std::string::npos);
   EXPECT_EQ(subcommand_usage("table").find("--z0"), std::string::npos);
   EXPECT_EQ(subcommand_usage("nec").find("--format"), std::string::npos);
+  // Only the subcommands that run nec2c end with its statuses.
+  EXPECT_EQ(subcommand_usage("table").find("nec2c cannot be run"), std::string::npos);
+  EXPECT_EQ(subcommand_usage("nec").find("nec2c cannot be run"), std::string::npos);
+  EXPECT_NE(subcommand_usage("check").find("nec2c cannot be run"), std::string::npos);
   EXPECT_EQ(subcommand_usage("bogus"), "");
 }
 
@@ -418,6 +456,23 @@ TEST(TableTest, LongTablesHoldEveryRowTheCalculationPrints) {
 }
 
 // nec2c's version text and the file names are the reports' only strings from outside.
+// A progress line that wraps in a narrow pane leaves a row behind at every update.
+TEST(ProgressLineTest, FitsTheTerminalShortOfItsLastColumn) {
+  const std::string text = "quadcalc: tuning: 120 evaluations, goal 0.53, 4.2 s";
+  const struct {
+    std::optional<int> columns;
+    std::string shown;
+  } cases[] = {
+      {std::nullopt, text},
+      {80, text},
+      {30, text.substr(0, 29)},
+      {static_cast<int>(text.size()), text.substr(0, text.size() - 1)},
+      {1, text},  // no width worth the name: the line as it is
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(progress_text(text, c.columns), "\r" + c.shown + "\033[K") << c.columns.value_or(0);
+}
+
 TEST(ReportTextTest, JsonStringsHoldAnyText) {
   std::string every_control;
   for (char c = 1; c < 0x20; ++c) every_control += c;
@@ -459,12 +514,15 @@ TEST(SearchProgressLine, FitsTheTerminalAndSaysHowFar) {
       {31, "optimize: 120/1223, goal 0.605"},
       {30, "optimize 120/1223"},
       {10, "optimize "},
-      {1, ""},
-      {0, ""},
+      // No width worth the name: the shortest form as it is.
+      {1, "optimize 120/1223"},
+      {0, "optimize 120/1223"},
   };
   for (const auto& [columns, text] : cases) {
     EXPECT_EQ(search_progress_line(search, columns), "\r" + text + "\033[K") << columns;
-    EXPECT_LT(static_cast<int>(text.size()), std::max(columns, 1)) << columns;
+    if (columns > 1) {
+      EXPECT_LT(static_cast<int>(text.size()), columns) << columns;
+    }
   }
   // A stage without evaluations says only what it does.
   EXPECT_EQ(search_progress_line({"optimize: checking both designs", 0, 0, 0.0, 0.0}, 80),

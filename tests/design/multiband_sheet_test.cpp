@@ -44,6 +44,11 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// A value of arrays nested so deep.
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
 TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
   const struct {
     std::string text;
@@ -57,13 +62,60 @@ TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
       {replaced(good_sheet, "\"loop\": 14300", "\"loop\": \"14300\""),
        "a.json: field \"bands[1].elements[1].loop\": a positive length"},
       {replaced(good_sheet, "\"frequency_mhz\": 21.2", "\"frequency_mhz\": 0"),
-       "a.json: field \"bands[1].frequency_mhz\": a frequency in MHz"},
+       "a.json: field \"bands[1].frequency_mhz\": a frequency from 0.98 to 1e+06 MHz"},
       {replaced(good_sheet, "\"loop\": 14950, \"spacing\": 2480",
                 "\"loop\": 14950, \"spacing\": 2500"),
        "a.json: field \"bands[1].elements[0].spacing\": the bands share one boom, so their "
        "spacings are the same"},
       {replaced(good_sheet, "\"idle\": \"open\"", "\"idle\": \"shorted\""),
        "a.json: field \"model.idle\": short, open or z0"},
+      {good_sheet + " x", "a.json: not JSON (at byte"},
+      {replaced(good_sheet, "\"loop\": 14300", "\"loop\": 1e400"),
+       "a.json: not JSON (a number beyond the range of a double)"},
+      // Depth is refused as the text is parsed: nothing recurses over it afterwards.
+      {replaced(good_sheet, "\"kind\"", "\"extra\": " + nested(200000) + ", \"kind\""),
+       "a.json: not a build sheet: nested deeper than 32 levels"},
+      {replaced(good_sheet, "\"element_count\": 2", "\"element_count\": " + nested(100000)),
+       "a.json: not a build sheet: nested deeper than 32 levels"},
+      // Every field is read with its type checked.
+      {replaced(good_sheet, "\"fast_ground\": true", "\"fast_ground\": \"yes\""),
+       "a.json: field \"model.fast_ground\": true or false"},
+      {replaced(good_sheet, "\"fast_ground\": true", "\"fast_ground\": 1"),
+       "a.json: field \"model.fast_ground\": true or false"},
+      {replaced(good_sheet, "\"fast_ground\": true", "\"fast_ground\": [1]"),
+       "a.json: field \"model.fast_ground\": true or false"},
+      {replaced(good_sheet, "\"shape\": \"diamond\"", "\"shape\": [\"diamond\"]"),
+       "a.json: field \"model.shape\": square or diamond"},
+      {replaced(good_sheet, "\"element_count\": 2", "\"element_count\": \"2\""),
+       "a.json: field \"element_count\": a count of the elements"},
+      // The ranges of the options and of the single-band sheet.
+      {replaced(good_sheet, "\"loop\": 22160", "\"loop\": 221600"),
+       "a.json: field \"bands[0].elements[0].loop\": 221600 mm is 10.5 wavelengths; a quad's "
+       "loop is about one"},
+      {replaced(good_sheet, "\"loop\": 22160", "\"loop\": 1e308"),
+       "a.json: field \"bands[0].elements[0].loop\": 1e+308 mm is 4.737e+303 wavelengths"},
+      {replaced(good_sheet, "\"frequency_mhz\": 14.2", "\"frequency_mhz\": 1e-300"),
+       "a.json: field \"bands[0].frequency_mhz\": a frequency from 0.98 to 1e+06 MHz"},
+      {replaced(replaced(good_sheet, "\"spacing\": 2480", "\"spacing\": 1e-8"), "\"spacing\": 2480",
+                "\"spacing\": 1e-8"),
+       "a.json: field \"bands[0].elements[0].spacing\": 1e-08 mm is 4.737e-13 wavelengths; "
+       "elements are 0.01 to 1 apart"},
+      {replaced(good_sheet, "\"wire_diameter_mm\": 1.5", "\"wire_diameter_mm\": 1e-7"),
+       "a.json: field \"model.wire_diameter_mm\": a diameter from 0.01 to 100 mm"},
+      {replaced(good_sheet, "\"z0_ohms\": 75", "\"z0_ohms\": 1e-300"),
+       "a.json: field \"model.z0_ohms\": a line impedance from 1 to 1000 ohms"},
+      {replaced(good_sheet, "\"z0_ohms\": 75", "\"z0_ohms\": 1e308"),
+       "a.json: field \"model.z0_ohms\": a line impedance from 1 to 1000 ohms"},
+      {replaced(good_sheet, "\"element_count\": 2", "\"element_count\": 3"),
+       "a.json: field \"element_count\": 3, but 2 elements are listed"},
+      {replaced(good_sheet, "\"loop\": 14300, \"spacing\": null",
+                "\"loop\": 14300, \"spacing\": 2480"),
+       "a.json: field \"bands[1].elements[1].spacing\": the last element has none (null)"},
+      {replaced(good_sheet, "\"height_m\": 15, ", ""),
+       "a.json: field \"model.ground\": a ground needs \"height_m\""},
+      {replaced(good_sheet, "\"segment_mm\": 250", "\"segment_mm\": 1e-9"),
+       "a.json: segments of 0.00 mm would cut the 14.2 MHz reflector's sides into more than 999 "
+       "each"},
       // Lengths that read as numbers but cannot be a nested quad.
       {replaced(good_sheet, "\"loop\": 14950", "\"loop\": 22150"),
        "a.json: the 14.2 MHz reflector's lower right side (wire 1) comes within 1.25 mm"},

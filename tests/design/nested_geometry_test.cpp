@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,11 @@ struct GeometryCase {
   LoopShape shape;
   std::optional<double> height_m;
 };
+
+// The case by its name in the test's listing, where gtest would otherwise dump its bytes.
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class NestedGeometry : public testing::TestWithParam<GeometryCase> {};
 
@@ -121,6 +127,10 @@ ModelOptions with(std::optional<int> segments, double diameter_mm, std::optional
   return options;
 }
 
+void PrintTo(const ModelErrorCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class NestedModelErrors : public testing::TestWithParam<ModelErrorCase> {};
 
 TEST_P(NestedModelErrors, SayWhichWireAndWhy) {
@@ -159,6 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "the 21.2 MHz driver's bottom side (wire 9) comes within 18.8 mm of the "
                        "21.5 MHz driver's bottom side (wire 13): wires must stay 4 radii (20.0 mm) "
                        "apart"},
+        // Loops of one length share their end points, so they count as joined.
+        ModelErrorCase{"coincident_loops",
+                       NestedQuad{{{14.2, {2254, 2113}}, {21.2, {2254, 1415}}}, {240}},
+                       with({}, 2.0, {}),
+                       {},
+                       "the 14.2 MHz reflector's bottom side (wire 1) lies over the 21.2 MHz "
+                       "reflector's bottom side (wire 5): two wires in one place"},
+        ModelErrorCase{
+            "segments_beyond_count", three_bands(2), with({}, 2.0, {}), 1e-12,
+            "segments of 0.00 mm would cut the 14.2 MHz reflector's sides into more than 999 each"},
         ModelErrorCase{"into_the_ground",
                        three_bands(2),
                        with({}, 2.0, 2.5),

@@ -333,13 +333,13 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
   const std::string good_elements =
       R"("elements": [{"loop": 2254, "spacing": 423}, {"loop": 2113, "spacing": null}])";
   const Case cases[] = {
-      {"{\"frequency_mhz\": 14.2,", "q.json: not JSON"},
+      {"{\"frequency_mhz\": 14.2,", "q.json: not JSON (at byte 24)"},
       {"[1, 2]", "q.json: not a build sheet"},
       {R"({"frequency_mhz": 14.2, "units": "cm"})", "q.json: not a build sheet"},
       {R"({"units": "cm", "elements": []})", "q.json: frequency_mhz: missing"},
       {R"({"frequency_mhz": 14.2, "elements": []})", "q.json: units: missing"},
       {R"({"frequency_mhz": "14.2", "units": "cm", "elements": []})",
-       "q.json: frequency_mhz: a frequency in MHz above 0"},
+       "q.json: frequency_mhz: a frequency from 0.1 to 1e+06 MHz"},
       {R"({"frequency_mhz": 14.2, "units": "yd", "elements": []})",
        "q.json: units: cm, mm, in or ft"},
       {R"({"frequency_mhz": 14.2, "units": "cm", "elements": [{"loop": 2254}]})",
@@ -356,9 +356,33 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
        "q.json: elements[1].loop: a length above 0"},
       {R"({"frequency_mhz": 14.2, "units": "cm", "elements": [{"loop": 2254, "spacing": 423}, {"loop": 2113, "spacing": 400}]})",
        "q.json: elements[1].spacing: the last element has none (null)"},
+      // Nesting refused as it is parsed, so that nothing recurses over it.
+      {R"({"frequency_mhz": 14.2, "units": "cm", "extra": )" + std::string(200000, '[') +
+           std::string(200000, ']') + ", " + good_elements + "}",
+       "q.json: not a build sheet: nested deeper than 32 levels"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "element_count": )" + std::string(100000, '[') +
+           std::string(100000, ']') + ", " + good_elements + "}",
+       "q.json: not a build sheet: nested deeper than 32 levels"},
+      {R"({"frequency_mhz": 1e-300, "units": "cm", )" + good_elements + "}",
+       "q.json: frequency_mhz: a frequency from 0.1 to 1e+06 MHz"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "elements": [{"loop": 2254, "spacing": 1e-9}, {"loop": 2113}]})",
+       "q.json: elements[0].spacing: 1e-09 cm is 4.737e-13 wavelengths; elements are 0.01 to 1 "
+       "apart"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "elements": [{"loop": 1e300, "spacing": 423}, {"loop": 2113}]})",
+       "q.json: elements[0].loop: 1e+300 cm is 4.737e+296 wavelengths at 14.2 MHz; a quad's loop "
+       "is about one"},
+      // The model the sheet records, read as the multiband sheet's is.
+      {R"({"frequency_mhz": 14.2, "units": "cm", "deck": {"height_m": 15, "fast_ground": "yes"}, )" +
+           good_elements + "}",
+       "q.json: deck.fast_ground: true or false"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "deck": {"ground": "poor"}, )" + good_elements +
+           "}",
+       "q.json: deck.ground: a ground needs \"height_m\""},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "deck": "free space", )" + good_elements + "}",
+       "q.json: deck: an object"},
       // Millimetres said, centimetres meant.
       {R"({"frequency_mhz": 14.2, "units": "mm", )" + good_elements + "}",
-       "q.json: elements[0].loop: 2254 mm is 0.11 wavelengths at 14.2 MHz; a quad's loop is "
+       "q.json: elements[0].loop: 2254 mm is 0.1068 wavelengths at 14.2 MHz; a quad's loop is "
        "about one"},
   };
   for (const Case& c : cases) {

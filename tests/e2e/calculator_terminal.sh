@@ -10,7 +10,7 @@ require_terminal
 socket="quadcalc-terminal-e2e-$$"
 work="$(mktemp -d)"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'end_tmux "$socket"; rm -rf "$work"' EXIT
 
 failures=0
 fail() {
@@ -22,12 +22,10 @@ screen_text() { tm capture-pane -p -t run; }
 source "$(dirname "$0")/pane_cursor.bash"
 cursor() { pane_cursor tm run; }
 
-# Waits up to ten seconds for a text to appear on the screen; the run cannot go on without it.
+shows() { screen_text | grep -qF -- "$1"; }
+# Waits for a text to appear on the screen; the run cannot go on without it.
 wait_for() {
-  for _ in $(seq 100); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
+  eventually shows "$1" && return 0
   echo "FAIL \"$1\" never appeared on this screen:"
   screen_text
   exit 1
@@ -35,16 +33,15 @@ wait_for() {
 
 # Waits for the cursor to be shown (1) or hidden (0) at a 1-based row and column; a hidden
 # cursor's place is not checked.
+cursor_at() {
+  local now
+  now=$(cursor)
+  [[ "$now" == "$1" || ($1 == 0 && "${now##* }" == 0) ]]
+}
 wait_for_cursor() {
   local expected
   if [[ $1 -eq 1 ]]; then expected="$(($3 - 1)) $(($2 - 1)) 1"; else expected="0"; fi
-  for _ in $(seq 100); do
-    local now
-    now=$(cursor)
-    [[ "$now" == "$expected" || ($1 -eq 0 && "${now##* }" == 0) ]] && return 0
-    sleep 0.1
-  done
-  fail "cursor is \"$(cursor)\", expected \"$expected\""
+  eventually cursor_at "$expected" || fail "cursor is \"$(cursor)\", expected \"$expected\""
 }
 
 # Compares the whole pane with the expected rows on standard input.

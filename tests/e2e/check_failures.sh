@@ -2,8 +2,6 @@
 # quadcalc check when nec2c is missing, fails, hangs or is interrupted: the message, the exit
 # status, and nothing left behind (no temporary files, no nec2c running).
 source "$(dirname "$0")/cli_common.bash"
-export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
 
 # expect STATUS STDERR-TEXT ARGUMENTS...: the exit status, and the first line of stderr.
 expect() {
@@ -37,10 +35,10 @@ expect 2 "quadcalc: check needs FREQ and ELEMENTS" "$binary" check 14.2
 expect 2 "quadcalc: --z0 x: a line impedance from 1 to 1000 ohms" "$binary" check 14.2 5 --z0 x
 expect 2 "quadcalc: --z0 1e300: a line impedance from 1 to 1000 ohms" \
   "$binary" check 14.2 5 --z0 1e300
-expect 2 "quadcalc: --span 0: a percentage above 0, at most 50" "$binary" check 14.2 5 --span 0
+expect 2 "quadcalc: --span 0: a percentage from 0.01 to 50" "$binary" check 14.2 5 --span 0
 expect 2 "quadcalc: unknown option --bogus" "$binary" check 14.2 5 --bogus
 expect 2 "quadcalc: a ground needs --height" "$binary" check 14.2 5 --ground good
-expect 1 "quadcalc: 0 MHz: division by zero" "$binary" check 0 5
+expect 1 "quadcalc: 0.97 MHz: overflow" "$binary" check 0.97 5
 # A figure outside an option's range is a usage error; what NEC-2 cannot compute within it is
 # the model's error, found before any nec2c runs.
 expect 2 "quadcalc: --wire-diameter 0.00001: a diameter from 0.01 to 100 mm" \
@@ -69,16 +67,19 @@ set -m
 rm -f "$work/pids"
 "$binary" check 14.2 5 --nec2c "$work/hanging-nec2c" >/dev/null 2>&1 &
 check=$!
-for _ in $(seq 100); do
-  [ -s "$work/pids" ] && [ "$(wc -l <"$work/pids")" -ge 2 ] && break
-  sleep 0.05
-done
-[ -s "$work/pids" ] || fail "the stand-in never ran"
+# Two at once, where the check may use two cores.
+at_once=$(($(nproc) < 2 ? 1 : 2))
+recorded() { [ -f "$work/pids" ] && [ "$(wc -l <"$work/pids")" -ge "$at_once" ]; }
+eventually recorded || fail "the stand-in never ran"
 kill -INT "$check"
 wait "$check"
 status=$?
 [ "$status" -eq 130 ] || fail "Ctrl+C: exit status $status, not 130 (death by SIGINT)"
-sleep 0.1
+all_gone() {
+  local pid
+  while read -r pid; do ! kill -0 "$pid" 2>/dev/null || return 1; done <"$work/pids"
+}
+eventually all_gone
 while read -r pid; do
   kill -0 "$pid" 2>/dev/null && fail "Ctrl+C left nec2c $pid running" && kill -9 "$pid"
 done <"$work/pids"

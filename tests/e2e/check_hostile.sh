@@ -6,7 +6,10 @@
 set -u
 binary="$(realpath "$1")"
 work="$(mktemp -d)"
+socket="quadcalc-check-hostile-$$"
+source "$(dirname "$0")/terminal_check.bash"
 cleanup() {
+  end_tmux "$socket"
   mountpoint -q "$work/full" 2>/dev/null && umount "$work/full"
   rm -rf "$work"
 }
@@ -43,15 +46,20 @@ leftovers() {
   done
 }
 
+# How many processes the stand-ins have recorded so far (a forking one records two).
+started() { if [ -f "$work/pids" ]; then wc -l <"$work/pids"; else echo 0; fi; }
+started_at_least() { [ "$(started)" -ge "$1" ]; }
+# The check runs as many nec2c at once as it may use cores; the signal cases wait for up to
+# four processes of them.
+at_once=$(($(nproc) < 4 ? $(nproc) : 4))
+
 # After each case: no process of the run is left (a killed one may take a moment to go,
 # and its orphaned children are reaped by init), and TMPDIR is empty.
+none_left() { [ -z "$(leftovers)" ]; }
 check_left() {
   local what=$1 pid left
-  for _ in $(seq 50); do
-    left=$(leftovers)
-    [ -z "$left" ] && break
-    sleep 0.05
-  done
+  eventually none_left
+  left=$(leftovers)
   for pid in $left; do
     fail "$what: left process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)) running"
     kill -9 "$pid"
@@ -97,10 +105,8 @@ for signal in INT TERM HUP QUIT USR1 USR2 ALRM PIPE XCPU VTALRM PROF; do
   for fake in hanging forking; do
     "$binary" check 14.2 5 --nec2c "$work/$fake" >/dev/null 2>&1 &
     check=$!
-    for _ in $(seq 100); do
-      [ -s "$work/pids" ] && [ "$(wc -l <"$work/pids")" -ge 4 ] && break
-      sleep 0.05
-    done
+    eventually started_at_least "$at_once" ||
+      fail "SIG$signal with $fake: $(started) of $at_once stand-ins started"
     kill -"$signal" "$check"
     wait "$check"
     status=$?
@@ -115,14 +121,13 @@ done
 # groups of their own, and fg (a continue sent to it) continues them.
 "$binary" check 14.2 5 --nec2c "$work/hanging" >/dev/null 2>&1 &
 check=$!
-for _ in $(seq 100); do [ "$(wc -l <"$work/pids" 2>/dev/null)" -ge 4 ] && break; sleep 0.05; done
+eventually started_at_least "$at_once" || fail "Ctrl+Z: $(started) of $at_once stand-ins started"
 states() { while read -r pid; do ps -o stat= -p "$pid"; done <"$work/pids" | cut -c1 | sort -u | tr -d '\n'; }
+states_are() { [ "$(states)" = "$1" ]; }
 kill -TSTP -- -"$check"
-for _ in $(seq 40); do [ "$(states)" = T ] && break; sleep 0.05; done
-[ "$(states)" = T ] || fail "Ctrl+Z left nec2c in the states $(states), not T"
+eventually states_are T || fail "Ctrl+Z left nec2c in the states $(states), not T"
 kill -CONT -- -"$check"
-for _ in $(seq 40); do [ "$(states)" = S ] && break; sleep 0.05; done
-[ "$(states)" = S ] || fail "fg left nec2c in the states $(states), not S"
+eventually states_are S || fail "fg left nec2c in the states $(states), not S"
 kill -INT "$check"
 wait "$check"
 check_left "Ctrl+Z and fg"
@@ -130,10 +135,14 @@ check_left "Ctrl+Z and fg"
 # A SIGKILL cannot be caught: the children end by their parent-death signal.
 "$binary" check 14.2 5 --nec2c "$work/hanging" >/dev/null 2>&1 &
 check=$!
-for _ in $(seq 100); do [ -s "$work/pids" ] && break; sleep 0.05; done
+eventually started_at_least 1 || fail "SIGKILL: no stand-in started"
 kill -KILL "$check"
 wait "$check"
-sleep 0.2
+recorded_gone() {
+  local pid
+  while read -r pid; do ! running "$pid" || return 1; done <"$work/pids"
+}
+eventually recorded_gone
 while read -r pid; do
   running "$pid" && fail "SIGKILL left nec2c $pid running" && kill -9 "$pid"
 done <"$work/pids"
@@ -168,7 +177,8 @@ if [ "${available_kb:-0}" -lt 50000000 ]; then
 else
   echo "skipped: a model too large for the memory (this machine has ${available_kb} kB)"
 fi
-expect 4 "quadcalc: cannot read 0?-sweep*.out: nec2c wrote no such file" \
+# Which run's missing file is found first depends on which run ends first.
+expect 4 "quadcalc: cannot read 0?-*.out: nec2c wrote no such file" \
   "$binary" check 14.2 2 --nec2c "$work/silent"
 expect 1 "quadcalc: cannot make a temporary directory in $work/none: No such file or directory" \
   env TMPDIR="$work/none" "$binary" check 14.2 2
@@ -243,16 +253,16 @@ fi
 
 # The progress line in an 80-column terminal: one row, rewritten in place, gone at the end.
 stand_in slow "sleep 1; exec $real_nec2c \"\$@\""
-source "$(dirname "$0")/terminal_check.bash"
 missing_terminal=$(terminal_missing)
 [[ -n $missing_terminal && -n ${QUADCALC_REQUIRE_TERMINAL:-} ]] && fail "$missing_terminal"
 if [[ -z $missing_terminal ]]; then
-  socket="quadcalc-check-hostile-$$"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 12 \
     "TMPDIR=$TMPDIR '$binary' check 14.2 5 --nec2c '$work/slow' >'$work/out'; echo status=\$?; sleep 30"
   tmux -L "$socket" set -g status off
+  # Each nec2c run takes a second more, 38 of them shared over the cores.
   shown=0
-  for _ in $(seq 100); do
+  deadline=$((SECONDS + hang_limit))
+  while ((SECONDS < deadline)); do
     screen=$(tmux -L "$socket" capture-pane -p)
     rows=$(grep -c 'nec2c' <<<"$screen")
     [ "$rows" -gt 1 ] && { fail "the progress line takes $rows rows: $screen"; break; }
@@ -263,7 +273,7 @@ if [[ -z $missing_terminal ]]; then
   [ "$shown" -eq 1 ] || fail "no progress line was shown"
   grep -qx 'status=0' <<<"$screen" || fail "the check in a terminal: $screen"
   grep -q 'nec2c' <<<"$screen" && fail "the progress line stayed: $screen"
-  tmux -L "$socket" kill-server
+  end_tmux "$socket"
   check_left "the progress line"
 else
   echo "skipped: the progress line ($missing_terminal)"

@@ -35,6 +35,6 @@ check 14.15 3
 check 432 6
 check 2560 2
 check 28.5 13
-check -14.2 4
+check 0.98 2
 
 finish "table and screen agree"

@@ -14,7 +14,7 @@ t() { tmux -L "$socket" -f /dev/null "$@"; }
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_check.bash"
 
 cleanup() {
-  t kill-server 2>/dev/null || true
+  end_tmux "$socket"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -66,15 +66,8 @@ SCRIPT
   pane_tty=$(t display -p -t quadcalc '#{pane_tty}')
 }
 
-# poll_until COMMAND...: retries for up to five seconds.
-poll_until() {
-  local tries
-  for tries in $(seq 100); do
-    if "$@" 2>/dev/null; then return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
+# poll_until COMMAND...: retries until COMMAND succeeds, or fails when only a hang is left.
+poll_until() { eventually "$@"; }
 wait_until() { poll_until "$@" || fail "gave up waiting for: $*"; }
 
 screen() { t capture-pane -p -t quadcalc; }
@@ -113,9 +106,10 @@ worked_example_to_prompt() {
 
 # The screen that a headless run of the same keys ends with, as the pane should show it.
 headless_screen() { printf '%b' "$1" | "$binary" | sed -e 's/[[:space:]]*$//'; }
+shows_screen() { [ "$(screen | sed -e 's/[[:space:]]*$//')" = "$1" ]; }
+# expect_screen SCREEN: waits for the pane to show it, since a redraw takes its time.
 expect_screen() {
-  local expected=$1 shown
-  shown=$(screen | sed -e 's/[[:space:]]*$//')
-  [ "$shown" = "$expected" ] || fail "screen differs:
-$(diff <(echo "$expected") <(echo "$shown") || true)"
+  local expected=$1
+  poll_until shows_screen "$expected" || fail "screen differs:
+$(diff <(echo "$expected") <(screen | sed -e 's/[[:space:]]*$//') || true)"
 }

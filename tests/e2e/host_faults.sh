@@ -23,7 +23,6 @@ wait_until ended
 status_is 0
 settings_restored || fail "terminal settings differ after a run without standard error"
 t kill-server
-shows_screen() { [ "$(screen | sed -e 's/[[:space:]]*$//')" = "$1" ]; }
 # The peak resident memory of the running quadcalc, in KiB.
 peak_memory() { awk '/^VmHWM:/ { print $2 }' "/proc/$(quadcalc_pid)/status"; }
 # Far above what quadcalc needs, even when built with the sanitizers, and far below what

@@ -89,8 +89,7 @@ exec 3>&-
 
 # Keys from a terminal, the screen to a file: raw mode, nothing shown, restored at the end.
 start_session 80 25 '"$binary" >out.txt'
-sleep 0.3
-in_raw_mode || fail "keys from a terminal are not read in raw mode"
+poll_until in_raw_mode || fail "keys from a terminal are not read in raw mode"
 keys x
 type_text "144.3"
 keys Enter

@@ -81,7 +81,8 @@ wait_for_text "Hit any key"
 kill -TSTP "$(quadcalc_pid)"
 sleep 0.2
 stopped && fail "an orphaned process group was stopped"
-in_raw_mode || fail "the terminal was left in its saved settings after a stop that did not happen"
+poll_until in_raw_mode ||
+  fail "the terminal was left in its saved settings after a stop that did not happen"
 wait_until cursor_hidden
 keys x
 wait_for_text "Type the frequensy"

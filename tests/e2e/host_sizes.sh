@@ -45,7 +45,6 @@ wait_for_text "New Calculation (Y/N) :"
 # Larger than 80 x 25: the model at the top-left, nothing beyond it.
 t resize-window -t quadcalc -x 100 -y 30
 wait_until shows "New Calculation (Y/N) :"
-sleep 0.2
 expect_screen "$(headless_screen 'x144.3\r5\ry144.3\r5\r')"
 type_text "n"
 wait_until ended

@@ -8,6 +8,7 @@ binary="$(realpath "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+source "$(dirname "$0")/waiting.bash"
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 
@@ -82,6 +83,10 @@ chmod +x "$work/hanging-nec2c"
 expect 5 "quadcalc: $work/hanging-nec2c did not finish within 0.5 s (--timeout)" \
   "$binary" optimize 28.5 2 --nec2c "$work/hanging-nec2c" --timeout 0.5
 expect 2 "quadcalc: optimize needs FREQ and ELEMENTS" "$binary" optimize 28.5
+# The search's method: one that is not known is a usage error; set but empty, the default.
+expect 2 "quadcalc: QUADCALC_SEARCH_METHOD=simplex: bobyqa, cobyla, subplex or nelder-mead" \
+  env QUADCALC_SEARCH_METHOD=simplex "$binary" optimize 28.5 2
+expect 0 "" env QUADCALC_SEARCH_METHOD= "$binary" optimize 28.5 2 --keep-spacing
 expect 2 "quadcalc: --goal most: gain, fb, swr or balanced" "$binary" optimize 28.5 2 --goal most
 expect 2 "quadcalc: --max-boom 0.1: at least 0.53 m, 0.05 wavelength a spacing" \
   "$binary" optimize 28.5 2 --max-boom 0.1
@@ -89,7 +94,7 @@ expect 2 "quadcalc: --max-boom 0.1: at least 0.53 m, 0.05 wavelength a spacing" 
 printf '{"frequency_mhz": 28.5, "units": "cm", "elements": [{"loop": 1128}]}' >"$work/one.json"
 expect 1 "quadcalc: $work/one.json: elements: a quad has two elements or more" \
   "$binary" check --design "$work/one.json"
-expect 1 "quadcalc: $work/none.json: No such file or directory" \
+expect 1 "quadcalc: cannot read $work/none.json: No such file or directory" \
   "$binary" nec --design "$work/none.json"
 "$binary" table 28.5 2 --format json --units mm | sed 's/"mm"/"cm"/' >"$work/unit.json"
 expect 1 "quadcalc: $work/unit.json: elements[0].loop: 11230 cm is 10.68 wavelengths at 28.5 MHz; a quad's loop is about one" \
@@ -101,16 +106,26 @@ expect 1 "quadcalc: cannot write /nonexistent/dir/x.svg: No such file or directo
 # Ctrl+C in the middle of the search: nec2c's processes and the files gone, no half report.
 # With job control, so that the background job does not start with SIGINT ignored.
 set -m
+# nec2c runs inside the search's directory, so its processes are known by where they work.
+in_tmpdir() {
+  local proc
+  for proc in $(find /proc/[0-9]*/cwd -maxdepth 0 -lname "$TMPDIR/*" 2>/dev/null); do
+    proc=${proc%/cwd}
+    echo "${proc#/proc/}"
+  done
+}
+searching() { [ -n "$(in_tmpdir)" ]; }
+nothing_left() { [ -z "$(in_tmpdir)" ]; }
 "$binary" optimize 14.2 5 >"$work/interrupted" 2>/dev/null &
 run=$!
-sleep 1
+eventually searching || fail "Ctrl+C: the search never ran nec2c"
 kill -INT "$run"
 wait "$run"
 status=$?
 [ "$status" -eq 130 ] || fail "Ctrl+C: exit status $status, not 130 (death by SIGINT)"
 [ -s "$work/interrupted" ] && fail "Ctrl+C: a report was printed"
-sleep 0.1
-for pid in $(pgrep -f -- "-i$TMPDIR"); do
+eventually nothing_left
+for pid in $(in_tmpdir); do
   fail "Ctrl+C left nec2c $pid running"
   kill -9 "$pid"
 done

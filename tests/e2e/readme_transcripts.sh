@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# The README's shell transcripts, run: every ```sh block whose lines start with "$ " is a
-# session, and each command's output must be the lines that follow it, exactly. The blocks run
-# one after another in one folder (the NEC example's q.out is read by the block after it), with
-# the quadcalc under test first in PATH. A block that leaves lines out ("...") is not run.
+# The README's transcripts, run: every block whose first line starts with "$ " is a session
+# (the ```sh ones and the reports of check, optimize and multiband), and each command's output
+# must be the lines that follow it, exactly, but for the figures of a search's account of
+# itself, its "Searched" line: its time, and its counts, which another processor's rounding
+# changes on the way to the same design (optimize 14.2 5 takes 519 evaluations on arm64, 503 on
+# x86-64). The blocks run one after another in one folder (the NEC example's q.out is read by
+# the block after it), with the quadcalc under test first in PATH. A block that leaves lines
+# out ("...") is not run.
 set -u
 binary="$(realpath "$1")"
 readme="$(dirname "$0")/../../README.md"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/run"
+mkdir "$work/bin" "$work/run" "$work/tmp"
+# The runs' directories in a TMPDIR of the test's own, which no other run on the machine tidies.
+export TMPDIR="$work/tmp"
 ln -s "$binary" "$work/bin/quadcalc"
 
 python3 - "$readme" "$work" <<'PYTHON'
@@ -18,8 +24,17 @@ import subprocess
 import sys
 
 readme, work = sys.argv[1], sys.argv[2]
-blocks = re.findall(r"^```sh\n(.*?)^```$", open(readme).read(), re.S | re.M)
+blocks = re.findall(r"^```(?:sh)?\n(.*?)^```$", open(readme).read(), re.S | re.M)
 sessions = [b for b in blocks if b.startswith("$ ") and "\n...\n" not in b]
+
+
+def masked(lines):
+    """The lines with the figures of a search's account of itself left out."""
+    number = re.compile(r"\b\d+(\.\d+)?\b")
+    return [number.sub("<n>", line) if line.startswith("Searched") else line for line in lines]
+
+
+
 environment = dict(os.environ, PATH=os.path.join(work, "bin") + ":" + os.environ["PATH"])
 failures = commands = 0
 for block in sessions:
@@ -33,7 +48,8 @@ for block in sessions:
         commands += 1
         run = subprocess.run(["bash", "-c", command], cwd=os.path.join(work, "run"),
                              env=environment, capture_output=True, text=True)
-        got = run.stdout.splitlines()
+        got = masked(run.stdout.splitlines())
+        expected = masked(expected)
         if run.returncode != 0 or got != expected:
             failures += 1
             print(f"FAIL $ {command}\n  status {run.returncode}; {run.stderr.strip()}")

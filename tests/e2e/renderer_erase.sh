@@ -12,7 +12,7 @@ require_terminal
 
 inner="quadcalc-erase-inner-$$"
 ti() { tmux -L "$inner" -f /dev/null "$@"; }
-trap 'ti kill-server 2>/dev/null || true; cleanup' EXIT
+trap 'end_tmux "$inner"; cleanup' EXIT
 
 # Reads capture-pane -e output and checks every cell's background: cyan inside the model's
 # area, the default one outside it. The colours carry on from one row to the next; cells left out
@@ -85,8 +85,8 @@ check_pane() {
   wait_for_text "New Calculation (Y/N) :"
   poll_until backgrounds_right "$width" "$height" ||
     fail "table in a ${width}x${height} pane: $(backgrounds_right "$width" "$height" 2>&1)"
-  t kill-server
-  ti kill-server
+  end_tmux "$socket"
+  end_tmux "$inner"
 }
 
 check_pane 80 25

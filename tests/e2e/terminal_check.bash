@@ -2,6 +2,8 @@
 # build may run where there is no tmux or no pseudo-terminal (a chroot without /dev/pts); there
 # they skip (status 77), unless QUADCALC_REQUIRE_TERMINAL is set, as scripts/test sets it: on a
 # machine set up for the tests a missing terminal is a fault.
+source "${BASH_SOURCE[0]%/*}/waiting.bash"
+
 # terminal_missing: why no pane can be had here, or nothing when one can.
 terminal_missing() {
   local why="" probe="quadcalc-probe-$$"
@@ -11,8 +13,8 @@ terminal_missing() {
     why="tmux cannot open a pane: ${why:-no reason given}"
   else
     why=""
+    end_tmux "$probe"
   fi
-  tmux -L "$probe" -f /dev/null kill-server 2>/dev/null || true
   echo "$why"
 }
 

@@ -2,10 +2,12 @@
 //
 // The bytes are the words, each ended by a NUL; the first word names the subcommand. check,
 // optimize and multiband are read only as far as their options, so that no nec2c runs: --help
-// is added to their words, and one with "--" (after which --help is an operand) is left out. Every
-// run ends with a status the usage promises; a usage error is its line (with as many more as the
-// words it names hold) and the pointer to --help; a failure writes nothing on standard output; and
-// every operand the reader gives back is one of the words.
+// is added to their words twice, since the last word may be an option that takes the first as
+// its value (check 14e2 5 --nec2c --help would run a program named --help), and one with "--"
+// (after which --help is an operand) is left out. Every run ends with a status the usage
+// promises; a usage error is its line (with as many more as the words it names hold) and the
+// pointer to --help; a failure writes nothing on standard output; and every operand the reader
+// gives back is one of the words.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // After "--" a --help would be an operand, and the check would run.
     for (const std::string& word : words)
       if (word == "--") return 0;
-    words.emplace_back("--help");
+    words.insert(words.end(), 2, "--help");
   }
   const std::vector<std::string_view> arguments(words.begin(), words.end());
   std::size_t newlines = 0;

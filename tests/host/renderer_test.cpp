@@ -494,6 +494,15 @@ class ErasingRendererTest : public RendererTest {
 
 constexpr TerminalAbilities xterm_like{true, true};
 
+// mlterm drops a reset and direct colours in one sequence whole, and shows its own colours.
+TEST_F(ErasingRendererTest, DirectColoursFollowAResetOfTheirOwn) {
+  renderer.abilities = xterm_like;
+  renderer.colour_depth = ColourDepth::truecolor;
+  clear_in_cyan();
+  EXPECT_EQ(flush(), "\x1b[?25l\x1b[0m\x1b[38;2;0;0;170;48;2;0;170;170m\x1b[2J");
+  expect_shows_model();
+}
+
 TEST_F(ErasingRendererTest, AClearedScreenIsOneEraseInItsBackground) {
   renderer.abilities = xterm_like;
   clear_in_cyan();

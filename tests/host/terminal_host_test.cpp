@@ -29,6 +29,7 @@
 #include "console/text_screen.hpp"
 #include "host/headless_host.hpp"
 #include "host/key_reader.hpp"
+#include "support/eventually.hpp"
 
 namespace quadcalc {
 namespace {
@@ -78,6 +79,27 @@ class PseudoTerminal {
       bytes.append(buffer, static_cast<std::size_t>(count));
     }
     return bytes;
+  }
+
+  // What the program writes until `done` holds for all of it, read as it comes.
+  std::string output_until(const std::function<bool(const std::string&)>& done) const {
+    std::string bytes;
+    const auto deadline = Clock::now() + hang_limit;
+    pollfd readable{controller, POLLIN, 0};
+    while (!done(bytes) && Clock::now() < deadline) {
+      if (poll(&readable, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t count = read(controller, buffer, sizeof buffer);
+      if (count <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return bytes;
+  }
+
+  // How many typed bytes the program has not read yet.
+  int unread() const {
+    int count = 0;
+    return ioctl(terminal, FIONREAD, &count) == 0 ? count : -1;
   }
 
   void hang_up() {
@@ -230,12 +252,15 @@ TEST_F(TerminalHostTest, ALoneEscapeIsAKeyAfterAPauseAndASplitSequenceIsOneKey) 
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(escape_pause_ms - 5));
   EXPECT_EQ(take_queued_keys(), (std::vector<KeyEvent>{{27, 0}}));
 
-  // The rest of a sequence that comes within the pause belongs to it.
+  // The rest of a sequence that comes within the pause belongs to it: it is typed the moment
+  // the reader has taken the ESC, however long the reader took to get there.
+  pty.type("\x1b");
+  ASSERT_TRUE(eventually([&] { return pty.unread() == 1; }));
   std::thread rest([&] {
-    std::this_thread::sleep_for(5ms);
+    const auto deadline = Clock::now() + hang_limit;
+    while (pty.unread() != 0 && Clock::now() < deadline) std::this_thread::yield();
     pty.type("[A");
   });
-  pty.type("\x1b");
   ASSERT_TRUE(reader.fetch_keys(-1));
   rest.join();
   EXPECT_EQ(take_queued_keys(), (std::vector<KeyEvent>{{0, 72}}));
@@ -298,7 +323,16 @@ TEST_F(TerminalHostTest, EveryEndingSignalHandsTheTerminalBackFirst) {
       {SIGFPE, false},  {SIGILL, false},  {SIGSYS, false},  {SIGTRAP, false},   {SIGUSR1, true},
       {SIGPIPE, true},  {SIGALRM, true},
   };
+  // qemu-user on a busy machine now and then ends a child by SIGSEGV, before its handler runs,
+  // when one of the signals of a faulting instruction comes from kill(); the native suite
+  // covers those, and the emulated one the others.
+  const bool emulated = std::getenv("QUADCALC_EMULATED") != nullptr;
+  const auto of_a_fault = [](int number) {
+    return number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL ||
+           number == SIGTRAP || number == SIGSYS;
+  };
   for (const auto& c : cases) {
+    if (emulated && of_a_fault(c.number)) continue;
     SCOPED_TRACE(::testing::Message()
                  << strsignal(c.number) << (c.ignored_at_start ? ", ignored at the start" : ""));
     clear_screen();
@@ -313,7 +347,7 @@ TEST_F(TerminalHostTest, EveryEndingSignalHandsTheTerminalBackFirst) {
       EXPECT_FALSE(child.end_within(200ms)) << "ended by an ignored signal";
       kill(child.pid, SIGTERM);
     }
-    const std::optional<int> status = child.end_within(10s);
+    const std::optional<int> status = child.end_within(hang_limit);
     ASSERT_TRUE(status) << "still running";
     EXPECT_TRUE(WIFSIGNALED(*status));
     EXPECT_EQ(WTERMSIG(*status), c.ignored_at_start ? SIGTERM : c.number);
@@ -345,7 +379,7 @@ TEST_F(TerminalHostTest, AnEndingSignalDoesNotWaitForATerminalThatDoesNotRead) {
     EXPECT_EQ(errno, EAGAIN);
   }
   ASSERT_EQ(kill(child.pid, SIGTERM), 0);
-  const std::optional<int> status = child.end_within(5s);
+  const std::optional<int> status = child.end_within(hang_limit);
   close(filler);
   ASSERT_TRUE(status) << "blocked on the full terminal";
   EXPECT_TRUE(WIFSIGNALED(*status));
@@ -409,26 +443,31 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
   reader.update_display = show_screen;
   reader.wake_fd = wake_descriptor();
 
-  std::thread resize([&] {
-    std::this_thread::sleep_for(50ms);
+  // The resize comes once the screen is being drawn (its size was read before), the key once a
+  // whole frame follows the resize: a program that did not redraw for the new size would get no
+  // key until the limit.
+  const auto drawn = [](const std::string& bytes) {
+    return bytes.find("Hit any key") != std::string::npos;
+  };
+  const auto whole_frame = [](const std::string& bytes) {
+    return bytes.find("\x1b[2J") != std::string::npos;
+  };
+  std::string after_resize;
+  std::thread outside([&] {
+    static_cast<void>(pty.output_until(drawn));
     pty.set_size(24, 40);
     kill(getpid(), SIGWINCH);
-    std::this_thread::sleep_for(100ms);
+    after_resize = pty.output_until(whole_frame);
     pty.type("x");
   });
-  std::string shown;
-  std::thread watch([&] { shown = pty.output(); });
   // The resize ends the first wait without a key; the second shows the new size first.
-  ASSERT_TRUE(reader.fetch_keys(-1));
+  const int limit_ms = static_cast<int>(std::chrono::milliseconds(hang_limit).count());
+  ASSERT_TRUE(reader.fetch_keys(limit_ms));
   EXPECT_TRUE(key_queue_empty());
-  ASSERT_TRUE(reader.fetch_keys(-1));
-  resize.join();
-  watch.join();
+  ASSERT_TRUE(reader.fetch_keys(limit_ms));
+  outside.join();
   EXPECT_EQ(take_queued_keys(), (std::vector<KeyEvent>{{'x', 0}}));
-  // The first frame, and a second whole one for the new size before the key came.
-  const auto first = shown.find("\x1b[2J");
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(shown.find("\x1b[2J", first + 1), std::string::npos);
+  EXPECT_TRUE(whole_frame(after_resize)) << "no whole frame for the new size before the key";
   give_back_terminal();
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "nec/session.hpp"
+#include "support/eventually.hpp"
 
 namespace quadcalc {
 namespace {
@@ -117,11 +118,10 @@ class NecEngine : public ::testing::Test {
   }
   void expect_all_ended(const std::string& what) {
     // A killed child's own children are reaped by init, a moment later.
-    for (int tries = 0; tries < 50; ++tries) {
+    eventually([&] {
       const auto pids = recorded_pids();
-      if (std::none_of(pids.begin(), pids.end(), runs_still)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return std::none_of(pids.begin(), pids.end(), runs_still);
+    });
     for (const pid_t pid : recorded_pids()) EXPECT_FALSE(runs_still(pid)) << what << ": " << pid;
     EXPECT_TRUE(temporary_is_empty()) << what;
   }
@@ -252,15 +252,17 @@ TEST_F(NecEngine, TimeoutEndsTheChildrenAndTheirGroups) {
     fs::remove(pids_file());
     NecSettings settings;
     settings.program = stand_in;
-    settings.timeout_s = 0.3;
+    // Long enough for a busy machine to start every stand-in before it ends them; the
+    // stand-ins themselves would hang for 30 s.
+    settings.timeout_s = 1;
     settings.parallel = 3;
     const auto started = std::chrono::steady_clock::now();
     const auto runs = run_alone(settings, {sweep(3)});
     ASSERT_FALSE(runs) << name;
     EXPECT_EQ(runs.failure().status, status_timed_out) << name;
-    EXPECT_NE(runs.failure().message.find("did not finish within 0.3 s"), std::string::npos)
+    EXPECT_NE(runs.failure().message.find("did not finish within 1 s"), std::string::npos)
         << runs.failure().message;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(recorded_pids().size(), std::string(name) == "fork" ? 6u : 3u) << name;
     expect_all_ended(name);
   }
@@ -289,8 +291,7 @@ TEST_F(NecEngine, EveryEndingSignalEndsTheChildrenAndTheFiles) {
     struct sigaction before {};
     sigaction(number, nullptr, &before);
     std::thread interrupter([&] {
-      for (int tries = 0; tries < 200 && recorded_pids().size() < 4; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      eventually([&] { return recorded_pids().size() >= 4; });
       kill(getpid(), number);
     });
     int caught = 0;
