@@ -39,7 +39,7 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
                      return kept;
                    const Outcome<CheckOutputs> outputs = run_check_stages(session, model);
                    if (!outputs) return Checked(named_failure(outputs.failure(), name + ": "));
-                   figures = check_figures(model, *outputs, options.z0_ohms);
+                   figures = check_figures(model, *outputs, options.line);
                    figures.nec2c_version = version;
                    return Checked(Done{});
                  });
@@ -60,6 +60,7 @@ Outcome<std::string> run_check(const CommandOptions& given) {
     if (!deck) return deck.failure();
     options.deck = *deck;
   }
+  if (design.sheet_line) options.line = line_over_sheet(*design.sheet_line, given, notes);
   const std::string name = design_label(options, *design.input);
   const Outcome<Model> model = model_of(*design.input, design.table, options, name);
   if (!model) return model.failure();

@@ -300,6 +300,7 @@ struct OptionRule {
 };
 constexpr OptionRule option_rules[] = {
     {&deck_options, check_ground_has_height},
+    {&check_options, check_one_feed_line},
 };
 
 Checked check_option_rules(const Command& command, const CommandOptions& options) {

@@ -22,6 +22,11 @@ DesignOutcome design_of(const CommandOptions& options);
 Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandOptions& options,
                                       std::vector<std::string>& notes);
 
+// The feed line of a design from a sheet: the sheet's, or the one --line or --z0 names, with a
+// line in notes that says so.
+FeedLine line_over_sheet(const FeedLine& sheet, const CommandOptions& options,
+                         std::vector<std::string>& notes);
+
 // How a message names that design: the file, or "14.2 MHz, 5 elements".
 std::string design_label(const CommandOptions& options, const DesignInput& input);
 

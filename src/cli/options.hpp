@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/table.hpp"
+#include "design/feed_lines.hpp"
 #include "design/nested_geometry.hpp"
 #include "design/optimize.hpp"
 #include "design/quad_model.hpp"
@@ -32,8 +33,8 @@ struct CommandOptions {
   std::optional<std::string> design_text;  // its text, read once before the subcommand runs
   std::optional<double> band_mhz;          // the band of a multiband sheet
 
-  double z0_ohms = 50.0;
-  std::optional<double> span_percent;  // each subcommand has its own default
+  FeedLine line = default_feed_line();  // the feed line the builder has
+  std::optional<double> span_percent;   // each subcommand has its own default
   std::optional<std::string> svg_file;
   std::optional<std::string> keep_directory;
   std::optional<double> timeout_s;
@@ -82,6 +83,7 @@ bool option_given(const CommandOptions& options, std::string_view name);
 // The rule that nec, check and any later subcommand of the model share; a design from a build
 // sheet is left to deck_over_sheet, as the sheet may give the height.
 Checked check_ground_has_height(const CommandOptions& options);
+Checked check_one_feed_line(const CommandOptions& options);
 
 // The --help lines of a group: "  --z0 OHMS   the line's ...", each ending in a newline.
 std::string option_help(const OptionGroup& group);
