@@ -8,12 +8,15 @@ _quadcalc_options() {
   local deck="--shape --wire-diameter --conductor --insulation --dielectric --segments --height"
   deck+=" --ground --fast-ground"
   local report="--format --units --line --z0 --svg --timeout --nec2c"
+  local run="--line --z0 --keep --timeout --nec2c"
   case $1 in
     table) echo "--format --units --help" ;;
     nec) echo "$deck --design --band --help" ;;
     check) echo "$deck $report --span --keep --design --band --help" ;;
     optimize) echo "$deck $report --span --keep --goal --max-boom --keep-spacing --help" ;;
     multiband) echo "--elements --spacing --idle $deck $report --span --keep --help" ;;
+    tolerance) echo "$deck $run --format --units --design --band --help" ;;
+    tune) echo "--dip --resonance --s1p --line-length $deck $run --format --units --design --band --help" ;;
   esac
 }
 
@@ -63,7 +66,7 @@ _quadcalc() {
     if [[ $cur == -* ]]; then
       _quadcalc_reply -W "--help -h --version -V" -- "$cur"
     else
-      _quadcalc_reply -W "table nec check optimize multiband" -- "$cur"
+      _quadcalc_reply -W "table nec check optimize multiband tolerance tune" -- "$cur"
     fi
     return 0
   fi
@@ -89,7 +92,7 @@ _quadcalc() {
       --conductor) _quadcalc_reply -W "copper aluminium copper-clad-steel perfect" -- "$cur" ;;
       --insulation) _quadcalc_reply -W "none" -- "$cur" ;;
       --dielectric) _quadcalc_reply -W "pvc pe ptfe" -- "$cur" ;;
-      --design | --svg)
+      --design | --svg | --s1p)
         compopt -o filenames 2>/dev/null
         _quadcalc_reply -f -- "$cur"
         ;;

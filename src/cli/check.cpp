@@ -49,6 +49,29 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
 
 }  // namespace
 
+Outcome<ModelledDesign> modelled_design(const CommandOptions& options) {
+  if (options.band_mhz)
+    return Failure{status_usage, "--band is for a multiband build sheet given by --design FILE"};
+  DesignOutcome design = design_of(options);
+  if (!design.error.empty()) return failure_of(design);
+  // A sheet's own model, with the command line's options in its place where given, as the
+  // check takes it.
+  ModelOptions deck = options.deck;
+  std::vector<std::string> notes;
+  if (design.sheet_deck) {
+    const Outcome<ModelOptions> over = deck_over_sheet(*design.sheet_deck, options, notes);
+    if (!over) return over.failure();
+    deck = *over;
+  }
+  const FeedLine line =
+      design.sheet_line ? line_over_sheet(*design.sheet_line, options, notes) : options.line;
+  const std::string name = design_label(options, *design.input);
+  const QuadDimensions quad = quad_dimensions(*design.input, design.table);
+  Outcome<Model> model = check_model(quad, deck);
+  if (!model) return Failure{status_failure, name + ": " + model.failure().message};
+  return ModelledDesign{std::move(design), name, quad, std::move(*model), line, std::move(notes)};
+}
+
 Outcome<std::string> run_check(const CommandOptions& given) {
   const DesignOutcome design = design_of(given);
   if (!design.error.empty()) return failure_of(design);

@@ -1,9 +1,12 @@
 // quadcalc check: the calculated quad modelled in nec2c, with what a builder should change.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/options.hpp"
+#include "design/check.hpp"
 #include "nec/outcome.hpp"
 #include "nec/session.hpp"
 
@@ -18,5 +21,17 @@ Outcome<std::string> run_check(const CommandOptions& options);
 
 // The check's sweep, +- this percent of the design frequency, unless --span says otherwise.
 inline constexpr double check_span_percent = 2.0;
+
+// A single-band design as the options name it (FREQ ELEMENTS, or --design FILE without
+// --band), with its model; the failure names the design.
+struct ModelledDesign {
+  DesignOutcome design;
+  std::string name;  // "14.2 MHz, 5 elements", or the file
+  QuadDimensions quad;
+  Model model;
+  FeedLine line;                   // the feed line, the sheet's unless --line or --z0 is given
+  std::vector<std::string> notes;  // where the command line's options replace the sheet's
+};
+Outcome<ModelledDesign> modelled_design(const CommandOptions& options);
 
 }  // namespace quadcalc

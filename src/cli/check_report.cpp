@@ -14,7 +14,6 @@ namespace quadcalc {
 
 namespace {
 
-// An SWR to two decimals; one that reflects everything has none.
 // A loop length the table did not print: to the nearest centimetre, the builder's resolution,
 // then in the chosen unit with the table's precision for it.
 std::string whole_length_text(double cm, LengthUnit unit) {
@@ -197,14 +196,6 @@ std::string text_report(const CheckFigures& figures, const DesignInput& input,
   return out;
 }
 
-std::string json_number(double value, int decimals) {
-  return std::isfinite(value) ? fixed(value, decimals) : "null";
-}
-
-std::string json_optional(const std::optional<double>& value, int decimals) {
-  return value ? json_number(*value, decimals) : "null";
-}
-
 std::string json_band(const std::optional<Band>& band) {
   if (!band) return "null";
   return "{\"low_mhz\": " + json_number(band->low, 4) +
@@ -333,23 +324,6 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
   json_tuning(out, figures);
   json_advice(out, figures, unit);
   return out;
-}
-
-// A CSV cell: a missing value (none, or not finite) is an empty cell, and a text with a comma
-// or a quote is quoted.
-std::string csv_number(double value, int decimals) {
-  return std::isfinite(value) ? fixed(value, decimals) : "";
-}
-
-std::string csv_optional(const std::optional<double>& value, int decimals) {
-  return value ? csv_number(*value, decimals) : "";
-}
-
-std::string csv_text(const std::string& text) {
-  if (text.find_first_of(",\"") == std::string::npos) return text;
-  std::string out = "\"";
-  for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
 }
 
 std::string csv_report(const CheckFigures& figures, const DesignInput& input,

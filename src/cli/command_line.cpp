@@ -12,6 +12,8 @@
 #include "cli/optimize.hpp"
 #include "cli/options.hpp"
 #include "cli/table.hpp"
+#include "cli/tolerance.hpp"
+#include "cli/tune.hpp"
 #include "cli/writes.hpp"
 #include "design/quad_model.hpp"
 #include "design/sheet_file.hpp"
@@ -83,16 +85,32 @@ Outcome<std::string> run_check_or_band(const CommandOptions& options) {
   return run_check(options);
 }
 
+Outcome<std::string> run_tolerance_or_bands(const CommandOptions& options) {
+  const Outcome<bool> bands = names_bands(options);
+  if (!bands) return bands.failure();
+  return *bands ? run_band_tolerance(options) : run_tolerance(options);
+}
+
+Outcome<std::string> run_tune_or_band(const CommandOptions& options) {
+  const Outcome<bool> bands = names_bands(options);
+  if (!bands) return bands.failure();
+  return *bands ? run_band_tune(options) : run_tune(options);
+}
+
 constexpr std::string_view design_operands[] = {"FREQ", "ELEMENTS"};
 constexpr std::string_view band_operands[] = {"F1", "F2", "..."};
 constexpr const OptionGroup* table_groups[] = {&output_options};
 constexpr const OptionGroup* nec_groups[] = {&deck_options, &design_file_options};
-constexpr const OptionGroup* check_groups[] = {&deck_options, &check_options, &output_options,
-                                               &design_file_options};
+constexpr const OptionGroup* check_groups[] = {&deck_options, &check_options, &run_options,
+                                               &output_options, &design_file_options};
 constexpr const OptionGroup* optimize_groups[] = {&deck_options, &optimize_options, &check_options,
-                                                  &output_options};
+                                                  &run_options, &output_options};
 constexpr const OptionGroup* multiband_groups[] = {&multiband_options, &deck_options,
-                                                   &check_options, &output_options};
+                                                   &check_options, &run_options, &output_options};
+constexpr const OptionGroup* tolerance_groups[] = {&deck_options, &run_options, &output_options,
+                                                   &design_file_options};
+constexpr const OptionGroup* tune_groups[] = {&tune_options, &deck_options, &run_options,
+                                              &output_options, &design_file_options};
 
 constexpr Command commands[] = {
     {"table", design_operands, "[output options]",
@@ -108,6 +126,11 @@ constexpr Command commands[] = {
     {"multiband", band_operands, "[multiband, deck, check, output options]",
      "two to five bands' loops on one set of spreaders, tuned in nec2c", multiband_groups,
      run_multiband},
+    {"tolerance", design_operands, "[deck, run and output options]",
+     "how precisely each cut must be made, and a quad cut with errors", tolerance_groups,
+     run_tolerance_or_bands},
+    {"tune", design_operands, "--s1p FILE|--dip F|--resonance F [options]",
+     "the built quad's model fitted to a measurement: what to cut", tune_groups, run_tune_or_band},
 };
 
 constexpr std::string_view version_text = "quadcalc " QUADCALC_VERSION "\n";
@@ -126,8 +149,8 @@ constexpr std::string_view introduction =
 
 constexpr std::string_view exit_statuses =
     "Exit status: 0 done, 1 the calculation or the output failed, 2 a usage error;\n"
-    "check, optimize and multiband also 3 nec2c cannot be run, 4 nec2c failed, 5 the\n"
-    "timeout.\n";
+    "check, optimize, multiband, tolerance and tune also 3 nec2c cannot be run, 4\n"
+    "nec2c failed, 5 the timeout.\n";
 
 // What a subcommand that runs no nec2c can end with.
 constexpr std::string_view exit_statuses_without_nec2c =
@@ -216,8 +239,9 @@ std::string whole_usage() {
             std::string(command.name.size() < 6 ? 8 - command.name.size() : 2, ' ') +
             std::string(command.summary) + "\n";
   }
-  for (const OptionGroup* group : {&output_options, &deck_options, &design_file_options,
-                                   &check_options, &optimize_options, &multiband_options}) {
+  for (const OptionGroup* group :
+       {&output_options, &deck_options, &design_file_options, &check_options, &run_options,
+        &optimize_options, &multiband_options, &tune_options}) {
     text += '\n';
     text += group->heading;
     text += takers_of(*group) + ":\n" + option_help(*group);
@@ -300,7 +324,7 @@ struct OptionRule {
 };
 constexpr OptionRule option_rules[] = {
     {&deck_options, check_ground_has_height},
-    {&check_options, check_one_feed_line},
+    {&run_options, check_one_feed_line},
 };
 
 Checked check_option_rules(const Command& command, const CommandOptions& options) {

@@ -463,9 +463,6 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   return text_report(*design, options, version);
 }
 
-namespace {
-
-// The sheet of --design, whose text the command line has read.
 Outcome<MultibandSheet> sheet_of(const CommandOptions& options) {
   return parse_multiband_sheet(options.design_text.value_or(""), *options.design_file);
 }
@@ -503,7 +500,18 @@ Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<do
   return Failure{status_usage, "--band " + fixed(*mhz, 3) + ": " + file + " holds " + bands};
 }
 
-}  // namespace
+std::string nested_description(const MultibandSheet& sheet, const NestedModel& model) {
+  const ModelOptions& options = sheet.options;
+  std::string text = std::to_string(sheet.quad.bands.size()) + " bands of " +
+                     std::string(loop_shape_name(options.shape)) + " loops nested, wire " +
+                     short_decimal(options.wire_diameter_mm, 1) + " mm, ";
+  text += options.height_m ? "boom " + fixed(*options.height_m, 1) + " m over " +
+                                 std::string(ground_name(options.ground)) + " ground"
+                           : std::string("free space");
+  return text + ", idle drivers " + idle_name(sheet.idle) + ", segments of " +
+         fixed(model.segment_m * 100.0, 1) + " cm, " + std::to_string(model.total_segments) +
+         " in all";
+}
 
 Outcome<std::string> run_nec_design(const CommandOptions& options) {
   Outcome<MultibandSheet> sheet = sheet_of(options);

@@ -21,6 +21,17 @@ namespace quadcalc {
 // ends it ends the program with the same signal, after nec2c and the temporary files are gone.
 Outcome<std::string> run_multiband(const CommandOptions& options);
 
+// The sheet of --design, whose text the command line has read.
+Outcome<MultibandSheet> sheet_of(const CommandOptions& options);
+
+// The band of the sheet at mhz, the lowest without one; a usage error lists the sheet's bands.
+Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
+                             const std::string& file);
+
+// What was modelled, for a report's heading: the bands, loops, wire, ground, idle drivers and
+// segments.
+std::string nested_description(const MultibandSheet& sheet, const NestedModel& model);
+
 // `quadcalc nec --design FILE [--band F]`: the deck of the whole antenna, fed on the band
 // (the lowest by default), the other drivers idle as the sheet says.
 Outcome<std::string> run_nec_design(const CommandOptions& options);

@@ -76,11 +76,6 @@ Json band_json(const std::optional<Band>& band) {
               {"width_khz", std::round(band->width() * 1e4) / 10.0}};
 }
 
-double rounded(double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  return std::round(value * scale) / scale;
-}
-
 Json figures_json(const Compared& c) {
   const CheckFigures& f = *c.figures;
   Json json{{"feed_r_ohms", rounded(f.feed.real(), 2)},

@@ -220,6 +220,41 @@ Checked read_keep_spacing(std::string_view, CommandOptions& options) {
   return Done{};
 }
 
+// One measurement, whichever option gives it.
+Checked read_measured(std::string_view name, std::string_view value, CommandOptions& options,
+                      MeasuredKind kind) {
+  if (options.measured)
+    return usage(std::string(name) + ": one of --dip, --resonance and --s1p, not two");
+  options.measured = kind;
+  if (kind == MeasuredKind::sweep) {
+    options.s1p_file = std::string(value);
+    return Done{};
+  }
+  const std::optional<double> mhz = number_in(value, band_mhz_range);
+  if (!mhz) return invalid(name, value, "a frequency in MHz");
+  options.measured_mhz = *mhz;
+  return Done{};
+}
+
+Checked read_dip(std::string_view value, CommandOptions& options) {
+  return read_measured("--dip", value, options, MeasuredKind::dip);
+}
+
+Checked read_resonance(std::string_view value, CommandOptions& options) {
+  return read_measured("--resonance", value, options, MeasuredKind::resonance);
+}
+
+Checked read_s1p(std::string_view value, CommandOptions& options) {
+  return read_measured("--s1p", value, options, MeasuredKind::sweep);
+}
+
+Checked read_line_length(std::string_view value, CommandOptions& options) {
+  const std::optional<double> metres = number_in(value, line_length_m_range);
+  if (!metres) return invalid("--line-length", value, "a length from 0 to 10000 m");
+  options.line_length_m = *metres;
+  return Done{};
+}
+
 Checked read_nec2c(std::string_view value, CommandOptions& options) {
   options.nec2c_program = std::string(value);
   return Done{};
@@ -246,13 +281,23 @@ constexpr OptionEntry deck_entries[] = {
 };
 
 constexpr OptionEntry check_entries[] = {
-    {"--line", "OHMS[:VF]", "the feed line (default 50:0.66, solid PE coax)", read_line},
-    {"--z0", "OHMS", "the line's impedance alone, 1 to 1000 (default 50)", read_z0},
     {"--span", "PERCENT", "+- this around FREQ: 2 (to 50), optimize 0.5 (to 5)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
+};
+
+constexpr OptionEntry run_entries[] = {
+    {"--line", "OHMS[:VF]", "the feed line (default 50:0.66, solid PE coax)", read_line},
+    {"--z0", "OHMS", "the line's impedance alone, 1 to 1000 (default 50)", read_z0},
     {"--keep", "DIR", "keep every deck and nec2c output in DIR", read_keep},
     {"--timeout", "S", "give up after S seconds (default 600, at most 604800)", read_timeout},
     {"--nec2c", "PATH", "the nec2c program to run (default: nec2c in PATH)", read_nec2c},
+};
+
+constexpr OptionEntry tune_entries[] = {
+    {"--dip", "MHZ", "the measured SWR dip's frequency", read_dip},
+    {"--resonance", "MHZ", "the measured frequency of X = 0", read_resonance},
+    {"--s1p", "FILE", "the measured sweep of the feed, a Touchstone .s1p", read_s1p},
+    {"--line-length", "M", "measured through this many metres of the --line", read_line_length},
 };
 
 constexpr OptionEntry design_file_entries[] = {
@@ -304,6 +349,8 @@ std::vector<option> getopt_table(const std::vector<const OptionEntry*>& entries,
 const OptionGroup output_options{"Output options", output_entries};
 const OptionGroup deck_options{"Deck options", deck_entries};
 const OptionGroup check_options{"Check options", check_entries};
+const OptionGroup run_options{"Run options", run_entries};
+const OptionGroup tune_options{"Tune options", tune_entries};
 const OptionGroup design_file_options{"Build sheet options", design_file_entries};
 const OptionGroup optimize_options{"Optimize options", optimize_entries};
 const OptionGroup multiband_options{"Multiband options", multiband_entries};

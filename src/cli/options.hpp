@@ -10,6 +10,7 @@
 
 #include "cli/table.hpp"
 #include "design/feed_lines.hpp"
+#include "design/measurement.hpp"
 #include "design/nested_geometry.hpp"
 #include "design/optimize.hpp"
 #include "design/quad_model.hpp"
@@ -44,6 +45,13 @@ struct CommandOptions {
   std::optional<double> max_boom_m;  // the table's boom when empty
   bool keep_spacing = false;
 
+  // tune's measurement: a frequency read off the analyser or a sweep's file, and how much of
+  // the feed line it was measured through.
+  std::optional<MeasuredKind> measured;
+  double measured_mhz = 0.0;
+  std::optional<std::string> s1p_file;
+  std::optional<double> line_length_m;
+
   int elements = 2;                 // multiband's elements on the boom
   std::optional<double> spacing_m;  // multiband's fixed spacing; searched when empty
   IdleFeed idle = IdleFeed::short_circuit;
@@ -66,7 +74,9 @@ struct OptionGroup {
 
 extern const OptionGroup output_options;       // --format, --units
 extern const OptionGroup deck_options;         // the NEC-2 model's: --shape ... --fast-ground
-extern const OptionGroup check_options;        // the check's: --z0 ... --nec2c
+extern const OptionGroup check_options;        // the check's: --span, --svg
+extern const OptionGroup run_options;          // the model's runs: --z0, --keep, --timeout, --nec2c
+extern const OptionGroup tune_options;         // --dip, --resonance, --s1p, --line-length
 extern const OptionGroup design_file_options;  // --design, --band
 extern const OptionGroup multiband_options;    // --elements, --spacing, --idle
 extern const OptionGroup optimize_options;     // --goal, --max-boom, --keep-spacing

@@ -162,6 +162,8 @@ Curve front_to_back_curve(const std::vector<const NecOutput*>& outputs) {
   return curve;
 }
 
+}  // namespace
+
 std::string model_description(const ModelOptions& options, const QuadDeck& deck) {
   std::string text = std::string(loop_shape_name(options.shape)) + " loops";
   text += ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) +
@@ -178,8 +180,6 @@ std::string model_description(const ModelOptions& options, const QuadDeck& deck)
           std::to_string(deck.total_segments) + " in all";
   return text;
 }
-
-}  // namespace
 
 Outcome<Model> check_model(const QuadDimensions& quad, const ModelOptions& options) {
   Model model{quad, options, {}};

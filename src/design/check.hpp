@@ -118,6 +118,9 @@ struct Model {
 
 Outcome<Model> check_model(const QuadDimensions& quad, const ModelOptions& options);
 
+// What was modelled, for a report's heading: shape, wire, ground, segments.
+std::string model_description(const ModelOptions& options, const QuadDeck& deck);
+
 // What a run is for: each job's tag, by which a finished run is known whatever order the runs
 // end in. The job's name says it too ("sweep", "driver-2", "loop-3"), for its files.
 enum class Stage {

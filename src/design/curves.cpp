@@ -76,6 +76,34 @@ std::optional<double> zero_crossing(const Curve& curve, double near) {
   return nearest;
 }
 
+std::optional<double> smooth_zero_crossing(const Curve& curve, double near) {
+  const auto linear = zero_crossing(curve, near);
+  if (!linear || curve.size() < 3) return linear;
+  std::size_t i = 0;
+  while (i + 2 < curve.size() && curve[i + 1].x < *linear) ++i;
+  // The crossing lies between samples i and i + 1; the third is the neighbour nearer to it.
+  const bool after =
+      i == 0 || (i + 2 < curve.size() && curve[i + 2].x - *linear < *linear - curve[i - 1].x);
+  const CurvePoint a = curve[i], b = curve[i + 1], c = after ? curve[i + 2] : curve[i - 1];
+  // Newton's form in t = x - a.x: y = a.y + d1 t + d2 t (t - (b.x - a.x)).
+  const double d1 = (b.y - a.y) / (b.x - a.x);
+  const double d2 = ((c.y - b.y) / (c.x - b.x) - d1) / (c.x - a.x);
+  const double qa = d2, qb = d1 - d2 * (b.x - a.x), qc = a.y;
+  const double discriminant = qb * qb - 4.0 * qa * qc;
+  if (discriminant < 0.0) return linear;
+  // The roots as q / qa and qc / q, which keeps its digits where the curve barely bends and
+  // qa is all but zero.
+  const double q = -0.5 * (qb + std::copysign(std::sqrt(discriminant), qb));
+  const double not_a_root = std::numeric_limits<double>::quiet_NaN();
+  std::optional<double> best;
+  for (const double t : {qa != 0.0 ? q / qa : not_a_root, q != 0.0 ? qc / q : not_a_root}) {
+    const double x = a.x + t;
+    const bool between = x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x);
+    if (between && (!best || std::abs(x - *linear) < std::abs(*best - *linear))) best = x;
+  }
+  return best ? best : linear;
+}
+
 CurvePoint peak(const Curve& curve) {
   if (curve.empty()) return {};
   const auto best = static_cast<std::size_t>(

@@ -42,6 +42,11 @@ std::optional<Band> band_at_least(const Curve& curve, double limit);
 // sign; the crossing nearest to `near` when there are several.
 std::optional<double> zero_crossing(const Curve& curve, double near);
 
+// The same, the crossing then read from the parabola through the two samples around it and
+// the nearer of their neighbours: a curve sampled coarsely bends between its samples, and a
+// straight line between them misplaces the crossing by more than a small change moves it.
+std::optional<double> smooth_zero_crossing(const Curve& curve, double near);
+
 // The highest point: the best sample, moved to the top of the parabola through it and its
 // neighbours when it has both.
 CurvePoint peak(const Curve& curve);

@@ -34,6 +34,8 @@ inline constexpr Range timeout_s_range{0.0, 604800.0, false};  // a week
 inline constexpr Range boom_m_range{0.0, 1000.0, false};
 inline constexpr Range spacing_m_range{0.0, 1000.0, false};
 inline constexpr Range band_mhz_range{0.0, 1e6, false};
+// The feed line a measurement was made through: its length in metres.
+inline constexpr Range line_length_m_range{0.0, 10000.0, true};
 // Below about 0.98 MHz the table's own calculation overflows, so no design starts there.
 inline constexpr Range design_mhz_range{0.98, 1e6, true};
 // A build sheet's lengths are read, not calculated, so its quad may be for a lower band.

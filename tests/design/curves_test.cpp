@@ -1,10 +1,10 @@
+#include "design/curves.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include "design/curves.hpp"
 
 namespace quadcalc {
 namespace {
@@ -102,6 +102,35 @@ TEST(CheckReport, ResonanceByInterpolation) {
       EXPECT_NEAR(*got, *c.expected, 1e-12) << c.name;
     }
   }
+}
+
+TEST(CheckReport, ResonanceOnTheParabolaThroughTheNearestSamples) {
+  // y = (x - 14.3)(x + 1), bent: a straight line between 14.2 and 14.4 crosses off 14.3.
+  const auto bent = [](double x) { return (x - 14.3) * (x + 1.0); };
+  Curve curve;
+  for (int i = 0; i < 5; ++i) curve.push_back({14.0 + 0.2 * i, bent(14.0 + 0.2 * i)});
+  Curve pair = {curve[1], curve[2]};
+  struct Case {
+    const char* name;
+    Curve reactance;
+    double near;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {"bent, read on the parabola", curve, 14.2, 14.3},
+      {"in the last pair: the neighbour before", Curve(curve.begin(), curve.begin() + 3), 14.2,
+       14.3},
+      {"two samples: the straight line", pair, 14.2, *zero_crossing(pair, 14.2)},
+      {"none", Curve{{1, -3}, {2, -2}, {3, -1}}, 2.0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = smooth_zero_crossing(c.reactance, c.near);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
+    if (got) {
+      EXPECT_NEAR(*got, *c.expected, 1e-9) << c.name;
+    }
+  }
+  EXPECT_GT(std::abs(*zero_crossing(curve, 14.2) - 14.3), 1e-4) << "the straight line is off";
 }
 
 TEST(CheckReport, PeakOnTheParabola) {

@@ -63,7 +63,8 @@ deck+=" --ground --fast-ground"
 report="--format --units --line --z0 --svg --timeout --nec2c"
 cases=(
   # line | what Tab offers
-  "quadcalc |table nec check optimize multiband"
+  "quadcalc |table nec check optimize multiband tolerance tune"
+  "quadcalc tu|tune"
   "quadcalc che|check"
   "quadcalc m|multiband"
   "quadcalc -|--help -h --version -V"
@@ -129,7 +130,7 @@ cd - >/dev/null || exit 1
 # for an option is the list Tab offers. A subcommand's own --help, where there is one, is held
 # to that subcommand's options.
 every_option=""
-for command in table nec check optimize multiband; do
+for command in table nec check optimize multiband tolerance tune; do
   every_option+=" $(_quadcalc_options "$command")"
 done
 # check_usage COMMAND TEXT: the options and values of the usage TEXT against COMMAND's (or,
@@ -160,7 +161,7 @@ check_usage() {
 usage=$("$binary" --help) || fail "quadcalc --help failed"
 [[ $usage == *--format* ]] || fail "quadcalc --help names no options: $usage"
 check_usage "" "$usage"
-for command in table nec check optimize multiband; do
+for command in table nec check optimize multiband tolerance tune; do
   if own=$("$binary" "$command" --help 2>/dev/null); then
     check_usage "$command" "$own"
   fi

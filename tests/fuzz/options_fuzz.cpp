@@ -1,12 +1,12 @@
 // Arbitrary words through the command line's option reader and its table and nec subcommands.
 //
 // The bytes are the words, each ended by a NUL; the first word names the subcommand. check,
-// optimize and multiband are read only as far as their options, so that no nec2c runs: --help
-// is added to their words twice, since the last word may be an option that takes the first as
-// its value (check 14e2 5 --nec2c --help would run a program named --help), and one with "--"
-// (after which --help is an operand) is left out. Every run ends with a status the usage
-// promises; a usage error is its line (with as many more as the words it names hold) and the
-// pointer to --help; a failure writes nothing on standard output; and every operand the reader
+// optimize, multiband, tolerance and tune are read only as far as their options, so that no
+// nec2c runs: --help is added to their words twice, since the last word may be an option that
+// takes the first as its value (check 14e2 5 --nec2c --help would run a program named --help),
+// and one with "--" (after which --help is an operand) is left out. Every run ends with a status
+// the usage promises; a usage error is its line (with as many more as the words it names hold) and
+// the pointer to --help; a failure writes nothing on standard output; and every operand the reader
 // gives back is one of the words.
 #include <algorithm>
 #include <cstddef>
@@ -62,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string_view> views(words.begin(), words.end());
 
   static constexpr const quadcalc::OptionGroup* groups[] = {
-      &quadcalc::output_options, &quadcalc::deck_options, &quadcalc::check_options,
-      &quadcalc::optimize_options, &quadcalc::design_file_options};
+      &quadcalc::output_options, &quadcalc::deck_options,     &quadcalc::check_options,
+      &quadcalc::run_options,    &quadcalc::optimize_options, &quadcalc::design_file_options,
+      &quadcalc::tune_options};
   const std::vector<std::string_view> after_name(views.begin() + 1, views.end());
   const quadcalc::Outcome<quadcalc::CommandOptions> read =
       quadcalc::read_options(after_name, groups);
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
-  static constexpr std::string_view running_nec2c[] = {"check", "optimize", "multiband"};
+  static constexpr std::string_view running_nec2c[] = {"check", "optimize", "multiband",
+                                                       "tolerance", "tune"};
   if (std::find(std::begin(running_nec2c), std::end(running_nec2c), words.front()) !=
       std::end(running_nec2c)) {
     // After "--" a --help would be an operand, and the check would run.

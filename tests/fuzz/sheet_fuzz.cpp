@@ -21,8 +21,7 @@
 #include "design/quad_model.hpp"
 #include "design/sheet_file.hpp"
 
-extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size,
-                                        std::size_t max_size);
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 
 namespace {
 
@@ -53,14 +52,31 @@ void check_deck(const std::string& deck) {
 }
 
 const char* const field_names[] = {
-    "frequency_mhz", "units",    "elements", "element_count",    "loop",      "spacing",
-    "bands",         "model",    "shape",    "wire_diameter_mm", "segments",  "segment_mm",
-    "idle",          "z0_ohms",  "height_m", "ground",           "fast_ground"};
+    "frequency_mhz", "units",   "elements", "element_count",    "loop",       "spacing",
+    "bands",         "model",   "shape",    "wire_diameter_mm", "segments",   "segment_mm",
+    "idle",          "z0_ohms", "height_m", "ground",           "fast_ground"};
 
 SheetJson hostile_value(std::mt19937& random) {
-  const SheetJson values[] = {0,     -1,    1e-300, 1e308,  1e-9,  22140, 0.5,    3,
-                              999,   1000,  1.5e4,  "yes",  "mm",  "ft",  "diamond",
-                              true,  false, nullptr, SheetJson::array(), SheetJson::object(),
+  const SheetJson values[] = {0,
+                              -1,
+                              1e-300,
+                              1e308,
+                              1e-9,
+                              22140,
+                              0.5,
+                              3,
+                              999,
+                              1000,
+                              1.5e4,
+                              "yes",
+                              "mm",
+                              "ft",
+                              "diamond",
+                              true,
+                              false,
+                              nullptr,
+                              SheetJson::array(),
+                              SheetJson::object(),
                               SheetJson::array({1}),
                               SheetJson::array({SheetJson::object({{"loop", 1}})})};
   return values[random() % std::size(values)];
