@@ -1,10 +1,7 @@
 #include "cli/multiband.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -13,6 +10,7 @@
 #include "cli/match_text.hpp"
 #include "cli/multiband_plot.hpp"
 #include "cli/report_text.hpp"
+#include "cli/search_progress.hpp"
 #include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "design/sheet_file.hpp"
@@ -365,18 +363,6 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
   return out;
 }
 
-// The progress line on a terminal: evaluations, the best goal so far, the time.
-std::string tuning_text(int evaluations, double best, double seconds) {
-  std::string text = "tuning: ";
-  text += std::to_string(evaluations);
-  text += " evaluations, goal ";
-  text += fixed(best, 2);
-  text += ", ";
-  text += fixed(seconds, 1);
-  text += " s";
-  return text;
-}
-
 // Each band's starting loops: the table's own pass for its frequency and the element count.
 Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
   MultibandSetup setup;
@@ -436,23 +422,24 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
 
   NecSettings settings = session_settings(options);
-  StatusLine progress(settings.show_progress);
+  SearchProgressLine progress(settings.show_progress);
   settings.show_progress = false;  // the tuning's own line says more
+  const int bound = multiband_evaluation_bound(*setup);
   std::string version;
   std::optional<MultibandDesign> design;
-  const Checked ran =
-      in_session(settings, "modelling the multiband quad",
-                 [&](NecSession& session, const std::string& engine) -> Checked {
-                   version = engine;
-                   const auto show = [&](int evaluations, double best, double seconds) {
-                     progress.show(tuning_text(evaluations, best, seconds));
-                   };
-                   Outcome<MultibandDesign> outcome = design_multiband(session, *setup, show);
-                   progress.erase();
-                   if (!outcome) return outcome.failure();
-                   design = std::move(*outcome);
-                   return Done{};
-                 });
+  const Checked ran = in_session(settings, "modelling the multiband quad",
+                                 [&](NecSession& session, const std::string& engine) -> Checked {
+                                   version = engine;
+                                   const auto show = [&](int evaluations, double best, double) {
+                                     progress.show({"tuning", evaluations, bound, best, 0.0});
+                                   };
+                                   Outcome<MultibandDesign> outcome =
+                                       design_multiband(session, *setup, show);
+                                   progress.erase();
+                                   if (!outcome) return outcome.failure();
+                                   design = std::move(*outcome);
+                                   return Done{};
+                                 });
   progress.erase();
   if (!ran) return ran.failure();
 

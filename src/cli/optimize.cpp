@@ -1,7 +1,5 @@
 #include "cli/optimize.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "cli/check.hpp"
 #include "cli/match_text.hpp"
 #include "cli/report_text.hpp"
+#include "cli/search_progress.hpp"
 #include "cli/session_run.hpp"
 #include "cli/writes.hpp"
 #include "design/build_sheet.hpp"
@@ -215,12 +214,6 @@ std::string csv_report(const Report& r) {
   return out;
 }
 
-std::string progress_text(const OptimizeProgress& progress, Clock::time_point started) {
-  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  return "optimize: " + std::to_string(progress.evaluations) + " evaluations, best goal " +
-         fixed(progress.best_goal, 3) + ", " + fixed(seconds, 1) + " s";
-}
-
 }  // namespace
 
 RealMatch design_match_of(const CheckFigures& figures) {
@@ -292,18 +285,16 @@ Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions&
 // The search and the two checks in one session.
 Checked search_and_check(NecSession& session, const std::string& version, Report& report,
                          const CommandOptions& options, const OptimizeRequest& request,
-                         const std::string& named, StatusLine& status) {
+                         const std::string& named, SearchProgressLine& shown) {
   const auto started = Clock::now();
-  auto last_shown = started;
+  const int bound = optimize_evaluation_bound(request);
   Outcome<OptimizeResult> result =
       optimize_design(session, request, [&](const OptimizeProgress& progress) {
-        if (Clock::now() - last_shown < std::chrono::milliseconds(100)) return;
-        last_shown = Clock::now();
-        status.show(progress_text(progress, started));
+        shown.show({"optimize", progress.evaluations, bound, progress.best_goal, 0.0});
       });
   if (!result) return named_failure(result.failure(), named);
   report.result = std::move(*result);
-  status.show("optimize: checking both designs");
+  shown.show({"optimize: checking both designs", 0, 0, 0.0, 0.0});
   Outcome<CheckFigures> table =
       checked_figures(session, request.table, request.options, options.line, named);
   if (!table) return table.failure();
@@ -322,13 +313,13 @@ Checked search_and_check(NecSession& session, const std::string& version, Report
 Checked run_search(Report& report, const CommandOptions& options, const OptimizeRequest& request,
                    const std::string& named) {
   NecSettings settings = session_settings(options);
-  StatusLine status(settings.show_progress);
+  SearchProgressLine shown(settings.show_progress);
   settings.show_progress = false;  // the search's own line says more
   const Checked searched = in_session(
       settings, "optimizing the quad", [&](NecSession& session, const std::string& version) {
-        return search_and_check(session, version, report, options, request, named, status);
+        return search_and_check(session, version, report, options, request, named, shown);
       });
-  status.erase();
+  shown.erase();
   return searched;
 }
 

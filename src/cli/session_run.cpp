@@ -69,24 +69,6 @@ Checked in_session(const NecSettings& settings, const std::string& doing,
   return Failure{128 + interrupted_by, "ended by a signal"};
 }
 
-void StatusLine::show(const std::string& text) {
-  if (!terminal_) return;
-  // Fitted to the terminal's width: a line that wraps is no longer overwritten by the next.
-  winsize size{};
-  const bool sized = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
-  const std::string line =
-      progress_text("quadcalc: " + text, sized ? std::optional<int>(size.ws_col) : std::nullopt);
-  write_all(STDERR_FILENO, line);
-  remember_progress_line(line);
-  shown_ = true;
-}
-
-void StatusLine::erase() {
-  if (shown_) write_all(STDERR_FILENO, "\r\033[K");
-  remember_progress_line({});
-  shown_ = false;
-}
-
 Failure named_failure(const Failure& failure, const std::string& named) {
   return {failure.status,
           (failure.status == status_failure ? named : std::string()) + failure.message};

@@ -25,19 +25,6 @@ NecSettings session_settings(const CommandOptions& options);
 Checked in_session(const NecSettings& settings, const std::string& doing,
                    const std::function<Checked(NecSession&, const std::string& version)>& work);
 
-// The one line of a long search's progress on a terminal's stderr, each text written over
-// the last and erased at the end; nothing where stderr is not a terminal.
-class StatusLine {
- public:
-  explicit StatusLine(bool terminal) : terminal_(terminal) {}
-  void show(const std::string& text);  // after "quadcalc: "
-  void erase();
-
- private:
-  bool terminal_;
-  bool shown_ = false;
-};
-
 // A failure of the work in a design's session: the model's own (status 1) named by the design
 // ("14.2 MHz, 5 elements: "), nec2c's as they are.
 Failure named_failure(const Failure& failure, const std::string& named);

@@ -229,6 +229,10 @@ Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& mode
   return deck;
 }
 
+int multiband_evaluation_bound(const MultibandSetup& setup) {
+  return evaluations_per_variable * static_cast<int>(SearchSpace{setup}.size()) + extra_evaluations;
+}
+
 namespace {
 
 // The floor: one plain run of the whole model, alone on the machine; the best of a few, as
@@ -374,7 +378,7 @@ Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetu
     if (values && progress) progress(tuning.evaluations, tuning.best_goal, seconds_since(started));
     return values;
   };
-  const int budget = evaluations_per_variable * static_cast<int>(space.size()) + extra_evaluations;
+  const int budget = multiband_evaluation_bound(setup);
   const Outcome<Found> found = search_loops(space.start(), budget, goal);
   if (!found) return found.failure();
   design.search.method = std::string("NLopt ") + search_method_name(SearchMethod::bobyqa);

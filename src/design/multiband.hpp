@@ -85,6 +85,9 @@ using SearchProgress = std::function<void(int evaluations, double best_goal, dou
 double band_goal(std::complex<double> feed_ohms, double gain_dbi, double front_to_back_db,
                  double gain_floor_dbi);
 
+// The most evaluations the tuning can take, for its progress line.
+int multiband_evaluation_bound(const MultibandSetup& setup);
+
 // Tunes every band in the engine's runs and reports the rounded result. The model's
 // faults and nec2c's are failures; an interruption comes as the session throws it.
 Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetup& setup,

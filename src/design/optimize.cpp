@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <nlopt.hpp>
+#include <string>
 #include <thread>
 
 #include "design/check.hpp"
@@ -70,19 +72,38 @@ struct LocalSearch {
   std::optional<std::string> failure;  // NLopt's own, which ends the search without a result
 };
 
+// The variables' starts and first steps in the unit box the searches run in.
+std::vector<double> unit_start(const std::vector<SearchVariable>& variables) {
+  std::vector<double> start;
+  for (const auto& v : variables) start.push_back((v.start - v.low) / (v.high - v.low));
+  return start;
+}
+
+std::vector<double> unit_steps(const std::vector<SearchVariable>& variables, double step_scale) {
+  std::vector<double> steps;
+  // BOBYQA takes no first step of half the box or more.
+  for (const auto& v : variables)
+    steps.push_back(std::min(0.45, step_scale * v.step / (v.high - v.low)));
+  return steps;
+}
+
+std::vector<double> from_unit(const std::vector<SearchVariable>& variables,
+                              const std::vector<double>& u) {
+  std::vector<double> point(variables.size());
+  for (std::size_t i = 0; i < variables.size(); ++i)
+    point[i] =
+        variables[i].low + std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
+  return point;
+}
+
 // One local search from the start, in the unit box the variables are scaled to.
 void local_search(const std::vector<SearchVariable>& variables, const SearchLimits& limits,
                   double step_scale, Meeting& meeting, std::size_t seat, LocalSearch& search) {
   const std::size_t n = variables.size();
   nlopt::opt opt(nlopt_algorithm(limits.method), static_cast<unsigned>(n));
-  std::vector<double> start(n), steps(n), tolerances(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double range = variables[i].high - variables[i].low;
-    start[i] = (variables[i].start - variables[i].low) / range;
-    // BOBYQA takes no first step of half the box or more.
-    steps[i] = std::min(0.45, step_scale * variables[i].step / range);
-    tolerances[i] = variables[i].tolerance / range;
-  }
+  std::vector<double> start = unit_start(variables), steps = unit_steps(variables, step_scale);
+  std::vector<double> tolerances;
+  for (const auto& v : variables) tolerances.push_back(v.tolerance / (v.high - v.low));
   opt.set_lower_bounds(std::vector<double>(n, 0.0));
   opt.set_upper_bounds(std::vector<double>(n, 1.0));
   opt.set_initial_step(steps);
@@ -93,9 +114,7 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   std::vector<double> point(n);
   auto objective = [&](const std::vector<double>& u) {
     try {
-      for (std::size_t i = 0; i < n; ++i)
-        point[i] =
-            variables[i].low + std::clamp(u[i], 0.0, 1.0) * (variables[i].high - variables[i].low);
+      point = from_unit(variables, u);
       ++search.evaluations;
       const double value = meet(meeting, seat, point);
       if (value < search.best_goal) {
@@ -122,16 +141,88 @@ void local_search(const std::vector<SearchVariable>& variables, const SearchLimi
   }
 }
 
+// Points the goal has been asked already, with their values.
+struct KnownPoints {
+  std::vector<std::vector<double>> points;
+  std::vector<double> values;
+
+  // The value of a point within roundoff of a known one: NLopt unscales its points, so they
+  // differ from ours in the last bits, far below the micrometre a deck is written to.
+  std::optional<double> find(const std::vector<SearchVariable>& variables,
+                             const std::vector<double>& point) const {
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      bool same = true;
+      for (std::size_t i = 0; i < point.size() && same; ++i)
+        same = std::abs(points[k][i] - point[i]) <= 1e-9 * (variables[i].high - variables[i].low);
+      if (same) return values[k];
+    }
+    return std::nullopt;
+  }
+};
+
+// What every BOBYQA search asks first, known before it starts: its start, moved off a bound
+// it is within a first step of, then one first step along each variable, then one the other
+// way (Powell's first interpolation points, as his code places them). Asked all at once they
+// take one round of runs, not one round each, and the searches share their start. Empty for
+// another method, and for a start NLopt refuses.
+std::vector<std::vector<double>> first_points(const std::vector<SearchVariable>& variables,
+                                              const SearchLimits& limits) {
+  std::vector<std::vector<double>> points;
+  // NLopt refuses a start outside the bounds before it asks for any point.
+  const std::vector<double> start = unit_start(variables);
+  const bool inside =
+      std::all_of(start.begin(), start.end(), [](double u) { return u >= 0.0 && u <= 1.0; });
+  if (limits.method != SearchMethod::bobyqa || !inside) return points;
+  const auto add = [&](const std::vector<double>& u) {
+    const std::vector<double> point = from_unit(variables, u);
+    if (std::find(points.begin(), points.end(), point) == points.end()) points.push_back(point);
+  };
+  const std::size_t n = variables.size();
+  for (const double scale : limits.step_scales) {
+    const std::vector<double> steps = unit_steps(variables, scale);
+    std::vector<double> base = start, up(n), down(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double rho = steps[i];
+      double& x = base[i];
+      double below = -x, above = 1.0 - x;  // the room to each bound
+      if (below >= -rho) {
+        x = below >= 0.0 ? 0.0 : rho;
+        below = below >= 0.0 ? 0.0 : -rho;
+        above = 1.0 - x;
+      } else if (above <= rho) {
+        x = above <= 0.0 ? 1.0 : 1.0 - rho;
+        above = above <= 0.0 ? 0.0 : rho;
+        below = -x;
+      }
+      up[i] = above == 0.0 ? -rho : rho;
+      down[i] = below == 0.0   ? std::min(2.0 * rho, above)
+                : above == 0.0 ? std::max(-2.0 * rho, below)
+                               : -rho;
+    }
+    const auto count = static_cast<std::size_t>(std::max(0, limits.max_evaluations));
+    std::vector<std::vector<double>> asked = {base};
+    for (const auto* steps_of : {&up, &down})
+      for (std::size_t i = 0; i < n; ++i) {
+        asked.push_back(base);
+        asked.back()[i] += (*steps_of)[i];
+      }
+    if (asked.size() > count) asked.resize(count);
+    for (const auto& u : asked) add(u);
+  }
+  return points;
+}
+
 // Why the meetings ended, besides every search being done: the goal failed or threw.
 struct MeetingEnd {
   std::exception_ptr thrown;
   std::optional<Failure> failure;
 };
 
-// On the caller's thread: each time every search still going has posted its point, the goal
-// at all of them at once, the values handed back; until the searches are done or the goal
-// fails, which abandons them all.
-MeetingEnd answer_meetings(Meeting& meeting, const SearchGoal& goal) {
+// On the caller's thread: each time every search still going has posted its point, the known
+// ones answered at once and the goal at all the others at once, the values handed back; until
+// the searches are done or the goal fails, which abandons them all.
+MeetingEnd answer_meetings(Meeting& meeting, const SearchGoal& goal,
+                           const std::vector<SearchVariable>& variables, const KnownPoints& known) {
   MeetingEnd end;
   std::unique_lock lock(meeting.mutex);
   while (true) {
@@ -141,24 +232,34 @@ MeetingEnd answer_meetings(Meeting& meeting, const SearchGoal& goal) {
     });
     std::vector<std::size_t> asking;
     std::vector<std::vector<double>> points;
+    bool answered = false;
     for (std::size_t k = 0; k < meeting.seats.size(); ++k) {
-      if (!meeting.seats[k].waiting) continue;
+      auto& seat = meeting.seats[k];
+      if (!seat.waiting) continue;
+      if (const auto value = known.find(variables, seat.point)) {
+        seat.value = *value;
+        seat.waiting = false;
+        answered = true;
+        continue;
+      }
       asking.push_back(k);
-      points.push_back(meeting.seats[k].point);
+      points.push_back(seat.point);
     }
-    if (asking.empty()) return end;
-    lock.unlock();
+    if (asking.empty() && !answered) return end;
     std::vector<double> values;
-    try {
-      Outcome<std::vector<double>> answered = goal(points);
-      if (answered)
-        values = std::move(*answered);
-      else
-        end.failure = answered.failure();
-    } catch (...) {
-      end.thrown = std::current_exception();
+    if (!asking.empty()) {
+      lock.unlock();
+      try {
+        Outcome<std::vector<double>> evaluated = goal(points);
+        if (evaluated)
+          values = std::move(*evaluated);
+        else
+          end.failure = evaluated.failure();
+      } catch (...) {
+        end.thrown = std::current_exception();
+      }
+      lock.lock();
     }
-    lock.lock();
     if (end.thrown || end.failure) {
       meeting.abandoned = true;
       meeting.answered.notify_all();
@@ -199,6 +300,13 @@ const char* search_method_name(SearchMethod method) {
 Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variables,
                                      const SearchGoal& goal, const SearchLimits& limits) {
   if (Checked loaded = load_nlopt(); !loaded) return loaded.failure();
+  KnownPoints known;
+  known.points = first_points(variables, limits);
+  if (!known.points.empty()) {
+    Outcome<std::vector<double>> values = goal(known.points);
+    if (!values) return values.failure();
+    known.values = std::move(*values);
+  }
   const std::size_t count = limits.step_scales.size();
   Meeting meeting;
   meeting.seats.resize(count);
@@ -237,7 +345,7 @@ Outcome<SearchResult> search_minimum(const std::vector<SearchVariable>& variable
       throw;
     }
   }
-  const MeetingEnd end = answer_meetings(meeting, goal);
+  const MeetingEnd end = answer_meetings(meeting, goal, variables, known);
   for (auto& thread : threads) thread.join();
   if (end.thrown) std::rethrow_exception(end.thrown);
   if (end.failure) return *end.failure;
@@ -339,7 +447,9 @@ constexpr double spacing_step_wavelengths = 0.02;
 constexpr double boom_penalty = 1000.0;
 // A candidate that cannot be modelled is worse than any that can.
 constexpr double unmodelled_goal = 1e4;
-constexpr int max_grid_passes = 12;
+// Each pass evaluates every neighbour at once; the rounding costs little that more passes
+// than this would win back.
+constexpr int max_grid_passes = 4;
 
 double wavelength_cm(const QuadDimensions& quad) {
   return wavelength_m(quad.frequency_mhz) * 100.0;
@@ -347,51 +457,143 @@ double wavelength_cm(const QuadDimensions& quad) {
 
 }  // namespace
 
-std::vector<SearchVariable> design_variables(const OptimizeRequest& request) {
+namespace {
+
+// A run of this many lengths or more (the directors' loops, the spacings between directors) is
+// searched as a smooth taper of three numbers, not one number each: a long boom's directors
+// differ little from their neighbours, and BOBYQA's work grows with the square of its
+// variables.
+constexpr std::size_t least_tapered = 4;
+// The taper's bow, at the middle of the run, against its ends' reach.
+constexpr double bow_share = 0.5;
+constexpr double spacing_taper_reach = 0.4;
+
+// Where the lengths of a quad sit in the search: each free length one variable, each tapered
+// run three (its first length's change, its last's and a bow between them, each a fraction of
+// the table's length).
+struct Layout {
+  std::size_t loops = 0;
+  bool loop_taper = false;     // the directors' loops
+  bool spacing_taper = false;  // the spacings from director 1 on
+};
+
+Layout layout_of(const OptimizeRequest& request) {
+  const std::size_t loops = request.table.loop_cm.size();
+  const std::size_t directors = loops > 2 ? loops - 2 : 0;
+  return {loops, directors >= least_tapered,
+          !request.keep_spacing && directors >= least_tapered + 1};
+}
+
+// The change of a tapered run's length at position t (0 at its first, 1 at its last).
+double taper_at(const double* taper, double t) {
+  return taper[0] * (1.0 - t) + taper[1] * t + taper[2] * 4.0 * t * (1.0 - t);
+}
+
+// Lengths [from, count) of lengths follow the taper's three numbers at taper.
+void apply_taper(std::vector<double>& lengths, std::size_t from, const double* taper) {
+  const std::size_t count = lengths.size() - from;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(count - 1);
+    lengths[from + i] *= 1.0 + taper_at(taper, t);
+  }
+}
+
+void add_taper(std::vector<SearchVariable>& variables, double start, double reach, double step,
+               double tolerance) {
+  variables.push_back({start, -reach, reach, step, tolerance});
+  variables.push_back({start, -reach, reach, step, tolerance});
+  variables.push_back({0.0, -bow_share * reach, bow_share * reach, step, tolerance});
+}
+
+double mean_of(const std::vector<double>& values, std::size_t from) {
+  double sum = 0.0;
+  for (std::size_t i = from; i < values.size(); ++i) sum += values[i];
+  return sum / static_cast<double>(values.size() - from);
+}
+
+}  // namespace
+
+std::vector<std::size_t> stepped_lengths(const OptimizeRequest& request) {
+  const Layout layout = layout_of(request);
+  const std::size_t spacings = request.keep_spacing ? 0 : request.table.spacing_cm.size();
+  std::vector<std::size_t> lengths;
+  for (std::size_t i = 0; i < (layout.loop_taper ? 2 : layout.loops); ++i) lengths.push_back(i);
+  for (std::size_t i = 0; i < (layout.spacing_taper ? 2 : spacings); ++i)
+    lengths.push_back(layout.loops + i);
+  return lengths;
+}
+
+std::vector<SearchVariable> design_variables(const OptimizeRequest& request, double loop_scale) {
   const QuadDimensions& table = request.table;
+  const Layout layout = layout_of(request);
   const double tolerance = request.resolution_cm / 4.0;
   std::vector<SearchVariable> variables;
-  for (const double loop : table.loop_cm)
-    variables.push_back({loop, loop * (1.0 - loop_bound_fraction),
+  const std::size_t free_loops = layout.loop_taper ? 2 : layout.loops;
+  for (std::size_t i = 0; i < free_loops; ++i) {
+    const double loop = table.loop_cm[i];
+    variables.push_back({loop * loop_scale, loop * (1.0 - loop_bound_fraction),
                          loop * (1.0 + loop_bound_fraction), loop * loop_step_fraction, tolerance});
+  }
+  if (layout.loop_taper)
+    add_taper(variables, loop_scale - 1.0, loop_bound_fraction, loop_step_fraction,
+              tolerance / mean_of(table.loop_cm, 2));
   if (request.keep_spacing) return variables;
   const double lambda = wavelength_cm(table);
   const double low = least_spacing_wavelengths * lambda, high = most_spacing_wavelengths * lambda;
-  for (const double spacing : table.spacing_cm)
-    variables.push_back(
-        {std::clamp(spacing, low, high), low, high, spacing_step_wavelengths * lambda, tolerance});
+  const std::size_t free_spacings = layout.spacing_taper ? 2 : table.spacing_cm.size();
+  for (std::size_t i = 0; i < free_spacings; ++i)
+    variables.push_back({std::clamp(table.spacing_cm[i], low, high), low, high,
+                         spacing_step_wavelengths * lambda, tolerance});
+  if (layout.spacing_taper) {
+    const double mean = mean_of(table.spacing_cm, 2);
+    add_taper(variables, 0.0, spacing_taper_reach, spacing_step_wavelengths * lambda / mean,
+              tolerance / mean);
+  }
   return variables;
 }
 
 DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>& point) {
+  const Layout layout = layout_of(request);
   DesignPoint design{request.table, 0.0};
-  const std::size_t loops = design.quad.loop_cm.size();
-  for (std::size_t i = 0; i < loops; ++i) design.quad.loop_cm[i] = point[i];
+  QuadDimensions& quad = design.quad;
+  std::size_t k = 0;
+  const std::size_t free_loops = layout.loop_taper ? 2 : layout.loops;
+  for (std::size_t i = 0; i < free_loops; ++i) quad.loop_cm[i] = point[k++];
+  if (layout.loop_taper) {
+    apply_taper(quad.loop_cm, 2, &point[k]);
+    k += 3;
+  }
   if (request.keep_spacing) return design;
-  for (std::size_t i = 0; i < design.quad.spacing_cm.size(); ++i)
-    design.quad.spacing_cm[i] = point[loops + i];
+  const std::size_t free_spacings = layout.spacing_taper ? 2 : quad.spacing_cm.size();
+  for (std::size_t i = 0; i < free_spacings; ++i) quad.spacing_cm[i] = point[k++];
+  if (layout.spacing_taper) {
+    apply_taper(quad.spacing_cm, 2, &point[k]);
+    const double lambda = wavelength_cm(quad);
+    for (std::size_t i = 2; i < quad.spacing_cm.size(); ++i)
+      quad.spacing_cm[i] = std::clamp(quad.spacing_cm[i], least_spacing_wavelengths * lambda,
+                                      most_spacing_wavelengths * lambda);
+  }
   const double limit = request.max_boom_cm.value_or(boom_cm(request.table));
-  const double boom = boom_cm(design.quad);
+  const double boom = boom_cm(quad);
   if (boom > limit) {
     design.excess_fraction = boom / limit - 1.0;
-    for (double& spacing : design.quad.spacing_cm) spacing *= limit / boom;
+    for (double& spacing : quad.spacing_cm) spacing *= limit / boom;
   }
   return design;
 }
 
 CutGrid cut_grid(const OptimizeRequest& request) {
+  const QuadDimensions& table = request.table;
   CutGrid grid;
   grid.resolution_cm = request.resolution_cm;
-  grid.boom_limit_cm = request.max_boom_cm.value_or(boom_cm(request.table));
-  const std::vector<SearchVariable> variables = design_variables(request);
-  for (std::size_t i = 0; i < variables.size(); ++i) {
-    const LengthBounds bounds{variables[i].low, variables[i].high};
-    if (i < request.table.loop_cm.size()) {
-      grid.loops.push_back(bounds);
-    } else {
-      grid.spacings.push_back(bounds);
-    }
-  }
+  grid.boom_limit_cm = request.max_boom_cm.value_or(boom_cm(table));
+  for (const double loop : table.loop_cm)
+    grid.loops.push_back({loop * (1.0 - loop_bound_fraction), loop * (1.0 + loop_bound_fraction)});
+  if (request.keep_spacing) return grid;
+  const double lambda = wavelength_cm(table);
+  for (std::size_t i = 0; i < table.spacing_cm.size(); ++i)
+    grid.spacings.push_back(
+        {least_spacing_wavelengths * lambda, most_spacing_wavelengths * lambda});
   return grid;
 }
 
@@ -457,6 +659,21 @@ Outcome<EvaluationFigures> evaluate_required(NecEngine& engine, const QuadDimens
 
 namespace {
 
+// The grid the walk steps on: only the lengths the search took alone. The lengths of a taper
+// moved together in the search, and a centimetre of one of them alone is below what the goal
+// tells from its own noise; they are held where the rounding put them.
+CutGrid walked_grid(const OptimizeRequest& request, const QuadDimensions& rounded) {
+  CutGrid grid = cut_grid(request);
+  std::vector<bool> stepped(grid.loops.size() + grid.spacings.size(), false);
+  for (const std::size_t i : stepped_lengths(request)) stepped[i] = true;
+  for (std::size_t i = 0; i < grid.loops.size(); ++i)
+    if (!stepped[i]) grid.loops[i] = {rounded.loop_cm[i], rounded.loop_cm[i]};
+  for (std::size_t i = 0; i < grid.spacings.size(); ++i)
+    if (!stepped[grid.loops.size() + i])
+      grid.spacings[i] = {rounded.spacing_cm[i], rounded.spacing_cm[i]};
+  return grid;
+}
+
 struct GridWalk {
   QuadDimensions design;
   EvaluationFigures figures;
@@ -474,9 +691,9 @@ Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
   const auto goal = [&](const EvaluationFigures& figures) {
     return goal_terms(figures, table_gain_dbi, request.line, weights).total;
   };
-  const CutGrid grid = cut_grid(request);
   GridWalk walk;
-  walk.design = on_grid(optimum, grid);
+  walk.design = on_grid(optimum, cut_grid(request));
+  const CutGrid grid = walked_grid(request, walk.design);
   const Outcome<EvaluationFigures> start =
       evaluate_required(engine, walk.design, request.options, shape, "the rounded design");
   if (!start) return start.failure();
@@ -510,6 +727,14 @@ Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
 
 }  // namespace
 
+int optimize_evaluation_bound(const OptimizeRequest& request) {
+  // The table's design twice (over ground once more on the search's model), the searches, the
+  // rounded design and the grid's passes.
+  const auto steps = static_cast<int>(stepped_lengths(request).size());
+  return 2 + static_cast<int>(request.limits.step_scales.size()) * request.limits.max_evaluations +
+         1 + max_grid_passes * 2 * steps;
+}
+
 Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table,
                                   const ModelOptions& options) {
   if (!options.wire.insulated()) return 1.0;
@@ -540,18 +765,16 @@ Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table
   return *resonance[0] / *resonance[1];
 }
 
-Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& given,
+Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& request,
                                         const OptimizeProgressShown& progress) {
-  const GoalWeights weights = goal_weights(given.goal);
+  const GoalWeights weights = goal_weights(request.goal);
   OptimizeResult result;
-  const EvaluationShape full_shape{given.span_fraction, {}};
+  const EvaluationShape full_shape{request.span_fraction, {}};
   const Outcome<EvaluationFigures> table =
-      evaluate_required(engine, given.table, given.options, full_shape, "the table's design");
+      evaluate_required(engine, request.table, request.options, full_shape, "the table's design");
   if (!table) return table.failure();
-  const Outcome<double> shortening = insulation_factor(engine, given.table, given.options);
+  const Outcome<double> shortening = insulation_factor(engine, request.table, request.options);
   if (!shortening) return shortening.failure();
-  OptimizeRequest request = given;
-  for (double& loop : request.table.loop_cm) loop *= *shortening;
   result.table_figures = *table;
   result.table_terms = goal_terms(*table, table->at.gain_dbi, request.line, weights);
   OptimizeProgress shown{1, result.table_terms.total};
@@ -570,8 +793,8 @@ Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest
   if (request.options.height_m) {
     search_shape.theta_deg = table->at.theta_deg;
     search_options.fast_ground = true;
-    const Outcome<EvaluationFigures> seen =
-        evaluate_required(engine, given.table, search_options, search_shape, "the table's design");
+    const Outcome<EvaluationFigures> seen = evaluate_required(engine, request.table, search_options,
+                                                              search_shape, "the table's design");
     if (!seen) return seen.failure();
     search_gain = seen->at.gain_dbi;
     counted(goal_terms(*seen, search_gain, request.line, weights).total);
@@ -599,7 +822,7 @@ Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest
     return values;
   };
   const Outcome<SearchResult> search =
-      search_minimum(design_variables(request), goal, request.limits);
+      search_minimum(design_variables(request, *shortening), goal, request.limits);
   if (!search) return search.failure();
   result.search_evaluations = search->evaluations;
   result.optimum = design_at(request, search->best).quad;

@@ -131,15 +131,25 @@ struct OptimizeRequest {
   std::optional<double> max_boom_cm;  // the table's boom when empty
   bool keep_spacing = false;
   double resolution_cm = 1.0;  // what the builder cuts to
-  SearchLimits limits;
+  // The quad's searches end on a ten-thousandth of the goal: the rounding to the cut grid and
+  // the walk on it move it by more.
+  SearchLimits limits{.goal_tolerance = 1e-4};
 };
 
 inline constexpr double loop_bound_fraction = 0.08;
 inline constexpr double least_spacing_wavelengths = 0.05;
 inline constexpr double most_spacing_wavelengths = 0.35;
 
-// Every loop, then every spacing unless they are kept.
-std::vector<SearchVariable> design_variables(const OptimizeRequest& request);
+// The search's variables: the reflector's and the driver's loops, the directors' loops, then
+// the spacings unless they are kept. Up to three directors each loop and spacing is one
+// variable; on a longer boom the directors' loops, and the spacings between directors, are
+// each a smooth taper of three. The loops start at the table's times loop_scale.
+std::vector<SearchVariable> design_variables(const OptimizeRequest& request,
+                                             double loop_scale = 1.0);
+
+// The lengths the optimizer's walk on the cut grid steps, as indices of every loop then every
+// spacing: each one the search took alone.
+std::vector<std::size_t> stepped_lengths(const OptimizeRequest& request);
 
 // The quad at a point of the variables. A boom longer than allowed is shortened in proportion;
 // excess_fraction says by how much it was too long, for the goal's penalty.
@@ -149,7 +159,8 @@ struct DesignPoint {
 };
 DesignPoint design_at(const OptimizeRequest& request, const std::vector<double>& point);
 
-// The request's cut grid: its resolution, the variables' bounds and the boom's limit.
+// The request's cut grid: its resolution, each length's bounds (the loops within 8 % of the
+// table's, the spacings from 0.05 to 0.35 wavelength) and the boom's limit.
 CutGrid cut_grid(const OptimizeRequest& request);
 
 // ---- Running it ----
@@ -176,13 +187,6 @@ Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
     NecEngine& engine, const std::vector<QuadDimensions>& quads, const ModelOptions& options,
     const EvaluationShape& shape);
 
-// Of insulated wire, the table's feed resonance with the insulation over that without it, from
-// one search of each over +-10 %: what the insulation shortens the loops by. 1 for bare wire,
-// or where either search finds no resonance. The search starts from the table's loops times
-// this, so that it looks for the same design cut from the insulated wire.
-Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table,
-                                  const ModelOptions& options);
-
 struct OptimizeProgress {
   int evaluations = 0;
   double best_goal = 0.0;
@@ -199,6 +203,16 @@ struct OptimizeResult {
   int search_evaluations = 0;
   int grid_evaluations = 0;
 };
+
+// Of insulated wire, the table's feed resonance with the insulation over that without it, from
+// one search of each over +-10 %: what the insulation shortens the loops by. 1 for bare wire,
+// or where either search finds no resonance. The search starts from the table's loops times
+// this, so that it looks for the same design cut from the insulated wire.
+Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table,
+                                  const ModelOptions& options);
+
+// The most evaluations optimize_design can take, for its progress line.
+int optimize_evaluation_bound(const OptimizeRequest& request);
 
 // Starts from the table, searches, rounds and steps on the cut grid while a step improves the
 // goal. A failure is nec2c's (with its status) or a design that cannot be modelled (1, said

@@ -529,7 +529,7 @@ std::optional<Failure> NecSession::start_pending(std::vector<std::size_t>& pendi
     const auto costliest = std::max_element(
         pending.begin(), pending.end(),
         [&](std::size_t a, std::size_t b) { return parts[a].cost < parts[b].cost; });
-    if (!running_.empty() && memory_in_use_ + parts[*costliest].memory > memory_limit_) break;
+    if (!running_.empty() && memory_in_use_ + parts[*costliest].memory > together_limit_) break;
     const std::size_t chosen = *costliest;
     pending.erase(costliest);
     if (auto failed = start(parts[chosen])) return failed;
@@ -650,7 +650,7 @@ Outcome<std::string> NecSession::version() {
   parts[0].arguments = {"-v"};
   parts[0].log = stem + ".log";
   parts[0].output = parts[0].log;
-  memory_limit_ = std::numeric_limits<double>::infinity();
+  memory_limit_ = together_limit_ = std::numeric_limits<double>::infinity();
   if (auto failed = run_parts({}, parts, {})) return *failed;
   // Its first line, in printable characters, as long as a name and a version can be.
   const auto said = read_file(in_directory(parts[0].log), log_limit);
@@ -780,6 +780,8 @@ std::optional<Failure> NecSession::add_jobs(Batch& batch, std::size_t from) {
 Outcome<std::vector<NecRun>> NecSession::run(std::vector<NecJob> jobs,
                                              const NecFollowUp& follow_up) {
   memory_limit_ = settings_.memory_bytes ? *settings_.memory_bytes : available_memory();
+  together_limit_ =
+      settings_.memory_bytes ? memory_limit_ : std::min(memory_limit_, nec_together_bytes);
   Batch batch;
   batch.jobs = std::move(jobs);
   if (auto failed = add_jobs(batch, 0)) return *failed;

@@ -32,13 +32,19 @@ namespace quadcalc {
 // of a large quad over Sommerfeld ground takes well under one.
 inline constexpr double nec_default_timeout_s = 600.0;
 
+// What the nec2c processes of a session take together unless told otherwise, so that a long
+// search keeps its whole process tree within 200 MB on any machine: a twelfth of this is a
+// 19-element quad's model, and more copies of it would run little faster on a laptop's cores.
+inline constexpr double nec_together_bytes = 176.0 * 1024 * 1024;
+
 struct NecSettings {
   std::string program = "nec2c";  // a path, or a name looked up in PATH
   double timeout_s = nec_default_timeout_s;
   std::optional<std::string> keep_directory;  // receives every deck and output
   bool show_progress = false;                 // on stderr, once a run takes 0.5 s
   int parallel = 1;                           // processes at once
-  // What the nec2c processes may take together; the machine's MemAvailable when unset.
+  // What the nec2c processes may take together. When unset: one alone may take the machine's
+  // MemAvailable, and several at once wait for each other beyond nec_together_bytes.
   std::optional<double> memory_bytes;
 };
 
@@ -118,11 +124,12 @@ class NecSession : public NecEngine {
   std::chrono::steady_clock::time_point deadline_;
   SignalTakeover signals_;
   std::array<int, 2> wake_pipe_ = {-1, -1};
-  int owner_lock_ = -1;         // held while the run lives; see remove_abandoned_directories
-  int files_written_ = 0;       // numbers the decks, so that no two share a name
-  std::vector<pid_t> running_;  // the children not yet reaped, each its group's leader
-  double memory_in_use_ = 0.0;  // the running children's estimate, in bytes
-  double memory_limit_ = 0.0;   // what they may take together
+  int owner_lock_ = -1;          // held while the run lives; see remove_abandoned_directories
+  int files_written_ = 0;        // numbers the decks, so that no two share a name
+  std::vector<pid_t> running_;   // the children not yet reaped, each its group's leader
+  double memory_in_use_ = 0.0;   // the running children's estimate, in bytes
+  double memory_limit_ = 0.0;    // what one of them may take
+  double together_limit_ = 0.0;  // what they may take together
   bool progress_shown_ = false;
   bool ended_ = false;
 };

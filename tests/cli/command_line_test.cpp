@@ -12,6 +12,7 @@
 #include "calculator/calculator.hpp"
 #include "cli/check_report.hpp"
 #include "cli/report_text.hpp"
+#include "cli/search_progress.hpp"
 #include "cli/table.hpp"
 #include "cli/writes.hpp"
 #include "console/line_input.hpp"
@@ -526,6 +527,33 @@ TEST(CheckReportTest, TheJsonReportStaysValidWhateverTheEngineSays) {
   const nlohmann::json parsed = nlohmann::json::parse(report);
   EXPECT_EQ(parsed["nec2c"], figures.nec2c_version);
   EXPECT_EQ(parsed["build_sheet"]["element_count"], 5);
+}
+
+TEST(SearchProgressLine, FitsTheTerminalAndSaysHowFar) {
+  const SearchStatus search{"optimize", 120, 1223, 0.60491, 12.34};
+  const std::pair<int, std::string> cases[] = {
+      {200, "quadcalc: optimize: 120 of at most 1223 evaluations, best goal 0.605, 12.3 s"},
+      {77, "quadcalc: optimize: 120 of at most 1223 evaluations, best goal 0.605, 12.3 s"},
+      {76, "quadcalc: optimize: 120/1223 evaluations, best goal 0.605"},
+      {58, "quadcalc: optimize: 120/1223 evaluations, best goal 0.605"},
+      {57, "optimize: 120/1223, goal 0.605"},
+      {31, "optimize: 120/1223, goal 0.605"},
+      {30, "optimize 120/1223"},
+      {10, "optimize "},
+      // No width worth the name: the shortest form as it is.
+      {1, "optimize 120/1223"},
+      {0, "optimize 120/1223"},
+  };
+  for (const auto& [columns, text] : cases) {
+    EXPECT_EQ(search_progress_line(search, columns), "\r" + text + "\033[K") << columns;
+    if (columns > 1) {
+      EXPECT_LT(static_cast<int>(text.size()), columns) << columns;
+    }
+  }
+  // A stage without evaluations says only what it does.
+  EXPECT_EQ(search_progress_line({"optimize: checking both designs", 0, 0, 0.0, 0.0}, 80),
+            "\rquadcalc: optimize: checking both designs\033[K");
+  EXPECT_EQ(search_progress_line({"tuning", 0, 0, 0.0, 0.0}, 12), "\rtuning\033[K");
 }
 
 }  // namespace

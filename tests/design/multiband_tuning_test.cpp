@@ -38,7 +38,9 @@ TEST(MultibandOnAToyQuad, EveryBandsDriverIsTunedToItsResonance) {
   }
   EXPECT_EQ(design->tuned.spacing_cm, std::vector<double>{250}) << "kept";
   EXPECT_GT(reports, 0);
-  EXPECT_EQ(design->search.evaluations, reports) << "one report a batch of one point";
+  // One report for BOBYQA's first points, asked at once (the start and a step each way along
+  // each of the four loops), then one a point.
+  EXPECT_EQ(design->search.evaluations, reports - 1 + 9) << "one report a batch";
 }
 
 // Each band of a point is one run with that band's driver fed; the runs of a point go at once.

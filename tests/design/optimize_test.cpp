@@ -139,6 +139,56 @@ TEST(OptimizeVariables, ALongBoomIsShortenedInProportion) {
   EXPECT_NEAR(long_boom.quad.spacing_cm[0] / long_boom.quad.spacing_cm[1], 500.0 / 600.0, 1e-12);
 }
 
+// The table's 19-element quad for 14.2 MHz as far as the variables go: directors 2 cm apart,
+// the spacings from director 1 on alike.
+OptimizeRequest nineteen_elements() {
+  OptimizeRequest request;
+  request.table.frequency_mhz = 14.2;
+  request.table.loop_cm = {2254, 2113};
+  for (int i = 0; i < 17; ++i) request.table.loop_cm.push_back(2085 - 2 * i);
+  request.table.spacing_cm = {423, 528};
+  for (int i = 0; i < 16; ++i) request.table.spacing_cm.push_back(528);
+  return request;
+}
+
+TEST(OptimizeVariables, ALongBoomsDirectorsAreOneTaper) {
+  OptimizeRequest request = nineteen_elements();
+  // Reflector and driver, the directors' taper, the first two spacings and the rest's taper.
+  const auto variables = design_variables(request, 1.01);
+  ASSERT_EQ(variables.size(), 10u);
+  EXPECT_DOUBLE_EQ(variables[0].start, 2254 * 1.01);
+  EXPECT_NEAR(variables[2].start, 0.01, 1e-12);
+  EXPECT_DOUBLE_EQ(variables[4].start, 0.0);  // the bow
+  std::vector<double> start;
+  for (const auto& variable : variables) start.push_back(variable.start);
+  const QuadDimensions scaled = design_at(request, start).quad;
+  for (std::size_t i = 0; i < scaled.loop_cm.size(); ++i)
+    EXPECT_NEAR(scaled.loop_cm[i], request.table.loop_cm[i] * 1.01, 1e-9) << i;
+  EXPECT_EQ(scaled.spacing_cm, request.table.spacing_cm);
+
+  // The first director 2 % longer, the last 2 % shorter, no bow: a straight line between.
+  std::vector<double> tapered = start;
+  tapered[2] = 0.02;
+  tapered[3] = -0.02;
+  const QuadDimensions line = design_at(request, tapered).quad;
+  EXPECT_NEAR(line.loop_cm[2], 2085 * 1.02, 1e-9);
+  EXPECT_NEAR(line.loop_cm[18], (2085 - 32) * 0.98, 1e-9);
+  EXPECT_NEAR(line.loop_cm[10], (2085 - 16) * 1.0, 1e-9);
+  // A bow lifts the middle by its whole amount and the ends not at all.
+  tapered[4] = 0.01;
+  const QuadDimensions bowed = design_at(request, tapered).quad;
+  EXPECT_NEAR(bowed.loop_cm[10], (2085 - 16) * 1.01, 1e-9);
+  EXPECT_NEAR(bowed.loop_cm[2], line.loop_cm[2], 1e-9);
+
+  // The grid steps only the lengths searched alone.
+  EXPECT_EQ(stepped_lengths(request), (std::vector<std::size_t>{0, 1, 19, 20}));
+  request.keep_spacing = true;
+  EXPECT_EQ(design_variables(request).size(), 5u);
+  EXPECT_EQ(stepped_lengths(request), (std::vector<std::size_t>{0, 1}));
+  // Three directors are searched each alone, and stepped each alone.
+  EXPECT_EQ(stepped_lengths(five_elements()).size(), 9u);
+}
+
 TEST(OptimizeRounding, ToTheBuildersResolution) {
   const QuadDimensions quad{14.2, {2254.49, 2113.5, 2085.04}, {423.26, 527.95}};
   const QuadDimensions cm = rounded_design(quad, 1.0);
@@ -179,6 +229,40 @@ TEST(OptimizeSearch, FindsTheMinimumOfABowlTheSameWayTwice) {
     EXPECT_EQ(first.goals.size(), limits.step_scales.size());
   }
   EXPECT_GT(batches, 0);
+}
+
+// BOBYQA's first points, its start and a first step each way along every variable, are asked
+// in one call before the searches run, and the searches find them there: none is asked again,
+// whether the start lies inside or on a bound (where Powell's code moves it).
+TEST(OptimizeSearch, TheFirstPointsAreAskedTogetherAndOnce) {
+  const std::vector<std::vector<SearchVariable>> cases = {
+      {{1.0, 0, 2, 0.1, 1e-4}, {0.5, 0, 2, 0.1, 1e-4}},
+      {{0.0, 0, 2, 0.1, 1e-4}, {1.95, 0, 2, 0.1, 1e-4}},
+  };
+  for (const auto& variables : cases) {
+    std::vector<std::vector<std::vector<double>>> calls;
+    const SearchGoal bowl =
+        [&](const std::vector<std::vector<double>>& points) -> Outcome<std::vector<double>> {
+      calls.push_back(points);
+      std::vector<double> values;
+      for (const auto& x : points)
+        values.push_back((x[0] - 0.7) * (x[0] - 0.7) + 3 * (x[1] - 1.2) * (x[1] - 1.2));
+      return values;
+    };
+    const Outcome<SearchResult> found = search_minimum(variables, bowl, SearchLimits{});
+    ASSERT_TRUE(found) << found.failure().message;
+    // At most the start and four first steps for each of the four searches; the searches ask
+    // every one of them, so the goal is asked no more points than the searches' evaluations
+    // (a wrong guess would be asked again, and add to them).
+    ASSERT_FALSE(calls.empty());
+    EXPECT_GT(calls.front().size(), 4u);
+    EXPECT_LE(calls.front().size(), 4u * 5u);
+    std::size_t asked = 0;
+    for (const auto& call : calls) asked += call.size();
+    EXPECT_LE(asked, static_cast<std::size_t>(found->evaluations));
+    EXPECT_NEAR(found->best[0], 0.7, 1e-3);
+    EXPECT_NEAR(found->best[1], 1.2, 1e-3);
+  }
 }
 
 // NLopt's own failure is the search's, never a search that looks finished: here it refuses a

@@ -415,20 +415,33 @@ TEST_F(NecEngine, KeptFiles) {
   EXPECT_TRUE(temporary_is_empty());
 }
 
-// Copies that would not fit in memory together wait for each other.
+// Copies that would not fit in memory together wait for each other: in what the settings
+// allow, or without a setting in nec_together_bytes. The large model is the golden quad
+// repeated nine times by a GR card (1980 segments, 67 MB a copy), which the stand-in drops
+// before it runs nec2c on the quad itself.
 TEST_F(NecEngine, NoMoreCopiesAtOnceThanFitInMemory) {
   const auto log = temporary.parent_path() / ("overlap." + std::to_string(getpid()));
   const std::string stand_in =
       program("timed", "echo \"+ $(date +%s.%N)\" >> " + log.string() + "\nsleep 0.3\n" +
-                           "nec2c \"$@\"\necho \"- $(date +%s.%N)\" >> " + log.string());
-  for (const int expected : {4, 2}) {
+                           "sed '/^GR/d' \"${1#-i}\" > small.$$.nec\nnec2c -ismall.$$.nec \"$2\"\n" +
+                           "echo \"- $(date +%s.%N)\" >> " + log.string());
+  std::string repeated = golden_structure();
+  repeated.insert(repeated.find("GE"), "GR 0 9\n");
+  struct Case {
+    int expected;
+    bool large;
+    bool limited;  // memory_bytes set to two and a half of the small model's copies
+  };
+  for (const Case& c : {Case{4, false, false}, Case{2, false, true}, Case{2, true, false}}) {
     fs::remove(log);
     NecSettings settings;
     settings.program = stand_in;
     settings.parallel = 4;
     const double each = nec2c_memory_bytes(structure_segments(golden_structure()));
-    if (expected == 2) settings.memory_bytes = 2.5 * each;
-    ASSERT_TRUE(run_alone(settings, {sweep(8)})) << expected;
+    if (c.limited) settings.memory_bytes = 2.5 * each;
+    NecJob job = sweep(8);
+    if (c.large) job.structure = repeated;
+    ASSERT_TRUE(run_alone(settings, {job})) << c.expected;
     // The most that ran at once, from the starts and ends in time order.
     std::ifstream file(log);
     std::vector<std::pair<double, int>> events;
@@ -439,7 +452,7 @@ TEST_F(NecEngine, NoMoreCopiesAtOnceThanFitInMemory) {
     int running = 0, most = 0;
     for (const auto& [time, change] : events) most = std::max(most, running += change);
     EXPECT_EQ(events.size(), 8u);
-    EXPECT_EQ(most, expected);
+    EXPECT_EQ(most, c.expected) << (c.large ? "large" : c.limited ? "limited" : "small");
   }
   fs::remove(log);
 }
