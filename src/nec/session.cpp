@@ -365,16 +365,18 @@ Checked NecSession::end() {
   Checked kept = Done{};
   if (settings_.keep_directory && !directory_.empty())
     kept = copy_files(directory_, *settings_.keep_directory);
-  // The session's descriptors go first, so that a run at its limit of open files still has
-  // the few the removal needs. A signal from here on is only noted (caught_signal).
+  // The session's pipe goes first, so that a run at its limit of open files still has the few
+  // the removal needs. The lock goes last: another run's clean-up takes an unlocked directory
+  // for a dead run's and would remove it under this one. A signal from here on is only noted
+  // (caught_signal).
   wake_fd = -1;
   for (int& fd : wake_pipe_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+  Checked removed = directory_.empty() ? Checked(Done{}) : remove_tree(directory_);
   if (owner_lock_ >= 0) ::close(owner_lock_);
   owner_lock_ = -1;
-  Checked removed = directory_.empty() ? Checked(Done{}) : remove_tree(directory_);
   signals_.give_back();
   return !kept ? kept : removed;
 }
