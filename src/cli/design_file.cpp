@@ -35,57 +35,58 @@ std::string height_text(const std::optional<double>& height_m) {
 
 }  // namespace
 
-Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandOptions& options,
+Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandWords& words,
+                                      const DeckOptions& deck_given,
+                                      std::optional<double> span_percent,
                                       std::vector<std::string>& notes) {
   const auto note = [&](const std::string& option, const std::string& sheet_says) {
     notes.push_back(option + " from the command line; the sheet's design: " + sheet_says);
   };
   ModelOptions deck = sheet;
-  const ModelOptions& given = options.deck;
-  if (option_given(options, "--shape")) {
+  const ModelOptions& given = deck_given.model;
+  if (option_given(words, "--shape")) {
     note("--shape " + std::string(loop_shape_name(given.shape)),
          std::string(loop_shape_name(deck.shape)));
     deck.shape = given.shape;
   }
-  if (option_given(options, "--wire-diameter")) {
+  if (option_given(words, "--wire-diameter")) {
     note("--wire-diameter " + number_text(given.wire_diameter_mm),
          number_text(deck.wire_diameter_mm) + " mm");
     deck.wire_diameter_mm = given.wire_diameter_mm;
   }
-  if (option_given(options, "--segments")) {
+  if (option_given(words, "--segments")) {
     note("--segments " + std::to_string(*given.segments_per_side),
          deck.segments_per_side ? std::to_string(*deck.segments_per_side) + " a side"
                                 : "its own segmentation");
     deck.segments_per_side = given.segments_per_side;
   }
-  if (option_given(options, "--height")) {
+  if (option_given(words, "--height")) {
     note("--height " + number_text(*given.height_m), height_text(deck.height_m));
     deck.height_m = given.height_m;
   }
-  if (option_given(options, "--ground")) {
+  if (option_given(words, "--ground")) {
     note("--ground " + std::string(ground_name(given.ground)),
          deck.height_m ? std::string(ground_name(deck.ground)) : "free space");
     deck.ground = given.ground;
   }
-  if (option_given(options, "--fast-ground")) {
+  if (option_given(words, "--fast-ground")) {
     note("--fast-ground", deck.fast_ground ? "the same" : "Sommerfeld's ground");
     deck.fast_ground = true;
   }
-  if ((option_given(options, "--ground") || option_given(options, "--fast-ground")) &&
-      !deck.height_m)
+  if ((option_given(words, "--ground") || option_given(words, "--fast-ground")) && !deck.height_m)
     return Failure{status_usage, "a ground needs --height or a sheet designed over ground"};
-  if (options.span_percent) deck.sweep_fraction = *options.span_percent / 100.0;
+  if (span_percent) deck.sweep_fraction = *span_percent / 100.0;
   return deck;
 }
 
-DesignOutcome design_of(const CommandOptions& options) {
-  if (options.design_file && options.design_text)
-    return design_from_sheet(*options.design_file, *options.design_text);
-  return calculate_design(options.operands[0], options.operands[1]);
+DesignOutcome design_of(const CommandWords& words, const DesignFileOptions& sheet_file) {
+  if (sheet_file.design_file && sheet_file.design_text)
+    return design_from_sheet(*sheet_file.design_file, *sheet_file.design_text);
+  return calculate_design(words.operands[0], words.operands[1]);
 }
 
-std::string design_label(const CommandOptions& options, const DesignInput& input) {
-  return options.design_file ? *options.design_file : design_name(input);
+std::string design_label(const DesignFileOptions& sheet_file, const DesignInput& input) {
+  return sheet_file.design_file ? *sheet_file.design_file : design_name(input);
 }
 
 }  // namespace quadcalc

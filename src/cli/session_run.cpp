@@ -22,7 +22,7 @@ Failure with_option(Failure failure, const NecSettings& settings) {
 
 }  // namespace
 
-Checked check_output_paths(const CommandOptions& options) {
+Checked check_output_paths(const CheckOptions& options) {
   if (options.keep_directory) {
     const std::string& directory = *options.keep_directory;
     if (Checked made = make_directories(directory); !made)
@@ -36,7 +36,7 @@ Checked check_output_paths(const CommandOptions& options) {
   return check_standard_output();
 }
 
-NecSettings session_settings(const CommandOptions& options) {
+NecSettings session_settings(const CheckOptions& options) {
   NecSettings settings;
   if (options.nec2c_program) settings.program = *options.nec2c_program;
   if (options.timeout_s) settings.timeout_s = *options.timeout_s;
