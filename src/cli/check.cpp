@@ -18,17 +18,17 @@ namespace {
 
 // The quad as the check models it; a failure names the design it is about.
 Outcome<Model> model_of(const DesignInput& input, const TableOutcome& table,
-                        const CommandOptions& options, const std::string& name) {
-  ModelOptions deck_options = options.deck;
-  deck_options.sweep_fraction = options.span_percent.value_or(check_span_percent) / 100.0;
-  Outcome<Model> model = check_model(quad_dimensions(input, table), deck_options);
+                        ModelOptions model_options, std::optional<double> span_percent,
+                        const std::string& name) {
+  model_options.sweep_fraction = span_percent.value_or(check_span_percent) / 100.0;
+  Outcome<Model> model = check_model(quad_dimensions(input, table), model_options);
   if (!model) return Failure{status_failure, name + ": " + model.failure().message};
   return model;
 }
 
 // The nec2c runs of the check and the figures read from them. name says which design a
 // model error is about.
-Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& options,
+Outcome<CheckFigures> run_nec_check(const Model& model, const CheckOptions& options,
                                     const std::string& name) {
   CheckFigures figures;
   const Checked ran =
@@ -49,36 +49,50 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
 
 }  // namespace
 
-Outcome<std::string> run_check(const CommandOptions& given) {
-  const DesignOutcome design = design_of(given);
+Outcome<ModelledDesign> modelled_design(const CommandWords& words, const DeckOptions& deck,
+                                        const CheckOptions& check,
+                                        const DesignFileOptions& sheet_file) {
+  ModelledDesign modelled{design_of(words, sheet_file), {}, {}, {}};
+  const DesignOutcome& design = modelled.design;
   if (!design.error.empty()) return failure_of(design);
   // A sheet's own model, with the command line's options in its place where given.
-  CommandOptions options = given;
-  std::vector<std::string> notes;
+  ModelOptions model_options = deck.model;
   if (design.sheet_deck) {
-    const Outcome<ModelOptions> deck = deck_over_sheet(*design.sheet_deck, given, notes);
-    if (!deck) return deck.failure();
-    options.deck = *deck;
+    const Outcome<ModelOptions> taken =
+        deck_over_sheet(*design.sheet_deck, words, deck, check.span_percent, modelled.notes);
+    if (!taken) return taken.failure();
+    model_options = *taken;
   }
-  const std::string name = design_label(options, *design.input);
-  const Outcome<Model> model = model_of(*design.input, design.table, options, name);
+  modelled.name = design_label(sheet_file, *design.input);
+  Outcome<Model> model =
+      model_of(*design.input, design.table, model_options, check.span_percent, modelled.name);
   if (!model) return model.failure();
-  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
+  modelled.model = std::move(*model);
+  return modelled;
+}
 
-  Outcome<CheckFigures> figures = run_nec_check(*model, options, name);
+Outcome<std::string> run_check(const CommandWords& words, const DeckOptions& deck,
+                               const CheckOptions& check, const OutputOptions& output,
+                               const DesignFileOptions& sheet_file) {
+  const Outcome<ModelledDesign> modelled = modelled_design(words, deck, check, sheet_file);
+  if (!modelled) return modelled.failure();
+  const DesignOutcome& design = modelled->design;
+  if (Checked outputs = check_output_paths(check); !outputs) return outputs.failure();
+
+  Outcome<CheckFigures> figures = run_nec_check(modelled->model, check, modelled->name);
   if (!figures) return figures.failure();
-  for (const std::string& note : notes) figures->model += "; " + note;
-  if (options.svg_file) {
-    if (Checked svg = write_output_file(*options.svg_file, check_svg(*figures)); !svg)
+  for (const std::string& note : modelled->notes) figures->model += "; " + note;
+  if (check.svg_file) {
+    if (Checked svg = write_output_file(*check.svg_file, check_svg(*figures)); !svg)
       return svg.failure();
   }
   int plot_width = 0;
-  if (options.format == ReportFormat::text && isatty(STDOUT_FILENO) == 1) {
+  if (output.format == ReportFormat::text && isatty(STDOUT_FILENO) == 1) {
     winsize size{};
     const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
     plot_width = text_plot_width(sized ? std::optional<int>(size.ws_col) : std::nullopt);
   }
-  return format_check(*figures, *design.input, design.table, options.format, options.unit,
+  return format_check(*figures, *design.input, design.table, output.format, output.unit,
                       plot_width);
 }
 
