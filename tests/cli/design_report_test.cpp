@@ -130,5 +130,27 @@ TEST(DesignReport, AnEngineFailureNamesTheDesign) {
   EXPECT_EQ(text.failure().message, "14.2 MHz, 2 elements: nec2c wrote no such file");
 }
 
+// The command table's entry for a report is run_report<its entry point>: the words are read by
+// the check's groups, the design is calculated and modelled, and the session is opened (here
+// without nec2c, whose failure the command line names with its option).
+TEST(DesignReport, TheCommandTableRunsAnEntryPointByItsGroups) {
+  constexpr const OptionGroup* groups[] = {&deck_options, &check_options, &output_options,
+                                           &design_file_options};
+  const auto run = [&](std::vector<std::string_view> words) {
+    const Outcome<CommandOptions> options = read_options(words, groups);
+    EXPECT_TRUE(options) << options.failure().message;
+    return run_report<resonance_sensitivity>(*options);
+  };
+  const Outcome<std::string> missing = run({"14.2", "2", "--nec2c", "/nonexistent/nec2c"});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.failure().status, status_nec2c_missing);
+  EXPECT_EQ(missing.failure().message, "cannot run /nonexistent/nec2c: No such file or directory");
+  const Outcome<std::string> unmodelled = run({"14.2", "2", "--height", "1"});
+  ASSERT_FALSE(unmodelled);
+  EXPECT_EQ(unmodelled.failure().status, status_failure);
+  EXPECT_EQ(unmodelled.failure().message.rfind("14.2 MHz, 2 elements: ", 0), 0u)
+      << unmodelled.failure().message;
+}
+
 }  // namespace
 }  // namespace quadcalc
