@@ -460,11 +460,11 @@ TEST_F(TerminalHostTest, AResizeRedrawsWhileWaitingForAKey) {
     after_resize = pty.output_until(whole_frame);
     pty.type("x");
   });
-  // The resize ends the first wait without a key; the second shows the new size first.
+  // The resize ends the wait it comes in, or, where the signal interrupts the wait itself, the
+  // wait goes on after a redraw: either way the new size is drawn before the key is read.
   const int limit_ms = static_cast<int>(std::chrono::milliseconds(hang_limit).count());
-  ASSERT_TRUE(reader.fetch_keys(limit_ms));
-  EXPECT_TRUE(key_queue_empty());
-  ASSERT_TRUE(reader.fetch_keys(limit_ms));
+  const auto given_up = Clock::now() + hang_limit;
+  while (key_queue_empty() && Clock::now() < given_up) ASSERT_TRUE(reader.fetch_keys(limit_ms));
   outside.join();
   EXPECT_EQ(take_queued_keys(), (std::vector<KeyEvent>{{'x', 0}}));
   EXPECT_TRUE(whole_frame(after_resize)) << "no whole frame for the new size before the key";
