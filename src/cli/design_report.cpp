@@ -24,14 +24,18 @@ std::string text_table(const FigureTable& table) {
     for (std::size_t c = 0; c < row.cells.size() && c < widths.size(); ++c)
       widths[c] = std::max(widths[c], cell_text(row.cells[c], table.columns[c]).size());
   const auto line = [&](const std::string& label, const auto& cell_of) {
-    std::string text = label + std::string(label_width - label.size(), ' ');
+    std::string text = label;
+    text.append(label_width - label.size(), ' ');
     for (std::size_t c = 0; c < widths.size(); ++c) {
       const std::string cell = cell_of(c);
-      text += "  " + std::string(widths[c] - cell.size(), ' ') + cell;
+      text += "  ";
+      text.append(widths[c] - cell.size(), ' ');
+      text += cell;
     }
     return text + "\n";
   };
-  std::string out = table.title + "\n\n";
+  std::string out = table.title;
+  out += "\n\n";
   out += line("", [&](std::size_t c) { return table.columns[c].heading; });
   for (const FigureRow& row : table.rows) {
     out += line(row.label, [&](std::size_t c) {
@@ -43,12 +47,17 @@ std::string text_table(const FigureTable& table) {
 
 std::string csv_table(const FigureTable& table) {
   std::string out = "label";
-  for (const FigureColumn& column : table.columns) out += "," + column.key;
+  for (const FigureColumn& column : table.columns) {
+    out += ',';
+    out += column.key;
+  }
   out += "\n";
   for (const FigureRow& row : table.rows) {
     out += row.label;
-    for (std::size_t c = 0; c < table.columns.size(); ++c)
-      out += "," + (c < row.cells.size() ? cell_text(row.cells[c], table.columns[c]) : "");
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      out += ',';
+      if (c < row.cells.size()) out += cell_text(row.cells[c], table.columns[c]);
+    }
     out += "\n";
   }
   return out;
