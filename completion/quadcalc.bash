@@ -5,8 +5,9 @@
 
 # The options of each subcommand, and which of them take a value (the next word).
 _quadcalc_options() {
-  local deck="--shape --wire-diameter --segments --height --ground --fast-ground"
-  local report="--format --units --z0 --svg --timeout --nec2c"
+  local deck="--shape --wire-diameter --conductor --insulation --dielectric --segments --height"
+  deck+=" --ground --fast-ground"
+  local report="--format --units --line --z0 --svg --timeout --nec2c"
   case $1 in
     table) echo "--format --units --help" ;;
     nec) echo "$deck --design --band --help" ;;
@@ -85,6 +86,9 @@ _quadcalc() {
       --ground) _quadcalc_reply -W "average poor good perfect" -- "$cur" ;;
       --goal) _quadcalc_reply -W "gain fb swr balanced" -- "$cur" ;;
       --idle) _quadcalc_reply -W "short open z0" -- "$cur" ;;
+      --conductor) _quadcalc_reply -W "copper aluminium copper-clad-steel perfect" -- "$cur" ;;
+      --insulation) _quadcalc_reply -W "none" -- "$cur" ;;
+      --dielectric) _quadcalc_reply -W "pvc pe ptfe" -- "$cur" ;;
       --design | --svg)
         compopt -o filenames 2>/dev/null
         _quadcalc_reply -f -- "$cur"

@@ -29,7 +29,7 @@ Outcome<Model> model_of(const DesignInput& input, const TableOutcome& table,
 // The nec2c runs of the check and the figures read from them. name says which design a
 // model error is about.
 Outcome<CheckFigures> run_nec_check(const Model& model, const CheckOptions& options,
-                                    const std::string& name) {
+                                    const FeedLine& line, const std::string& name) {
   CheckFigures figures;
   const Checked ran =
       in_session(session_settings(options), "checking the quad",
@@ -39,7 +39,7 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CheckOptions& opti
                      return kept;
                    const Outcome<CheckOutputs> outputs = run_check_stages(session, model);
                    if (!outputs) return Checked(named_failure(outputs.failure(), name + ": "));
-                   figures = check_figures(model, *outputs, options.z0_ohms);
+                   figures = check_figures(model, *outputs, line);
                    figures.nec2c_version = version;
                    return Checked(Done{});
                  });
@@ -52,7 +52,7 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CheckOptions& opti
 Outcome<ModelledDesign> modelled_design(const CommandWords& words, const DeckOptions& deck,
                                         const CheckOptions& check,
                                         const DesignFileOptions& sheet_file) {
-  ModelledDesign modelled{design_of(words, sheet_file), {}, {}, {}};
+  ModelledDesign modelled{design_of(words, sheet_file), {}, {}, {}, {}};
   const DesignOutcome& design = modelled.design;
   if (!design.error.empty()) return failure_of(design);
   // A sheet's own model, with the command line's options in its place where given.
@@ -63,6 +63,9 @@ Outcome<ModelledDesign> modelled_design(const CommandWords& words, const DeckOpt
     if (!taken) return taken.failure();
     model_options = *taken;
   }
+  modelled.line = check.line;
+  if (design.sheet_line)
+    modelled.line = line_over_sheet(*design.sheet_line, words, check, modelled.notes);
   modelled.name = design_label(sheet_file, *design.input);
   Outcome<Model> model =
       model_of(*design.input, design.table, model_options, check.span_percent, modelled.name);
@@ -79,7 +82,8 @@ Outcome<std::string> run_check(const CommandWords& words, const DeckOptions& dec
   const DesignOutcome& design = modelled->design;
   if (Checked outputs = check_output_paths(check); !outputs) return outputs.failure();
 
-  Outcome<CheckFigures> figures = run_nec_check(modelled->model, check, modelled->name);
+  Outcome<CheckFigures> figures =
+      run_nec_check(modelled->model, check, modelled->line, modelled->name);
   if (!figures) return figures.failure();
   for (const std::string& note : modelled->notes) figures->model += "; " + note;
   if (check.svg_file) {

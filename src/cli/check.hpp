@@ -13,13 +13,14 @@
 namespace quadcalc {
 
 // The quad of FREQ ELEMENTS, or of --design FILE, as the check models it: a sheet's own model
-// with the command line's options in its place where given, and a note for each that is. name
-// is how a failure names the design.
+// and line with the command line's options in their place where given, and a note for each
+// that is. name is how a failure names the design.
 struct ModelledDesign {
   DesignOutcome design;
   Model model;
   std::string name;
   std::vector<std::string> notes;
+  FeedLine line;  // the command line's, or the sheet's where the command line names none
 };
 
 Outcome<ModelledDesign> modelled_design(const CommandWords& words, const DeckOptions& deck,

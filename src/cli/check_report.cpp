@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/match_text.hpp"
 #include "cli/plots.hpp"
 #include "cli/report_text.hpp"
 #include "nec/cards.hpp"
@@ -73,11 +74,14 @@ void text_at_design(std::string& out, const CheckFigures& figures) {
   text_line(out, "Feed impedance", impedance_text(figures.feed) + " ohms");
   std::string swrs = swr_text(swr(figures.feed, 50.0)) + " on 50 ohms, " +
                      swr_text(swr(figures.feed, 75.0)) + " on 75 ohms";
-  if (figures.z0_ohms != 50.0 && figures.z0_ohms != 75.0)
-    swrs +=
-        ", " + swr_text(swr(figures.feed, figures.z0_ohms)) + " on " + line_text(figures.z0_ohms);
+  if (figures.line.z0_ohms != 50.0 && figures.line.z0_ohms != 75.0)
+    swrs += ", " + swr_text(swr(figures.feed, figures.line.z0_ohms)) + " on " +
+            line_text(figures.line.z0_ohms);
   text_line(out, "SWR", swrs);
   text_line(out, "Forward gain", fixed(figures.gain_dbi, 2) + " dBi");
+  if (figures.efficiency)
+    text_line(out, "Radiation efficiency",
+              fixed(*figures.efficiency * 100.0, 1) + " % (the wire's loss, in the gain)");
   text_line(out, "Front to back", fixed(figures.front_to_back_db, 1) + " dB");
   text_line(out, "Beamwidth (-3 dB)",
             optional_degrees(figures.azimuth_beamwidth_deg) + " azimuth, " +
@@ -95,7 +99,7 @@ void text_over_sweep(std::string& out, const CheckFigures& figures, int plot_wid
   const double high = figures.frequency_mhz * (1.0 + figures.span_fraction);
   out += "\nOver " + mhz_text(low) + " to " + mhz_text(high) + " MHz (+-" +
          fixed(figures.span_fraction * 100.0, figures.span_fraction * 100.0 < 1 ? 2 : 1) + " %)\n";
-  const std::string on_line = " on " + line_text(figures.z0_ohms);
+  const std::string on_line = " on " + line_text(figures.line.z0_ohms);
   text_line(out, "SWR" + on_line,
             "lowest " + swr_text(figures.lowest_swr.y) + " at " + mhz_text(figures.lowest_swr.x) +
                 " MHz, highest " + swr_text(figures.highest_swr.y) + " at " +
@@ -111,6 +115,15 @@ void text_tuning(std::string& out, const CheckFigures& figures) {
   text_line(
       out, "Feed resonant (X = 0)",
       figures.feed_resonance_mhz ? mhz_text(*figures.feed_resonance_mhz) + " MHz" : "not found");
+  if (figures.insulation_shift) {
+    const double percent = *figures.insulation_shift * 100.0;
+    text_line(out, "Insulation",
+              "with " + short_decimal(figures.wire.insulation_mm, 3) + " mm " +
+                  figures.wire.dielectric.name + " the table's loops resonate");
+    text_line(out, "",
+              fixed(std::abs(percent), 1) + " % " + (percent < 0 ? "below" : "above") +
+                  " its bare-wire figure");
+  }
   text_line(out, "Best front to back",
             fixed(figures.best_front_to_back.y, 1) + " dB at " +
                 mhz_text(figures.best_front_to_back.x) + " MHz");
@@ -126,7 +139,7 @@ void text_tuning(std::string& out, const CheckFigures& figures) {
 }
 
 void text_advice(std::string& out, const CheckFigures& figures, LengthUnit unit) {
-  const std::string on_line = " on " + line_text(figures.z0_ohms);
+  const std::string on_line = " on " + line_text(figures.line.z0_ohms);
   out += "\nAdvice\n";
   const std::string units = unit_name(unit);
   if (figures.advised_driver_cm) {
@@ -140,17 +153,12 @@ void text_advice(std::string& out, const CheckFigures& figures, LengthUnit unit)
   } else {
     text_line(out, "Driver loop", "no length within reach makes the feed resonant");
   }
-  const double quarter_wave_m = wavelength_m(figures.frequency_mhz) / 4.0;
-  if (figures.match.direct) {
-    text_line(out, "Match" + on_line,
-              "feed it directly, SWR " + swr_text(figures.match.direct_swr) + " (within " +
-                  fixed(direct_feed_swr_limit, 1) + ":1)");
-  } else {
-    text_line(out, "Match" + on_line,
-              "quarter-wave of " + fixed(figures.match.quarter_wave_ohms, 1) + "-ohm line, " +
-                  fixed(quarter_wave_m, 2) + " m x its VF");
-    text_line(out, "", "(fed directly: SWR " + swr_text(figures.match.direct_swr) + ")");
-  }
+  const std::complex<double> matched_feed =
+      figures.advised_driver_cm ? figures.advised_feed : figures.feed;
+  const std::vector<std::string> match =
+      match_lines(figures.match, swr(matched_feed, figures.line.z0_ohms));
+  for (std::size_t i = 0; i < match.size(); ++i)
+    text_line(out, i == 0 ? "Match" + on_line : "", match[i]);
   if (figures.advised_reflector_cm) {
     text_line(out, "Reflector loop",
               cut_text(*figures.advised_reflector_cm, figures.cut_resolution_cm, unit) +
@@ -162,7 +170,7 @@ void text_advice(std::string& out, const CheckFigures& figures, LengthUnit unit)
     const AdvisedFigures& both = *figures.with_advice;
     text_line(out, "With both",
               impedance_text(both.feed) + " ohms, SWR " +
-                  swr_text(swr(both.feed, figures.z0_ohms)) + on_line + ",");
+                  swr_text(swr(both.feed, figures.line.z0_ohms)) + on_line + ",");
     text_line(
         out, "",
         fixed(both.gain_dbi, 2) + " dBi, front to back " + fixed(both.front_to_back_db, 1) + " dB");
@@ -211,9 +219,12 @@ void json_design(std::string& out, const CheckFigures& figures) {
       ", \"feed_x_ohms\": " + json_number(figures.feed.imag(), 2) +
       ", \"swr_50\": " + json_number(swr(figures.feed, 50.0), 3) +
       ", \"swr_75\": " + json_number(swr(figures.feed, 75.0), 3) +
-      ", \"swr_z0\": " + json_number(swr(figures.feed, figures.z0_ohms), 3) +
+      ", \"swr_z0\": " + json_number(swr(figures.feed, figures.line.z0_ohms), 3) +
       ", \"gain_dbi\": " + json_number(figures.gain_dbi, 2) +
       ", \"front_to_back_db\": " + json_number(figures.front_to_back_db, 2) +
+      ", \"efficiency_percent\": " +
+      json_optional(figures.efficiency ? std::optional(*figures.efficiency * 100.0) : std::nullopt,
+                    2) +
       ", \"azimuth_beamwidth_deg\": " + json_optional(figures.azimuth_beamwidth_deg, 1) +
       ", \"elevation_beamwidth_deg\": " + json_optional(figures.elevation_beamwidth_deg, 1) +
       ", \"takeoff_deg\": " + json_optional(figures.takeoff_deg, 1) + ", \"second_lobe_deg\": " +
@@ -237,7 +248,7 @@ void json_sweep(std::string& out, const CheckFigures& figures) {
     out += "      {\"mhz\": " + json_number(sample.frequency_mhz, 4) +
            ", \"r_ohms\": " + json_number(sample.feed.real(), 2) +
            ", \"x_ohms\": " + json_number(sample.feed.imag(), 2) +
-           ", \"swr_z0\": " + json_number(swr(sample.feed, figures.z0_ohms), 3) +
+           ", \"swr_z0\": " + json_number(swr(sample.feed, figures.line.z0_ohms), 3) +
            ", \"gain_dbi\": " + json_number(sample.gain_dbi, 2) +
            ", \"front_to_back_db\": " + json_number(sample.front_to_back_db, 2) + "}" +
            (i + 1 < figures.sweep.size() ? "," : "") + "\n";
@@ -248,6 +259,10 @@ void json_sweep(std::string& out, const CheckFigures& figures) {
 void json_tuning(std::string& out, const CheckFigures& figures) {
   out += "  \"tuning\": {\"search_percent\": " + json_number(figures.search_fraction * 100.0, 1) +
          ", \"feed_resonance_mhz\": " + json_optional(figures.feed_resonance_mhz, 4) +
+         ", \"insulation_shift_percent\": " +
+         json_optional(figures.insulation_shift ? std::optional(*figures.insulation_shift * 100.0)
+                                                : std::nullopt,
+                       2) +
          ", \"best_front_to_back_mhz\": " + json_number(figures.best_front_to_back.x, 4) +
          ", \"best_front_to_back_db\": " + json_number(figures.best_front_to_back.y, 2) +
          ", \"loops_alone_in_free_space\": " + (figures.loops_in_free_space ? "true" : "false") +
@@ -276,10 +291,7 @@ void json_advice(std::string& out, const CheckFigures& figures, LengthUnit unit)
          (figures.advised_driver_cm ? json_number(figures.advised_feed.real(), 2) : "null") +
          ", \"feed_x_ohms\": " +
          (figures.advised_driver_cm ? json_number(figures.advised_feed.imag(), 2) : "null") +
-         ", \"direct_feed\": " + (figures.match.direct ? "true" : "false") +
-         ", \"direct_swr\": " + json_number(figures.match.direct_swr, 3) +
-         ", \"quarter_wave_ohms\": " + json_number(figures.match.quarter_wave_ohms, 1) +
-         ", \"quarter_wave_m\": " + json_number(wavelength_m(figures.frequency_mhz) / 4.0, 2) +
+         ",\n    \"match\": " + match_json(figures.match).dump() +
          ",\n    \"table_reflector_loop\": " +
          (figures.advised_reflector_cm ? whole_length_text(figures.table_reflector_cm, unit)
                                        : "null") +
@@ -292,7 +304,7 @@ void json_advice(std::string& out, const CheckFigures& figures, LengthUnit unit)
     const AdvisedFigures& both = *figures.with_advice;
     out += "{\"feed_r_ohms\": " + json_number(both.feed.real(), 2) +
            ", \"feed_x_ohms\": " + json_number(both.feed.imag(), 2) +
-           ", \"swr_z0\": " + json_number(swr(both.feed, figures.z0_ohms), 3) +
+           ", \"swr_z0\": " + json_number(swr(both.feed, figures.line.z0_ohms), 3) +
            ", \"gain_dbi\": " + json_number(both.gain_dbi, 2) +
            ", \"front_to_back_db\": " + json_number(both.front_to_back_db, 2) + "}";
   } else {
@@ -314,7 +326,8 @@ std::string json_report(const CheckFigures& figures, const DesignInput& input,
   out += "  \"model\": " + json_string(figures.model) + ",\n";
   out += "  \"nec2c\": " + json_string(figures.nec2c_version) + ",\n";
   out += "  \"build_sheet\": " + build_sheet + ",\n";
-  out += "  \"z0_ohms\": " + json_number(figures.z0_ohms, 2) + ",\n";
+  out += "  \"z0_ohms\": " + json_number(figures.line.z0_ohms, 2) + ",\n";
+  out += "  \"velocity_factor\": " + json_number(figures.line.velocity_factor, 3) + ",\n";
   json_design(out, figures);
   json_sweep(out, figures);
   json_tuning(out, figures);
@@ -363,10 +376,15 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
   row("feed_x", csv_number(figures.feed.imag(), 2), "ohm");
   row("swr_50", csv_number(swr(figures.feed, 50.0), 3), "");
   row("swr_75", csv_number(swr(figures.feed, 75.0), 3), "");
-  row("swr_z0", csv_number(swr(figures.feed, figures.z0_ohms), 3), "");
-  row("z0", csv_number(figures.z0_ohms, 2), "ohm");
+  row("swr_z0", csv_number(swr(figures.feed, figures.line.z0_ohms), 3), "");
+  row("z0", csv_number(figures.line.z0_ohms, 2), "ohm");
+  row("velocity_factor", csv_number(figures.line.velocity_factor, 3), "");
   row("gain", csv_number(figures.gain_dbi, 2), "dBi");
   row("front_to_back", csv_number(figures.front_to_back_db, 2), "dB");
+  row("efficiency",
+      csv_optional(figures.efficiency ? std::optional(*figures.efficiency * 100.0) : std::nullopt,
+                   2),
+      "%");
   row("azimuth_beamwidth", csv_optional(figures.azimuth_beamwidth_deg, 1), "deg");
   row("elevation_beamwidth", csv_optional(figures.elevation_beamwidth_deg, 1), "deg");
   if (figures.takeoff_deg) row("takeoff", csv_number(*figures.takeoff_deg, 1), "deg");
@@ -384,6 +402,11 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
   band_rows("front_to_back_20_band", figures.front_to_back_band);
   row("search", csv_number(figures.search_fraction * 100.0, 1), "%");
   row("feed_resonance", csv_optional(figures.feed_resonance_mhz, 4), "MHz");
+  row("insulation_shift",
+      csv_optional(figures.insulation_shift ? std::optional(*figures.insulation_shift * 100.0)
+                                            : std::nullopt,
+                   2),
+      "%");
   row("best_front_to_back_frequency", csv_number(figures.best_front_to_back.x, 4), "MHz");
   row("best_front_to_back", csv_number(figures.best_front_to_back.y, 2), "dB");
   row("loops_alone_in_free_space", yes_no(figures.loops_in_free_space), "");
@@ -404,10 +427,8 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
       "ohm");
   row("advised_feed_x", figures.advised_driver_cm ? csv_number(figures.advised_feed.imag(), 2) : "",
       "ohm");
-  row("direct_feed", yes_no(figures.match.direct), "");
-  row("direct_swr", csv_number(figures.match.direct_swr, 3), "");
-  row("quarter_wave_impedance", csv_number(figures.match.quarter_wave_ohms, 1), "ohm");
-  row("quarter_wave_length", csv_number(wavelength_m(figures.frequency_mhz) / 4.0, 2), "m x VF");
+  for (const auto& [figure, value] : match_rows(figures.match))
+    row(figure, csv_text(value.first), value.second);
   row("reflector_loop_table",
       figures.advised_reflector_cm ? whole_length_text(figures.table_reflector_cm, unit) : "",
       unit_name(unit));
@@ -415,7 +436,7 @@ std::string csv_report(const CheckFigures& figures, const DesignInput& input,
   const auto& both = figures.with_advice;
   row("with_both_feed_r", both ? csv_number(both->feed.real(), 2) : "", "ohm");
   row("with_both_feed_x", both ? csv_number(both->feed.imag(), 2) : "", "ohm");
-  row("with_both_swr_z0", both ? csv_number(swr(both->feed, figures.z0_ohms), 3) : "", "");
+  row("with_both_swr_z0", both ? csv_number(swr(both->feed, figures.line.z0_ohms), 3) : "", "");
   row("with_both_gain", both ? csv_number(both->gain_dbi, 2) : "", "dBi");
   row("with_both_front_to_back", both ? csv_number(both->front_to_back_db, 2) : "", "dB");
   for (const std::string& warning : figures.warnings) row("warning", csv_text(warning), "");

@@ -12,7 +12,7 @@ DesignOutcome design_from_sheet(const std::string& path, const std::string& text
     // Where the file is some other JSON, which command writes a sheet.
     if (message == path + ": " + std::string(not_a_build_sheet))
       message += " (quadcalc table --format json)";
-    return {{}, {}, message, false, {}};
+    return {{}, {}, message, false, {}, {}};
   }
   // The sheet's own lengths are the design: the calculator's limits are not the sheet's.
   DesignOutcome design =
@@ -24,6 +24,13 @@ DesignOutcome design_from_sheet(const std::string& path, const std::string& text
   }
   design.table = sheet_table(sheet->quad, sheet->units == "mm" ? 0.1 : 1.0);
   design.sheet_deck = sheet->deck;
+  if (sheet->wire) {
+    // A sheet that records its wire but not its deck was designed on the defaults' deck.
+    ModelOptions& deck = design.sheet_deck.emplace(sheet->deck.value_or(ModelOptions{}));
+    deck.wire = sheet->wire->wire;
+    deck.wire_diameter_mm = sheet->wire->diameter_mm;
+    design.sheet_line = sheet->wire->line;
+  }
   return design;
 }
 
@@ -33,6 +40,15 @@ std::string height_text(const std::optional<double>& height_m) {
   return height_m ? number_text(*height_m) + " m" : "free space";
 }
 
+std::string insulation_text(const WireKind& wire) {
+  return wire.insulated() ? number_text(wire.insulation_mm) + " mm" : "bare";
+}
+
+void note_over_sheet(std::vector<std::string>& notes, const std::string& option,
+                     const std::string& sheet_says) {
+  notes.push_back(option + " from the command line; the sheet's design: " + sheet_says);
+}
+
 }  // namespace
 
 Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandWords& words,
@@ -40,7 +56,7 @@ Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandWo
                                       std::optional<double> span_percent,
                                       std::vector<std::string>& notes) {
   const auto note = [&](const std::string& option, const std::string& sheet_says) {
-    notes.push_back(option + " from the command line; the sheet's design: " + sheet_says);
+    note_over_sheet(notes, option, sheet_says);
   };
   ModelOptions deck = sheet;
   const ModelOptions& given = deck_given.model;
@@ -53,6 +69,22 @@ Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandWo
     note("--wire-diameter " + number_text(given.wire_diameter_mm),
          number_text(deck.wire_diameter_mm) + " mm");
     deck.wire_diameter_mm = given.wire_diameter_mm;
+  }
+  if (option_given(words, "--conductor")) {
+    note("--conductor " + std::string(conductor_name(given.wire.conductor)),
+         std::string(conductor_name(deck.wire.conductor)));
+    deck.wire.conductor = given.wire.conductor;
+  }
+  if (option_given(words, "--insulation")) {
+    note("--insulation " +
+             (given.wire.insulated() ? number_text(given.wire.insulation_mm) : std::string("none")),
+         insulation_text(deck.wire));
+    deck.wire.insulation_mm = given.wire.insulation_mm;
+  }
+  if (option_given(words, "--dielectric")) {
+    note("--dielectric " + dielectric_text(given.wire.dielectric),
+         dielectric_text(deck.wire.dielectric));
+    deck.wire.dielectric = given.wire.dielectric;
   }
   if (option_given(words, "--segments")) {
     note("--segments " + std::to_string(*given.segments_per_side),
@@ -77,6 +109,23 @@ Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandWo
     return Failure{status_usage, "a ground needs --height or a sheet designed over ground"};
   if (span_percent) deck.sweep_fraction = *span_percent / 100.0;
   return deck;
+}
+
+FeedLine line_over_sheet(const FeedLine& sheet, const CommandWords& words,
+                         const CheckOptions& check, std::vector<std::string>& notes) {
+  const FeedLine& given = check.line;
+  if (option_given(words, "--line")) {
+    note_over_sheet(
+        notes, "--line " + number_text(given.z0_ohms) + ":" + number_text(given.velocity_factor),
+        line_text(sheet));
+    return given;
+  }
+  if (option_given(words, "--z0")) {
+    note_over_sheet(notes, "--z0 " + number_text(given.z0_ohms),
+                    number_text(sheet.z0_ohms) + " ohms");
+    return given;
+  }
+  return sheet;
 }
 
 DesignOutcome design_of(const CommandWords& words, const DesignFileOptions& sheet_file) {

@@ -25,6 +25,11 @@ Outcome<ModelOptions> deck_over_sheet(const ModelOptions& sheet, const CommandWo
                                       const DeckOptions& deck, std::optional<double> span_percent,
                                       std::vector<std::string>& notes);
 
+// The feed line of a design from a sheet: the sheet's, or the one --line or --z0 names, with a
+// line in notes that says so.
+FeedLine line_over_sheet(const FeedLine& sheet, const CommandWords& words,
+                         const CheckOptions& check, std::vector<std::string>& notes);
+
 // How a message names that design: the file, or "14.2 MHz, 5 elements".
 std::string design_label(const DesignFileOptions& sheet_file, const DesignInput& input);
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "calculator/calculator.hpp"
+#include "design/build_sheet.hpp"
 #include "design/quad_model.hpp"
 #include "nec/outcome.hpp"
 
@@ -35,6 +36,7 @@ struct DesignOutcome {
   // The deck a build sheet records its design's model by; none for FREQ ELEMENTS, or a sheet
   // that records none (the table's).
   std::optional<ModelOptions> sheet_deck;
+  std::optional<FeedLine> sheet_line;  // the line it was matched to, where the sheet says
 };
 
 // Reads FREQ and ELEMENTS as the calculator stores them, without calculating: the input is

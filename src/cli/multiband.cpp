@@ -10,6 +10,7 @@
 
 #include "cli/check.hpp"
 #include "cli/design_file.hpp"
+#include "cli/match_text.hpp"
 #include "cli/multiband_plot.hpp"
 #include "cli/report_text.hpp"
 #include "cli/session_run.hpp"
@@ -98,8 +99,8 @@ std::string model_text(const ModelOptions& options, const NestedModel& model) {
   std::string text = options.shape == LoopShape::square
                          ? "square loops, corners on spreaders at 45 degrees"
                          : "diamond loops, corners on upright and level spreaders";
-  text +=
-      ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) + " mm, ";
+  text += ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) +
+          " mm" + wire_kind_text(options.wire) + ", ";
   if (!options.height_m) {
     text += "free space";
   } else {
@@ -149,11 +150,13 @@ std::string text_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
   return out;
 }
 
-std::string text_figures(const BandFigures& nested, const BandFigures& alone, double z0_ohms) {
+std::string text_figures(const BandFigures& nested, const BandFigures& alone,
+                         const FeedLine& feed_line) {
   std::string out;
   const auto line = [&](const std::string& label, const std::string& a, const std::string& b,
                         const std::string& cost) {
-    std::string text = "  " + pad(label, 20, false) + pad(a, 26) + pad(b, 26) + "  " + cost;
+    // A value as wide as its column still stands apart from the next.
+    std::string text = "  " + pad(label, 20, false) + pad(a, 26) + " " + pad(b, 25) + "  " + cost;
     while (text.back() == ' ') text.pop_back();
     out += text + "\n";
   };
@@ -161,13 +164,16 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
   const std::complex<double> dz = nested.feed - alone.feed;
   line("Feed (ohms)", compact_impedance_text(nested.feed), compact_impedance_text(alone.feed),
        signed_text(dz.real(), 1) + " ohms R, " + signed_text(dz.imag(), 1) + " ohms X");
-  line("SWR on " + fixed(z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr), "");
-  const MatchAdvice match = match_advice(nested.feed, z0_ohms);
-  line("Match",
-       match.direct ? "direct" : "quarter-wave of " + fixed(match.quarter_wave_ohms, 0) + " ohms",
-       "", "");
+  line("SWR on " + fixed(feed_line.z0_ohms, 0) + " ohms", swr_text(nested.swr), swr_text(alone.swr),
+       "");
+  line("Match", match_short(nested.match), match_short(alone.match), "");
+  line("SWR with the match", swr_text(nested.match.swr), swr_text(alone.match.swr), "");
   line("Gain (dBi)", fixed(nested.gain_dbi, 2), fixed(alone.gain_dbi, 2),
        fixed(alone.gain_dbi - nested.gain_dbi, 2) + " dB");
+  if (nested.efficiency && alone.efficiency)
+    line("Efficiency (%)", fixed(*nested.efficiency * 100.0, 1),
+         fixed(*alone.efficiency * 100.0, 1),
+         fixed((*alone.efficiency - *nested.efficiency) * 100.0, 1) + " %");
   line("F/B (dB)", fixed(nested.front_to_back_db, 1), fixed(alone.front_to_back_db, 1),
        fixed(alone.front_to_back_db - nested.front_to_back_db, 1) + " dB");
   if (nested.takeoff_deg)
@@ -180,9 +186,11 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
                : "outside";
   };
   line("Resonance (MHz)", resonance(nested), resonance(alone), "");
-  line("2:1 band (MHz)", band_text(nested.swr_band), band_text(alone.swr_band), "");
+  line("2:1 matched (MHz)", band_text(nested.swr_band), band_text(alone.swr_band), "");
   line("F/B >= 20 dB (MHz)", band_text(nested.front_to_back_band),
        band_text(alone.front_to_back_band), "");
+  out += "  The match to cut, on " + line_text(feed_line) + ":\n";
+  for (const std::string& text : match_lines(nested.match, nested.swr)) out += "    " + text + "\n";
   return out;
 }
 
@@ -190,7 +198,7 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone, do
 struct ReportChoices {
   const ModelOptions& deck;
   IdleFeed idle;
-  double z0_ohms;
+  FeedLine line;
   LengthUnit unit;
 };
 
@@ -205,7 +213,7 @@ std::string text_report(const MultibandDesign& design, const ReportChoices& opti
   out += "Feeds: each band's driver at its " +
          std::string(options.deck.shape == LoopShape::square ? "bottom side's middle"
                                                              : "bottom corner") +
-         "; idle drivers " + idle_text(options.idle, options.z0_ohms) + "\n";
+         "; idle drivers " + idle_text(options.idle, options.line.z0_ohms) + "\n";
   out += "Engine: " + version + "\n";
   out += "Lengths in " + std::string(unit_name(options.unit)) + "\n\n";
   for (std::size_t b = 0; b < quad.bands.size(); ++b)
@@ -217,7 +225,7 @@ std::string text_report(const MultibandDesign& design, const ReportChoices& opti
          length(boom_cm(quad), options.unit) + " " + unit_name(options.unit) + "\n";
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {
     out += "\nAt " + band_name(quad.bands[b]) + ", the other drivers idle\n";
-    out += text_figures(design.nested[b], design.alone[b], options.z0_ohms);
+    out += text_figures(design.nested[b], design.alone[b], options.line);
   }
   const SearchRecord& search = design.search;
   out += "\nSearched: " + std::to_string(search.evaluations) + " evaluations (" +
@@ -238,14 +246,17 @@ Json json_band(const std::optional<Band>& band) {
 }
 
 Json json_figures(const BandFigures& f) {
-  Json figures = {{"feed_r_ohms", f.feed.real()},
-                  {"feed_x_ohms", f.feed.imag()},
-                  {"swr", std::isfinite(f.swr) ? Json(f.swr) : Json(nullptr)},
-                  {"gain_dbi", f.gain_dbi},
-                  {"front_to_back_db", f.front_to_back_db},
-                  {"resonance_mhz", f.resonance_mhz ? Json(*f.resonance_mhz) : Json(nullptr)},
-                  {"swr_2_band", json_band(f.swr_band)},
-                  {"front_to_back_20_band", json_band(f.front_to_back_band)}};
+  Json figures = {
+      {"feed_r_ohms", f.feed.real()},
+      {"feed_x_ohms", f.feed.imag()},
+      {"swr", std::isfinite(f.swr) ? Json(f.swr) : Json(nullptr)},
+      {"match", match_json(f.match)},
+      {"gain_dbi", f.gain_dbi},
+      {"efficiency_percent", f.efficiency ? Json(*f.efficiency * 100.0) : Json(nullptr)},
+      {"front_to_back_db", f.front_to_back_db},
+      {"resonance_mhz", f.resonance_mhz ? Json(*f.resonance_mhz) : Json(nullptr)},
+      {"swr_2_band", json_band(f.swr_band)},
+      {"front_to_back_20_band", json_band(f.front_to_back_band)}};
   if (f.takeoff_deg) figures["takeoff_deg"] = *f.takeoff_deg;
   return figures;
 }
@@ -275,10 +286,14 @@ Json json_sheet(const NestedQuad& quad, std::size_t b, LengthUnit unit) {
           {"boom", json_length(boom_cm(quad), unit)}};
 }
 
-Json json_model(const ModelOptions& options, IdleFeed idle, double z0_ohms, double segment_m) {
+Json json_model(const ModelOptions& options, IdleFeed idle, const FeedLine& line,
+                double segment_m) {
   Json model = deck_json(options);
   model["idle"] = idle_name(idle);
-  model["z0_ohms"] = z0_ohms;
+  model["z0_ohms"] = line.z0_ohms;
+  // The wire and the line designed for, which nec --design and check --design model.
+  model["wire"] = wire_json(options.wire, options.wire_diameter_mm);
+  model["line"] = line_json(line);
   // The segmentation the figures were computed with, so that a reading models the same wires.
   model["segment_mm"] = std::round(segment_m * 1e6) / 1e3;
   return model;
@@ -290,7 +305,7 @@ std::string json_report(const MultibandDesign& design, const ReportChoices& opti
   Json report = {{"kind", "multiband"},
                  {"element_count", quad.spacing_cm.size() + 1},
                  {"units", unit_name(options.unit)}};
-  report["model"] = json_model(options.deck, options.idle, options.z0_ohms, design.model.segment_m);
+  report["model"] = json_model(options.deck, options.idle, options.line, design.model.segment_m);
   report["engine"] = version;
   Json spacing = Json::array();
   for (const double s : quad.spacing_cm) spacing.push_back(json_length(s, options.unit));
@@ -314,6 +329,10 @@ std::string json_report(const MultibandDesign& design, const ReportChoices& opti
   return json_document(report);
 }
 
+std::string efficiency_cell(const BandFigures& f) {
+  return f.efficiency ? fixed(*f.efficiency * 100.0, 2) : "";
+}
+
 std::string csv_report(const MultibandDesign& design, const ReportChoices& options) {
   const NestedQuad& quad = design.tuned;
   const std::string unit = unit_name(options.unit);
@@ -330,7 +349,8 @@ std::string csv_report(const MultibandDesign& design, const ReportChoices& optio
   }
   out +=
       "\nband_mhz,model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db,resonance_mhz,"
-      "swr_2_low_mhz,swr_2_high_mhz,fb_20_low_mhz,fb_20_high_mhz\n";
+      "swr_2_low_mhz,swr_2_high_mhz,fb_20_low_mhz,fb_20_high_mhz,efficiency_percent,match,"
+      "matched_swr\n";
   const auto row = [&](const BandFigures& f, const char* model) {
     const auto optional = [](const std::optional<double>& v) { return v ? fixed(*v, 4) : ""; };
     const auto low = [](const std::optional<Band>& band) {
@@ -343,7 +363,8 @@ std::string csv_report(const MultibandDesign& design, const ReportChoices& optio
            fixed(f.feed.imag(), 2) + "," + swr_text(f.swr) + "," + fixed(f.gain_dbi, 2) + "," +
            fixed(f.front_to_back_db, 2) + "," + optional(f.resonance_mhz) + "," + low(f.swr_band) +
            "," + high(f.swr_band) + "," + low(f.front_to_back_band) + "," +
-           high(f.front_to_back_band) + "\n";
+           high(f.front_to_back_band) + "," + efficiency_cell(f) + "," +
+           std::string(match_kind_name(f.match.kind)) + "," + swr_text(f.match.swr) + "\n";
   };
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {
     row(design.nested[b], "nested");
@@ -391,7 +412,7 @@ Outcome<MultibandSetup> setup_of(const CommandWords& words, const MultibandOptio
   setup.options = deck.model;
   setup.options.sweep_fraction = check.span_percent.value_or(check_span_percent) / 100.0;
   setup.idle = options.idle;
-  setup.z0_ohms = check.z0_ohms;
+  setup.line = check.line;
   setup.loop_step_cm = unit == LengthUnit::mm ? 0.1 : 1.0;
   if (options.spacing_m) {
     setup.keep_spacing = true;
@@ -451,11 +472,12 @@ Outcome<std::string> run_multiband(const CommandWords& words, const MultibandOpt
     std::vector<MultibandPlotBand> plotted;
     for (std::size_t b = 0; b < design->tuned.bands.size(); ++b)
       plotted.push_back({design->nested[b], design->alone[b]});
-    if (Checked written = write_output_file(*check.svg_file, multiband_svg(plotted, check.z0_ohms));
+    if (Checked written =
+            write_output_file(*check.svg_file, multiband_svg(plotted, check.line.z0_ohms));
         !written)
       return written.failure();
   }
-  const ReportChoices choices{deck.model, multiband.idle, check.z0_ohms, output.unit};
+  const ReportChoices choices{deck.model, multiband.idle, check.line, output.unit};
   switch (output.format) {
     case ReportFormat::json:
       return json_report(*design, choices, version);
@@ -493,12 +515,7 @@ Outcome<std::vector<std::string>> take_command_line(MultibandSheet& sheet,
       deck_over_sheet(sheet.options, words, deck_given, check.span_percent, notes);
   if (!deck) return deck.failure();
   sheet.options = *deck;
-  if (option_given(words, "--z0")) {
-    notes.push_back("--z0 " + number_text(check.z0_ohms) +
-                    " from the command line; the sheet's design: " + number_text(sheet.z0_ohms) +
-                    " ohms");
-    sheet.z0_ohms = check.z0_ohms;
-  }
+  sheet.line = line_over_sheet(sheet.line, words, check, notes);
   return notes;
 }
 
@@ -528,7 +545,7 @@ Outcome<std::string> run_nec_design(const CommandWords& words, const DeckOptions
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
   if (!model)
     return Failure{status_failure, *sheet_file.design_file + ": " + model.failure().message};
-  return nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->z0_ohms);
+  return nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->line.z0_ohms);
 }
 
 Outcome<std::string> run_check_design(const CommandWords& words, const DeckOptions& deck,
@@ -549,7 +566,7 @@ Outcome<std::string> run_check_design(const CommandWords& words, const DeckOptio
                                    version = engine;
                                    Outcome<BandCheck> outcome = check_band(
                                        session, sheet->quad, sheet->options, sheet->segment_m,
-                                       sheet->idle, sheet->z0_ohms, *band);
+                                       sheet->idle, sheet->line, *band);
                                    if (!outcome) return outcome.failure();
                                    checked = std::move(*outcome);
                                    return Done{};
@@ -557,7 +574,8 @@ Outcome<std::string> run_check_design(const CommandWords& words, const DeckOptio
   if (!ran) return ran.failure();
   if (check.svg_file) {
     if (Checked written = write_output_file(
-            *check.svg_file, multiband_svg({{checked->nested, checked->alone}}, sheet->z0_ohms));
+            *check.svg_file,
+            multiband_svg({{checked->nested, checked->alone}}, sheet->line.z0_ohms));
         !written)
       return written.failure();
   }
@@ -565,8 +583,7 @@ Outcome<std::string> run_check_design(const CommandWords& words, const DeckOptio
   const NestedBand& checked_band = sheet->quad.bands[*band];
   if (output.format == ReportFormat::json) {
     Json out = json_sheet(sheet->quad, *band, output.unit);
-    out["model"] =
-        json_model(sheet->options, sheet->idle, sheet->z0_ohms, checked->model.segment_m);
+    out["model"] = json_model(sheet->options, sheet->idle, sheet->line, checked->model.segment_m);
     out["engine"] = version;
     out["from_command_line"] = *notes;
     out["nested"] = json_figures(checked->nested);
@@ -578,13 +595,15 @@ Outcome<std::string> run_check_design(const CommandWords& words, const DeckOptio
          {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})
       report += std::string(name) + "," + fixed(f.feed.real(), 2) + "," + fixed(f.feed.imag(), 2) +
                 "," + swr_text(f.swr) + "," + fixed(f.gain_dbi, 2) + "," +
-                fixed(f.front_to_back_db, 2) + "\n";
+                fixed(f.front_to_back_db, 2) + "," + efficiency_cell(f) + "," +
+                std::string(match_kind_name(f.match.kind)) + "," + swr_text(f.match.swr) + "\n";
   } else {
     report = "Check of " + band_name(checked_band) + " in the multiband quad of " +
              *sheet_file.design_file + "\nModel: " + model_text(sheet->options, checked->model) +
-             "\n" + lines_of(*notes) + "Idle drivers: " + idle_text(sheet->idle, sheet->z0_ohms) +
+             "\n" + lines_of(*notes) +
+             "Idle drivers: " + idle_text(sheet->idle, sheet->line.z0_ohms) +
              "\nEngine: " + version + "\n\n" + text_sheet(sheet->quad, *band, output.unit) + "\n" +
-             text_figures(checked->nested, checked->alone, sheet->z0_ohms);
+             text_figures(checked->nested, checked->alone, sheet->line);
   }
   return report;
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/check.hpp"
+#include "cli/match_text.hpp"
 #include "cli/report_text.hpp"
 #include "cli/session_run.hpp"
 #include "cli/writes.hpp"
@@ -44,20 +45,14 @@ std::string band_text(const std::optional<Band>& band) {
   return text;
 }
 
-std::string match_text(const MatchAdvice& match) {
-  return match.direct ? "direct" : "1/4 wave " + fixed(match.quarter_wave_ohms, 1) + " ohms";
-}
-
 struct Compared {
   const CheckFigures* figures;
-  MatchAdvice match;
-  double matched_swr = 0.0;
+  RealMatch match;  // for the design's own feed at F
   std::optional<Band> matched_band;
 };
 
 Compared compared(const CheckFigures& figures) {
-  Compared c{&figures, match_advice(figures.feed, figures.z0_ohms), 0.0, {}};
-  c.matched_swr = matched_swr(figures.feed, c.match, figures.z0_ohms);
+  Compared c{&figures, design_match_of(figures), {}};
   c.matched_band = band_at_most(matched_swr_curve(figures), swr_band_limit);
   return c;
 }
@@ -91,12 +86,12 @@ Json figures_json(const Compared& c) {
   const CheckFigures& f = *c.figures;
   Json json{{"feed_r_ohms", rounded(f.feed.real(), 2)},
             {"feed_x_ohms", rounded(f.feed.imag(), 2)},
-            {"swr_z0", rounded(swr(f.feed, f.z0_ohms), 3)},
-            {"match", c.match.direct ? "direct" : "quarter-wave"},
-            {"quarter_wave_ohms",
-             c.match.direct ? Json(nullptr) : Json(rounded(c.match.quarter_wave_ohms, 2))},
-            {"matched_swr", rounded(c.matched_swr, 3)},
+            {"swr_z0", rounded(swr(f.feed, f.line.z0_ohms), 3)},
+            {"match", match_short(c.match)},
+            {"matched_swr", rounded(c.match.swr, 3)},
             {"gain_dbi", rounded(f.gain_dbi, 2)},
+            {"efficiency_percent",
+             f.efficiency ? Json(rounded(*f.efficiency * 100.0, 2)) : Json(nullptr)},
             {"front_to_back_db", rounded(f.front_to_back_db, 2)},
             {"front_to_back_band", band_json(f.front_to_back_band)},
             {"matched_swr_band", band_json(c.matched_band)},
@@ -105,6 +100,7 @@ Json figures_json(const Compared& c) {
       f.feed_resonance_mhz ? Json(rounded(*f.feed_resonance_mhz, 4)) : Json(nullptr);
   json["best_front_to_back_db"] = rounded(f.best_front_to_back.y, 2);
   json["best_front_to_back_mhz"] = rounded(f.best_front_to_back.x, 4);
+  json["match_to_cut"] = match_json(c.match);
   return json;
 }
 
@@ -118,7 +114,7 @@ struct Report {
   LengthUnit unit;
   OptimizeGoal goal;
   const ModelOptions* deck;  // as the command line gives it
-  double z0_ohms;
+  FeedLine line;
   double span_percent = optimize_span_percent;
   SearchMethod method;
   std::size_t variables = 0;
@@ -149,16 +145,19 @@ std::string text_report(const Report& r) {
     line.resize(std::max<std::size_t>(line.size() + 1, 54), ' ');
     out += line + b + "\n";
   };
-  const std::string z0 = fixed(r.z0_ohms, 0);
+  const std::string z0 = fixed(r.line.z0_ohms, 0);
   out += "\n";
   row("", "Table", "Optimized");
   out += "At " + fixed(r.table.frequency_mhz, 3) + " MHz\n";
   row("Feed impedance", impedance_text(r.table.feed), impedance_text(r.optimized.feed));
-  row("SWR on " + z0 + " ohms", swr_text(swr(r.table.feed, r.z0_ohms)),
-      swr_text(swr(r.optimized.feed, r.z0_ohms)));
-  row("Match", match_text(table.match), match_text(optimized.match));
-  row("SWR with the match", swr_text(table.matched_swr), swr_text(optimized.matched_swr));
+  row("SWR on " + z0 + " ohms", swr_text(swr(r.table.feed, r.line.z0_ohms)),
+      swr_text(swr(r.optimized.feed, r.line.z0_ohms)));
+  row("Match", match_short(table.match), match_short(optimized.match));
+  row("SWR with the match", swr_text(table.match.swr), swr_text(optimized.match.swr));
   row("Forward gain", fixed(r.table.gain_dbi, 2) + " dBi", fixed(r.optimized.gain_dbi, 2) + " dBi");
+  if (r.table.efficiency && r.optimized.efficiency)
+    row("Radiation efficiency", fixed(*r.table.efficiency * 100.0, 1) + " %",
+        fixed(*r.optimized.efficiency * 100.0, 1) + " %");
   row("Front to back", fixed(r.table.front_to_back_db, 1) + " dB",
       fixed(r.optimized.front_to_back_db, 1) + " dB");
   out += "Over " + fixed(r.table.frequency_mhz * (1 - r.table.span_fraction), 3) + " to " +
@@ -172,6 +171,10 @@ std::string text_report(const Report& r) {
       fixed(r.table.best_front_to_back.y, 1) + " dB at " + fixed(r.table.best_front_to_back.x, 3),
       fixed(r.optimized.best_front_to_back.y, 1) + " dB at " +
           fixed(r.optimized.best_front_to_back.x, 3));
+  out += "\nThe optimized design's match on " + line_text(r.optimized.line) + "\n";
+  const std::vector<std::string> lines =
+      match_lines(optimized.match, swr(r.optimized.feed, r.optimized.line.z0_ohms));
+  for (const std::string& line : lines) out += "  " + line + "\n";
   out += "\nSearched " + search_text(r) + "\n";
   return out;
 }
@@ -182,7 +185,10 @@ std::string json_report(const Report& r) {
   json["model"] = r.table.model;
   json["deck"] = deck_json(*r.deck);
   json["nec2c"] = r.table.nec2c_version;
-  json["z0_ohms"] = r.z0_ohms;
+  json["z0_ohms"] = r.line.z0_ohms;
+  // What check --design reads back, so that it models the wire and the line designed for.
+  json["wire"] = wire_json(r.deck->wire, r.deck->wire_diameter_mm);
+  json["line"] = line_json(r.line);
   json["span_percent"] = r.span_percent;
   const Json table_sheet = table_json(*r.input, r.table_sheet, r.unit);
   json["table"] = Json{{"elements", table_sheet["elements"]},
@@ -225,11 +231,15 @@ std::string progress_text(const OptimizeProgress& progress, Clock::time_point st
 
 }  // namespace
 
+RealMatch design_match_of(const CheckFigures& figures) {
+  return design_match(figures.feed, figures.frequency_mhz, figures.line);
+}
+
 Curve matched_swr_curve(const CheckFigures& figures) {
-  const MatchAdvice match = match_advice(figures.feed, figures.z0_ohms);
+  const RealMatch match = design_match_of(figures);
   Curve curve;
   for (const auto& sample : figures.sweep)
-    curve.push_back({sample.frequency_mhz, matched_swr(sample.feed, match, figures.z0_ohms)});
+    curve.push_back({sample.frequency_mhz, swr_through(match, sample.feed, sample.frequency_mhz)});
   return curve;
 }
 
@@ -249,7 +259,7 @@ Outcome<OptimizeRequest> optimize_request(const DeckOptions& deck, const Optimiz
   if (!table_deck) return Failure{status_failure, named + table_deck.failure().message};
   // Every candidate is meshed as the table's driver is, so that only the lengths change.
   request.options.segments_per_side = table_deck->segments_per_side;
-  request.z0_ohms = check.z0_ohms;
+  request.line = check.line;
   request.span_fraction = span_percent / 100.0;
   request.goal = options.goal;
   request.keep_spacing = options.keep_spacing;
@@ -277,7 +287,7 @@ Outcome<OptimizeRequest> optimize_request(const DeckOptions& deck, const Optimiz
 // The check of one design in the session, on the check's own sweep, so that the bands
 // compare with `quadcalc check`.
 Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions& quad,
-                                      const ModelOptions& options, double z0_ohms,
+                                      const ModelOptions& options, const FeedLine& line,
                                       const std::string& named) {
   ModelOptions check_options = options;
   check_options.sweep_fraction = check_span_percent / 100.0;
@@ -285,7 +295,7 @@ Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions&
   if (!model) return Failure{status_failure, named + model.failure().message};
   const Outcome<CheckOutputs> outputs = run_check_stages(session, *model);
   if (!outputs) return named_failure(outputs.failure(), named);
-  return check_figures(*model, *outputs, z0_ohms);
+  return check_figures(*model, *outputs, line);
 }
 
 // The search and the two checks in one session.
@@ -304,10 +314,10 @@ Checked search_and_check(NecSession& session, const std::string& version, Report
   report.result = std::move(*result);
   status.show("optimize: checking both designs");
   Outcome<CheckFigures> table =
-      checked_figures(session, request.table, request.options, request.z0_ohms, named);
+      checked_figures(session, request.table, request.options, request.line, named);
   if (!table) return table.failure();
   Outcome<CheckFigures> optimized =
-      checked_figures(session, report.result.rounded, request.options, request.z0_ohms, named);
+      checked_figures(session, report.result.rounded, request.options, request.line, named);
   if (!optimized) return optimized.failure();
   report.table = std::move(*table);
   report.optimized = std::move(*optimized);
@@ -358,7 +368,7 @@ Outcome<std::string> run_optimize(const CommandWords& words, const DeckOptions& 
                 output.unit,
                 optimize.goal,
                 &deck.model,
-                check.z0_ohms,
+                check.line,
                 span_percent,
                 request->limits.method,
                 design_variables(*request).size(),

@@ -24,8 +24,10 @@ Outcome<std::string> run_optimize(const CommandWords& words, const DeckOptions& 
 // Both designs on one picture: their SWR curves with their own match, and their main cuts.
 std::string optimize_svg(const CheckFigures& table, const CheckFigures& optimized);
 
-// The SWR over the check's sweep through the match advised for the feed at the design
-// frequency.
+// The match advised for the design's own feed at the design frequency, made of sold lines.
+RealMatch design_match_of(const CheckFigures& figures);
+
+// The SWR over the check's sweep through that match, as cut.
 Curve matched_swr_curve(const CheckFigures& figures);
 
 }  // namespace quadcalc

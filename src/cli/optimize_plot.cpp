@@ -75,7 +75,7 @@ std::string optimize_svg(const CheckFigures& table, const CheckFigures& optimize
     svg += text(x_of(mhz), bottom + 18, "middle", fixed(mhz, 3));
   }
   svg += text((left + right) / 2, bottom + 40, "middle",
-              "MHz; SWR on " + fixed(optimized.z0_ohms, 0) + " ohms with each design's match");
+              "MHz; SWR on " + fixed(optimized.line.z0_ohms, 0) + " ohms with each design's match");
   svg += line(left, y_of(2.0), right, y_of(2.0), "stroke=\"#c00\" stroke-dasharray=\"6 4\"");
   svg += line(x_of(optimized.frequency_mhz), top_y, x_of(optimized.frequency_mhz), bottom,
               "stroke=\"#888\" stroke-dasharray=\"2 3\"");

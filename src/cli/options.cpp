@@ -63,6 +63,35 @@ Checked read_wire_diameter(std::string_view value, CommandOptions& options) {
   return Done{};
 }
 
+Checked read_conductor(std::string_view value, CommandOptions& options) {
+  const std::optional<Conductor> conductor = conductor_named(value);
+  if (!conductor)
+    return invalid("--conductor", value, "copper, aluminium, copper-clad-steel or perfect");
+  options.deck.model.wire.conductor = *conductor;
+  return Done{};
+}
+
+Checked read_insulation(std::string_view value, CommandOptions& options) {
+  if (value == "none") {
+    options.deck.model.wire.insulation_mm = 0.0;
+    return Done{};
+  }
+  // Bare wire is said by name, so that a thickness is always a coat.
+  const std::optional<double> mm = number_in(value, insulation_mm_range);
+  if (!mm || *mm == 0.0)
+    return invalid("--insulation", value, "a thickness above 0, at most 10 mm, or none");
+  options.deck.model.wire.insulation_mm = *mm;
+  return Done{};
+}
+
+Checked read_dielectric(std::string_view value, CommandOptions& options) {
+  const std::optional<Dielectric> dielectric = dielectric_named(value);
+  if (!dielectric)
+    return invalid("--dielectric", value, "pvc, pe, ptfe or a permittivity from 1 to 100");
+  options.deck.model.wire.dielectric = *dielectric;
+  return Done{};
+}
+
 Checked read_segments(std::string_view value, CommandOptions& options) {
   int count = 0;
   const char* end = value.data() + value.size();
@@ -98,7 +127,16 @@ Checked read_fast_ground(std::string_view, CommandOptions& options) {
 Checked read_z0(std::string_view value, CommandOptions& options) {
   const std::optional<double> ohms = number_in(value, z0_ohms_range);
   if (!ohms) return invalid("--z0", value, "a line impedance from 1 to 1000 ohms");
-  options.check.z0_ohms = *ohms;
+  options.check.line = line_of_impedance(*ohms);
+  return Done{};
+}
+
+Checked read_line(std::string_view value, CommandOptions& options) {
+  const std::optional<FeedLine> line = feed_line_named(value);
+  if (!line)
+    return invalid("--line", value,
+                   "OHMS from 1 to 1000, and :VF from 0.1 to 1 for a line that is not sold");
+  options.check.line = *line;
   return Done{};
 }
 
@@ -196,6 +234,11 @@ constexpr OptionEntry deck_entries[] = {
     {"--shape", "square|diamond", "a loop on its side (the default) or on a corner", read_shape},
     {"--wire-diameter", "MM", "the wire's diameter, 0.01 to 100 mm (default 2)",
      read_wire_diameter},
+    {"--conductor", "METAL", "default copper; aluminium, copper-clad-steel, perfect",
+     read_conductor},
+    {"--insulation", "MM|none", "the wire's coat, to 10 mm thick (default none)", read_insulation},
+    {"--dielectric", "pvc|pe|ptfe|ER", "the coat's plastic or permittivity (default pvc)",
+     read_dielectric},
     {"--segments", "N", "segments a side, odd, to 999 (default lambda/40)", read_segments},
     {"--height", "M", "the boom's height, to 1000 m (default free space)", read_height},
     {"--ground", "average|poor|good|perfect", "the ground under it (default average)", read_ground},
@@ -203,7 +246,8 @@ constexpr OptionEntry deck_entries[] = {
 };
 
 constexpr OptionEntry check_entries[] = {
-    {"--z0", "OHMS", "the line's impedance, 1 to 1000 (default 50)", read_z0},
+    {"--line", "OHMS[:VF]", "the feed line (default 50:0.66, solid PE coax)", read_line},
+    {"--z0", "OHMS", "the line's impedance alone, 1 to 1000 (default 50)", read_z0},
     {"--span", "PERCENT", "+- this around FREQ: 2 (to 50), optimize 0.5 (to 5)", read_span},
     {"--svg", "FILE", "draw the SWR curve and the pattern as an SVG picture", read_svg},
     {"--keep", "DIR", "keep every deck and nec2c output in DIR", read_keep},

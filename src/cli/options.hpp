@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/table.hpp"
+#include "design/feed_lines.hpp"
 #include "design/nested_geometry.hpp"
 #include "design/optimize.hpp"
 #include "design/quad_model.hpp"
@@ -36,8 +37,8 @@ struct DeckOptions {
 };
 
 struct CheckOptions {
-  double z0_ohms = 50.0;
-  std::optional<double> span_percent;  // each subcommand has its own default
+  FeedLine line = default_feed_line();  // the feed line the builder has
+  std::optional<double> span_percent;   // each subcommand has its own default
   std::optional<std::string> svg_file;
   std::optional<std::string> keep_directory;
   std::optional<double> timeout_s;

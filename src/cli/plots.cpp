@@ -15,7 +15,7 @@ namespace {
 Curve swr_curve(const CheckFigures& figures) {
   Curve curve;
   for (const auto& sample : figures.sweep)
-    curve.push_back({sample.frequency_mhz, swr(sample.feed, figures.z0_ohms)});
+    curve.push_back({sample.frequency_mhz, swr(sample.feed, figures.line.z0_ohms)});
   return curve;
 }
 
@@ -74,7 +74,7 @@ std::string swr_text_plot(const CheckFigures& figures, int width, int height) {
   axis.replace(centre, middle.size(), middle);
   if (axis.size() >= right.size()) axis.replace(axis.size() - right.size(), right.size(), right);
   out += margin + axis + "\n";
-  out += margin + "SWR on " + fixed(figures.z0_ohms, 0) + " ohms; ... is 2:1\n";
+  out += margin + "SWR on " + fixed(figures.line.z0_ohms, 0) + " ohms; ... is 2:1\n";
   return out;
 }
 
@@ -114,7 +114,7 @@ std::string swr_panel(const CheckFigures& figures) {
          "\" text-anchor=\"middle\">MHz</text>\n";
   svg += "<text x=\"" + fixed(left - 50, 1) + "\" y=\"" + fixed((top_y + bottom) / 2, 1) +
          "\" text-anchor=\"middle\" transform=\"rotate(-90 " + fixed(left - 50, 1) + " " +
-         fixed((top_y + bottom) / 2, 1) + ")\">SWR on " + fixed(figures.z0_ohms, 0) +
+         fixed((top_y + bottom) / 2, 1) + ")\">SWR on " + fixed(figures.line.z0_ohms, 0) +
          " ohms</text>\n";
   svg += "<line x1=\"" + fixed(left, 1) + "\" y1=\"" + fixed(y_of(2.0), 1) + "\" x2=\"" +
          fixed(right, 1) + "\" y2=\"" + fixed(y_of(2.0), 1) +

@@ -16,6 +16,18 @@ std::optional<double> positive(const SheetJson& object, const char* key) {
 
 }  // namespace
 
+nlohmann::ordered_json wire_json(const WireKind& wire, double diameter_mm) {
+  return {{"conductor", std::string(conductor_name(wire.conductor))},
+          {"diameter_mm", diameter_mm},
+          {"insulation_mm", wire.insulation_mm},
+          {"dielectric", wire.dielectric.name},
+          {"permittivity", wire.dielectric.relative_permittivity}};
+}
+
+nlohmann::ordered_json line_json(const FeedLine& line) {
+  return {{"z0_ohms", line.z0_ohms}, {"velocity_factor", line.velocity_factor}};
+}
+
 std::optional<double> centimetres_per(const std::string& unit) {
   if (unit == "cm") return 1.0;
   if (unit == "mm") return 0.1;
@@ -95,6 +107,12 @@ Outcome<BuildSheet> read_build_sheet_json(const SheetJson& sheet, const std::str
                                         wavelengths_text(spacing_cm / lambda) +
                                         " wavelengths; elements are 0.01 to 1 apart");
     result.quad.spacing_cm.push_back(spacing_cm);
+  }
+  if (sheet.contains("wire")) {
+    const Outcome<SheetWire> wire =
+        read_sheet_wire(sheet["wire"], sheet.value("line", SheetJson(nullptr)), "", wrong);
+    if (!wire) return wire.failure();
+    result.wire = *wire;
   }
   return result;
 }

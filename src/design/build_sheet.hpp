@@ -2,11 +2,14 @@
 // --format json` write, as the quad it describes.
 #pragma once
 
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "calculator/calculator.hpp"
+#include "design/feed_lines.hpp"
 #include "design/quad_model.hpp"
 #include "design/sheet_file.hpp"
 #include "nec/outcome.hpp"
@@ -18,7 +21,12 @@ struct BuildSheet {
   std::string frequency_text;        // the frequency as the file has it, "14.2"
   std::string units;                 // "cm", "mm", "in" or "ft"
   std::optional<ModelOptions> deck;  // the model it was designed for, where the sheet says
+  std::optional<SheetWire> wire;     // the wire and the line it was designed for, where it says
 };
+
+// The sheet's "wire" and "line" as read_sheet_wire reads them back.
+nlohmann::ordered_json wire_json(const WireKind& wire, double diameter_mm);
+nlohmann::ordered_json line_json(const FeedLine& line);
 
 // A sheet's unit ("cm", "mm", "in", "ft") in centimetres; nothing for any other name.
 std::optional<double> centimetres_per(const std::string& unit);

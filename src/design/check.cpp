@@ -49,6 +49,7 @@ constexpr StageName stage_names[] = {
     {Stage::driver_cut, "driver-cut", "driver", false},
     {Stage::reflector_trial, "reflector", "reflector", true},
     {Stage::advised, "advised", "driver", false},
+    {Stage::bare_search, "bare-search", "search", false},
 };
 
 const StageName& stage_name(Stage stage) {
@@ -163,8 +164,8 @@ Curve front_to_back_curve(const std::vector<const NecOutput*>& outputs) {
 
 std::string model_description(const ModelOptions& options, const QuadDeck& deck) {
   std::string text = std::string(loop_shape_name(options.shape)) + " loops";
-  text +=
-      ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) + " mm, ";
+  text += ", wire " + fixed(options.wire_diameter_mm, options.wire_diameter_mm < 10 ? 1 : 0) +
+          " mm" + wire_kind_text(options.wire) + ", ";
   if (!options.height_m) {
     text += "free space";
   } else {
@@ -226,6 +227,14 @@ Outcome<std::vector<NecJob>> check_plan(const Model& model) {
                              search_fraction, lone_loop_points, loop_cost, {}));
   }
   for (NecJob& trial : ReflectorSearch(model).first_jobs()) jobs.push_back(std::move(trial));
+  if (model.options.wire.insulated()) {
+    ModelOptions bare = model.options;
+    bare.wire.insulation_mm = 0.0;
+    const auto deck = make_nec_deck(model.quad, bare);
+    if (!deck) return deck.failure();
+    jobs.push_back(stage_job({Stage::bare_search}, deck->structure, f0, search_fraction,
+                             search_points, cost, {}));
+  }
   return jobs;
 }
 
@@ -460,6 +469,9 @@ CheckOutputs file_outputs(const Model& model, std::vector<NecRun> runs) {
       case Stage::advised:
         outputs.advised = std::move(run.output);
         break;
+      case Stage::bare_search:
+        outputs.bare_search = std::move(run.output);
+        break;
       case Stage::driver_trial:
       case Stage::driver_cut:
       case Stage::reflector_trial:
@@ -576,6 +588,7 @@ void free_space_figures(CheckFigures& figures, const FrequencyResult& design) {
 }
 
 void sweep_figures(CheckFigures& figures, const NecOutput& sweep, double z0_ohms) {
+  // The table's quad as it is, fed directly: the match is for the advised driver.
   Curve swr_curve, front_to_back_curve;
   for (const auto& result : sweep.frequencies) {
     const Forward forward = forward_of(result.patterns[0]);
@@ -602,6 +615,13 @@ void tuning_figures(CheckFigures& figures, const CheckOutputs& outputs) {
   std::vector<const NecOutput*> front_to_back = {&outputs.search, &outputs.sweep};
   for (const NecOutput& peak_run : outputs.peaks) front_to_back.push_back(&peak_run);
   figures.best_front_to_back = peak(front_to_back_curve(front_to_back));
+  if (!outputs.bare_search || !figures.feed_resonance_mhz) return;
+  Curve bare;
+  for (const auto& result : outputs.bare_search->frequencies)
+    if (result.feed_impedance)
+      bare.push_back({result.frequency_mhz, result.feed_impedance->imag()});
+  if (const auto bare_mhz = zero_crossing(bare, figures.frequency_mhz))
+    figures.insulation_shift = *figures.feed_resonance_mhz / *bare_mhz - 1.0;
 }
 
 void loop_figures(CheckFigures& figures, const std::vector<NecOutput>& loops) {
@@ -633,13 +653,13 @@ void advice_figures(CheckFigures& figures, const CheckOutputs& outputs) {
                                          forward.front_to_back_db};
   }
   if (!outputs.driver_cut) {
-    figures.match = match_advice(figures.feed, figures.z0_ohms);
+    figures.match = design_match(figures.feed, figures.frequency_mhz, figures.line);
     return;
   }
   figures.advised_driver_cm = cut_length_cm(figures.table_driver_cm * outputs.driver_cut->factor,
                                             figures.cut_resolution_cm);
   figures.advised_feed = outputs.driver_cut->feed;
-  figures.match = match_advice(figures.advised_feed, figures.z0_ohms);
+  figures.match = design_match(figures.advised_feed, figures.frequency_mhz, figures.line);
 }
 
 // Loops next to each other that the table's whole centimetres have made the same length.
@@ -668,12 +688,13 @@ void warnings(CheckFigures& figures, const QuadDimensions& quad) {
 
 }  // namespace
 
-CheckFigures check_figures(const Model& model, const CheckOutputs& outputs, double z0_ohms) {
+CheckFigures check_figures(const Model& model, const CheckOutputs& outputs, const FeedLine& line) {
   CheckFigures figures;
   figures.frequency_mhz = model.quad.frequency_mhz;
   figures.elements = static_cast<int>(model.quad.loop_cm.size());
   figures.model = model_description(model.options, model.deck);
-  figures.z0_ohms = z0_ohms;
+  figures.line = line;
+  figures.wire = model.options.wire;
   figures.span_fraction = model.options.sweep_fraction;
   figures.search_fraction = search_fraction;
   figures.table_driver_cm = model.quad.loop_cm[driver_index(model.quad)];
@@ -682,12 +703,13 @@ CheckFigures check_figures(const Model& model, const CheckOutputs& outputs, doub
 
   const FrequencyResult& design = outputs.pattern.frequencies.front();
   figures.feed = *design.feed_impedance;
+  figures.efficiency = design.efficiency;
   if (over_ground(model)) {
     over_ground_figures(figures, design, outputs.azimuth);
   } else {
     free_space_figures(figures, design);
   }
-  sweep_figures(figures, outputs.sweep, z0_ohms);
+  sweep_figures(figures, outputs.sweep, line.z0_ohms);
   tuning_figures(figures, outputs);
   loop_figures(figures, outputs.loops);
   advice_figures(figures, outputs);

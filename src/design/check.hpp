@@ -15,6 +15,7 @@
 
 #include "design/curves.hpp"
 #include "design/evaluation.hpp"
+#include "design/match.hpp"
 #include "design/quad_model.hpp"
 #include "nec/engine.hpp"
 #include "nec/outcome.hpp"
@@ -53,12 +54,13 @@ struct CheckFigures {
   int elements = 0;
   std::string model;  // what was modelled: shape, wire, ground, segments
   std::string nec2c_version;
-  double z0_ohms = 50.0;
+  FeedLine line = default_feed_line();
 
   // At the design frequency.
   std::complex<double> feed;
-  double gain_dbi = 0.0;
+  double gain_dbi = 0.0;  // with the wire's loss
   double front_to_back_db = 0.0;
+  std::optional<double> efficiency;  // radiated over input power: the wire's loss
   std::optional<double> azimuth_beamwidth_deg;
   std::optional<double> elevation_beamwidth_deg;
   std::optional<double> takeoff_deg;  // over ground only
@@ -80,6 +82,10 @@ struct CheckFigures {
   CurvePoint best_front_to_back;  // x: MHz, y: dB, refined between the search's samples
   std::vector<LoopResonance> loops;
   bool loops_in_free_space = false;  // over ground, each loop alone is modelled without it
+  WireKind wire;                     // as modelled
+  // Of insulated wire: the feed's resonance against the same quad's of bare wire, a fraction
+  // (-0.027: 2.7 % below).
+  std::optional<double> insulation_shift;
 
   // The advice, in lengths as they are cut: rounded to cut_resolution_cm, the feed impedance
   // that of the rounded length.
@@ -87,7 +93,7 @@ struct CheckFigures {
   double table_driver_cm = 0.0;
   std::optional<double> advised_driver_cm;
   std::complex<double> advised_feed;  // with the advised driver
-  MatchAdvice match;                  // for the advised driver, or the table's without one
+  RealMatch match;                    // for the advised driver, or the table's without one
   double table_reflector_cm = 0.0;
   std::optional<double> advised_reflector_cm;  // the best front to back at the design frequency
   std::optional<AdvisedFigures> with_advice;   // both the advised driver and reflector
@@ -125,6 +131,7 @@ enum class Stage {
   driver_cut,       // the advised driver as cut
   reflector_trial,  // one length of the reflector, for its best front to back
   advised,          // the advised driver and reflector together
+  bare_search,      // the wide search with the wire's insulation taken off
 };
 struct StageRun {
   Stage stage = Stage::sweep;
@@ -135,7 +142,8 @@ std::string job_name(StageRun run);
 
 // The runs that need no other first: the sweep, the wide search, the pattern at the design
 // frequency (also the driver search's trial of the table's driver), the driver search's first
-// trial of a longer one, and each loop alone in free space.
+// trial of a longer one, each loop alone in free space, and of insulated wire the search once
+// more without the insulation.
 Outcome<std::vector<NecJob>> check_plan(const Model& model);
 
 // Over ground, the azimuth cut at the take-off angle that the pattern run found; nothing for
@@ -255,6 +263,7 @@ struct CheckOutputs {
   std::optional<DriverTrial> driver_cut;   // the advised driver, rounded
   std::optional<double> reflector_factor;  // the advised reflector, unrounded
   std::optional<NecOutput> advised;        // the quad with both, at the design frequency
+  std::optional<NecOutput> bare_search;    // of insulated wire, the search without it
 };
 
 // Runs the plan on the engine, with the azimuth cut and the driver search as follow-ups, and
@@ -264,6 +273,6 @@ Outcome<CheckOutputs> run_check_stages(NecEngine& engine, const Model& model);
 
 // The figures of the outputs: nothing runs, so that they can be read from recorded outputs.
 // The nec2c version is left to the caller.
-CheckFigures check_figures(const Model& model, const CheckOutputs& outputs, double z0_ohms);
+CheckFigures check_figures(const Model& model, const CheckOutputs& outputs, const FeedLine& line);
 
 }  // namespace quadcalc

@@ -23,6 +23,11 @@ struct Range {
 inline constexpr Range wire_diameter_mm_range{0.01, 100.0, true};
 inline constexpr Range height_m_range{0.0, 1000.0, false};
 inline constexpr Range z0_ohms_range{1.0, 1000.0, true};
+// A line slower than a tenth of light is no line that is sold or made.
+inline constexpr Range velocity_factor_range{0.1, 1.0, true};
+// Thicker than this is a cable, not a wire; 0 is bare wire, which the option calls none.
+inline constexpr Range insulation_mm_range{0.0, 10.0, true};
+inline constexpr Range permittivity_range{1.0, 100.0, true};
 // Below a hundredth of a percent the sweep's frequencies round to one, and its curve to nothing.
 inline constexpr Range span_percent_range{0.01, 50.0, true};
 inline constexpr Range timeout_s_range{0.0, 604800.0, false};  // a week

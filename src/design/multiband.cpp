@@ -66,7 +66,8 @@ Checked add_figure_probes(std::vector<ProbeRequest>& requests, const std::string
 }
 
 // A band's figures from its sweep and its main cut, the two outputs add_figure_probes asked for.
-BandFigures figures_of(const NecOutput* outputs, double mhz, bool over_ground, double z0_ohms) {
+BandFigures figures_of(const NecOutput* outputs, double mhz, bool over_ground,
+                       const FeedLine& line) {
   const NecOutput& sweep = outputs[0];
   BandFigures figures;
   figures.frequency_mhz = mhz;
@@ -74,7 +75,9 @@ BandFigures figures_of(const NecOutput* outputs, double mhz, bool over_ground, d
     return figures;
   const FrequencyResult& design = outputs[1].frequencies.front();
   figures.feed = design.feed_impedance.value_or(std::complex<double>{});
-  figures.swr = swr(figures.feed, z0_ohms);
+  figures.swr = swr(figures.feed, line.z0_ohms);
+  figures.match = design_match(figures.feed, mhz, line);
+  figures.efficiency = design.efficiency;
   const std::vector<PatternPoint>& cut = design.patterns.front();
   const Forward forward = forward_of(cut);
   figures.gain_dbi = forward.gain_dbi;
@@ -98,7 +101,8 @@ BandFigures figures_of(const NecOutput* outputs, double mhz, bool over_ground, d
   Curve reactance, front_to_back;
   for (const FrequencyResult& result : sweep.frequencies) {
     const std::complex<double> feed = result.feed_impedance.value_or(std::complex<double>{});
-    figures.swr_curve.push_back({result.frequency_mhz, swr(feed, z0_ohms)});
+    figures.swr_curve.push_back(
+        {result.frequency_mhz, swr_through(figures.match, feed, result.frequency_mhz)});
     reactance.push_back({result.frequency_mhz, feed.imag()});
     front_to_back.push_back({result.frequency_mhz, point_figures(result).front_to_back_db});
   }
@@ -233,7 +237,7 @@ Outcome<double> plain_run_seconds(NecEngine& engine, const MultibandSetup& setup
                                   const NestedModel& model) {
   constexpr int plain_runs = 3;
   const Outcome<std::string> structure =
-      nested_structure_text(setup.start, model, setup.options, 0, setup.idle, setup.z0_ohms);
+      nested_structure_text(setup.start, model, setup.options, 0, setup.idle, setup.line.z0_ohms);
   if (!structure) return structure.failure();
   const Probe probe = probe_around(setup.start.bands.front().frequency_mhz, 0.0, 1,
                                    {front_and_back_cut(setup.options.height_m.has_value(), true)});
@@ -278,7 +282,7 @@ Outcome<std::vector<double>> TuningGoal::operator()(
     if (!model) continue;
     for (std::size_t b = 0; b < bands; ++b) {
       const Outcome<std::string> structure =
-          nested_structure_text(quad, *model, setup.options, b, setup.idle, setup.z0_ohms);
+          nested_structure_text(quad, *model, setup.options, b, setup.idle, setup.line.z0_ohms);
       if (!structure) return structure.failure();
       requests.push_back({*structure,
                           probe_around(quad.bands[b].frequency_mhz, 0.0, 1,
@@ -324,14 +328,14 @@ Checked tuned_figures(NecEngine& engine, const MultibandSetup& setup, double seg
   for (std::size_t b = 0; b < bands; ++b) {
     if (Checked added =
             add_figure_probes(requests, prefix_of("nested", b), design.tuned, design.model,
-                              setup.options, b, setup.idle, setup.z0_ohms);
+                              setup.options, b, setup.idle, setup.line.z0_ohms);
         !added)
       return added.failure();
     const NestedQuad alone = alone_quad(design.tuned, b);
     Outcome<NestedModel> alone_model = nested_model(alone, setup.options, segment_m);
     if (!alone_model) return alone_model.failure();
     if (Checked added = add_figure_probes(requests, prefix_of("alone", b), alone, *alone_model,
-                                          setup.options, 0, setup.idle, setup.z0_ohms);
+                                          setup.options, 0, setup.idle, setup.line.z0_ohms);
         !added)
       return added.failure();
   }
@@ -340,8 +344,8 @@ Checked tuned_figures(NecEngine& engine, const MultibandSetup& setup, double seg
   for (std::size_t b = 0; b < bands; ++b) {
     const double mhz = design.tuned.bands[b].frequency_mhz;
     const NecOutput* nested = outputs->data() + 4 * b;
-    design.nested.push_back(figures_of(nested, mhz, over_ground, setup.z0_ohms));
-    design.alone.push_back(figures_of(nested + 2, mhz, over_ground, setup.z0_ohms));
+    design.nested.push_back(figures_of(nested, mhz, over_ground, setup.line));
+    design.alone.push_back(figures_of(nested + 2, mhz, over_ground, setup.line));
   }
   return Done{};
 }
@@ -389,7 +393,7 @@ Outcome<MultibandDesign> design_multiband(NecEngine& engine, const MultibandSetu
 
 Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad,
                               const ModelOptions& options, std::optional<double> segment_m,
-                              IdleFeed idle, double z0_ohms, std::size_t band) {
+                              IdleFeed idle, const FeedLine& line, std::size_t band) {
   Outcome<NestedModel> model = nested_model(quad, options, segment_m);
   if (!model) return model.failure();
   const NestedQuad alone = alone_quad(quad, band);
@@ -397,19 +401,19 @@ Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad,
   if (!alone_model) return alone_model.failure();
   std::vector<ProbeRequest> requests;
   if (Checked added =
-          add_figure_probes(requests, "nested", quad, *model, options, band, idle, z0_ohms);
+          add_figure_probes(requests, "nested", quad, *model, options, band, idle, line.z0_ohms);
       !added)
     return added.failure();
   if (Checked added =
-          add_figure_probes(requests, "alone", alone, *alone_model, options, 0, idle, z0_ohms);
+          add_figure_probes(requests, "alone", alone, *alone_model, options, 0, idle, line.z0_ohms);
       !added)
     return added.failure();
   const auto outputs = run_probes(engine, std::move(requests));
   if (!outputs) return outputs.failure();
   const double mhz = quad.bands[band].frequency_mhz;
   const bool over_ground = options.height_m.has_value();
-  return BandCheck{*model, figures_of(outputs->data(), mhz, over_ground, z0_ohms),
-                   figures_of(outputs->data() + 2, mhz, over_ground, z0_ohms)};
+  return BandCheck{*model, figures_of(outputs->data(), mhz, over_ground, line),
+                   figures_of(outputs->data() + 2, mhz, over_ground, line)};
 }
 
 }  // namespace quadcalc

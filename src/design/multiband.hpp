@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "design/curves.hpp"
+#include "design/match.hpp"
 #include "design/nested_geometry.hpp"
 #include "nec/engine.hpp"
 #include "nec/outcome.hpp"
@@ -31,9 +32,9 @@ struct MultibandSetup {
   NestedQuad start;      // each band's loops from the table, and the spacings to start from
   ModelOptions options;  // shape, wire, segments, ground; sweep_fraction is the report's sweep
   IdleFeed idle = IdleFeed::short_circuit;
-  double z0_ohms = 50.0;
-  bool keep_spacing = false;    // start.spacing_cm is fixed (--spacing)
-  double spacing_low_cm = 0.0;  // the search's range for the spacings otherwise
+  FeedLine line = default_feed_line();  // each band's feed line, and the idle drivers' load
+  bool keep_spacing = false;            // start.spacing_cm is fixed (--spacing)
+  double spacing_low_cm = 0.0;          // the search's range for the spacings otherwise
   double spacing_high_cm = 0.0;
   double loop_step_cm = 1.0;  // what a builder cuts: loops are rounded to this, spacings to 1 cm
 };
@@ -42,14 +43,16 @@ struct MultibandSetup {
 struct BandFigures {
   double frequency_mhz = 0.0;
   std::complex<double> feed;  // ohms
-  double swr = 0.0;           // on z0
-  double gain_dbi = 0.0;      // forward, at the take-off angle over ground
+  double swr = 0.0;           // on the feed line, fed directly
+  RealMatch match;            // advised for the feed at F, of sold lines
+  double gain_dbi = 0.0;      // forward, at the take-off angle over ground, with the wire's loss
+  std::optional<double> efficiency;  // radiated over input power
   double front_to_back_db = 0.0;
   std::optional<double> takeoff_deg;       // over ground only
   std::optional<double> resonance_mhz;     // where X = 0 within the sweep
-  std::optional<Band> swr_band;            // SWR at most 2
+  std::optional<Band> swr_band;            // SWR at most 2 through the match
   std::optional<Band> front_to_back_band;  // at least 20 dB
-  Curve swr_curve;                         // x: MHz
+  Curve swr_curve;                         // x: MHz; through the match as cut
   // Azimuth in free space, elevation over ground (x: degrees from the front, y: dBi).
   Curve main_cut;
   bool main_cut_is_azimuth = true;
@@ -96,7 +99,7 @@ struct BandCheck {
 };
 Outcome<BandCheck> check_band(NecEngine& engine, const NestedQuad& quad,
                               const ModelOptions& options, std::optional<double> segment_m,
-                              IdleFeed idle, double z0_ohms, std::size_t band);
+                              IdleFeed idle, const FeedLine& line, std::size_t band);
 
 // A whole deck of the antenna fed on one band, sweeping it as the report does.
 Outcome<std::string> nested_deck(const NestedQuad& quad, const NestedModel& model,

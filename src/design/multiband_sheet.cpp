@@ -106,8 +106,20 @@ Checked read_bands(const SheetJson& sheet, const SheetUnit& unit, NestedQuad& qu
   return Done{};
 }
 
+// The wire and the line the sheet was designed for, where its model records them.
+Checked read_model_wire(const SheetJson& model, MultibandSheet& sheet, const SheetError& bad) {
+  if (!model.contains("wire")) return Done{};
+  const Outcome<SheetWire> wire =
+      read_sheet_wire(model["wire"], model.value("line", SheetJson(nullptr)), "model.", bad);
+  if (!wire) return wire.failure();
+  sheet.options.wire = wire->wire;
+  sheet.options.wire_diameter_mm = wire->diameter_mm;
+  if (model.contains("line")) sheet.line = wire->line;
+  return Done{};
+}
+
 // How the antenna was modelled: the deck options as the single-band sheet has them, then the
-// segment length, the idle drivers and the line.
+// segment length, the idle drivers, the line and the wire.
 Checked read_model(const SheetJson& model, MultibandSheet& sheet, const SheetError& bad) {
   if (!model.is_object()) return bad("model", "an object");
   const Outcome<ModelOptions> deck = read_sheet_deck(model, "model.", bad);
@@ -129,8 +141,9 @@ Checked read_model(const SheetJson& model, MultibandSheet& sheet, const SheetErr
     const auto z0 = number_field(model, "z0_ohms");
     if (!z0 || !z0_ohms_range.contains(*z0))
       return bad("model.z0_ohms", "a line impedance from 1 to 1000 ohms");
-    sheet.z0_ohms = *z0;
+    sheet.line = line_of_impedance(*z0);
   }
+  if (Checked wire = read_model_wire(model, sheet, bad); !wire) return wire.failure();
   return Done{};
 }
 

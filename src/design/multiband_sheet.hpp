@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "design/feed_lines.hpp"
 #include "design/nested_geometry.hpp"
 #include "nec/outcome.hpp"
 
@@ -15,7 +16,7 @@ struct MultibandSheet {
   NestedQuad quad;  // in centimetres
   ModelOptions options;
   IdleFeed idle = IdleFeed::short_circuit;
-  double z0_ohms = 50.0;
+  FeedLine line = default_feed_line();
   std::optional<double> segment_m;  // as the figures were computed; automatic when missing
 };
 

@@ -257,6 +257,11 @@ Antenna nested_antenna(const NestedQuad& quad, const NestedModel& model,
                                (b == fed_band ? ", fed in this deck" : ""));
   antenna.comments.push_back(idle_comment(idle, z0_ohms));
   antenna.comments.push_back("Wire diameter " + short_decimal(options.wire_diameter_mm, 3) + " mm");
+  // The wire's conductivity is taken at the fed band, where the deck's figures are read.
+  const double fed_mhz = quad.bands[fed_band].frequency_mhz;
+  for (std::string& line : wire_comments(options.wire, options.wire_diameter_mm, fed_mhz))
+    antenna.comments.push_back(std::move(line));
+  antenna.loads = wire_loads(options.wire, options.wire_diameter_mm, fed_mhz);
   if (idle == IdleFeed::short_circuit) return antenna;
   const double ohms = idle == IdleFeed::open ? open_feed_ohms : z0_ohms;
   for (std::size_t b = 0; b < quad.bands.size(); ++b) {

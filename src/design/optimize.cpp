@@ -301,28 +301,23 @@ GoalWeights goal_weights(OptimizeGoal goal) {
   return {1.0, 1.0, 1.0, 1.0, 1.0, 0.3};
 }
 
-double matched_swr(std::complex<double> load_ohms, const MatchAdvice& match, double z0_ohms) {
-  if (match.direct) return swr(load_ohms, z0_ohms);
-  if (std::abs(load_ohms) == 0.0) return std::numeric_limits<double>::infinity();
-  // A quarter-wave line of Zq turns a load Z into Zq^2 / Z.
-  const double zq = match.quarter_wave_ohms;
-  return swr(zq * zq / load_ohms, z0_ohms);
-}
-
-GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, double z0_ohms,
+GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, const FeedLine& line,
                      const GoalWeights& weights) {
   // An SWR nothing can match stands for a very bad one, so that the sum stays a number.
   const auto bounded = [](double value) { return std::isfinite(value) ? value : 1e3; };
   const auto& at = figures.at;
-  const MatchAdvice match = match_advice(at.feed, z0_ohms);
+  const RealMatch match = design_match(at.feed, at.frequency_mhz, line, Lengths::exact);
+  const auto through = [&](const PointFigures& point) {
+    return bounded(swr_through(match, point.feed, point.frequency_mhz)) - 1.0;
+  };
   GoalTerms terms;
   const double resistance = std::max(std::abs(at.feed.real()), 1.0);
   const double detuning = at.feed.imag() / resistance / 0.1;
   terms.resonance = weights.resonance * detuning * detuning;
-  const double at_swr = bounded(matched_swr(at.feed, match, z0_ohms)) - 1.0;
+  const double at_swr = bounded(match.swr) - 1.0;
   terms.matched_swr = weights.matched_swr * (at_swr / 0.2) * (at_swr / 0.2);
-  const double below = bounded(matched_swr(figures.below.feed, match, z0_ohms)) - 1.0;
-  const double above = bounded(matched_swr(figures.above.feed, match, z0_ohms)) - 1.0;
+  const double below = through(figures.below);
+  const double above = through(figures.above);
   terms.span_swr = weights.span_swr * (below * below + above * above) / 2.0 / (0.5 * 0.5);
   terms.front_to_back =
       weights.front_to_back * std::max(0.0, front_to_back_cap_db - at.front_to_back_db) / 10.0;
@@ -477,7 +472,7 @@ Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
   const GoalWeights weights = goal_weights(request.goal);
   const EvaluationShape shape{request.span_fraction, {}};
   const auto goal = [&](const EvaluationFigures& figures) {
-    return goal_terms(figures, table_gain_dbi, request.z0_ohms, weights).total;
+    return goal_terms(figures, table_gain_dbi, request.line, weights).total;
   };
   const CutGrid grid = cut_grid(request);
   GridWalk walk;
@@ -515,16 +510,50 @@ Outcome<GridWalk> walk_grid(NecEngine& engine, const OptimizeRequest& request,
 
 }  // namespace
 
-Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& request,
+Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table,
+                                  const ModelOptions& options) {
+  if (!options.wire.insulated()) return 1.0;
+  constexpr double search_fraction = 0.10;
+  constexpr int search_points = 21;
+  ModelOptions bare = options;
+  bare.wire.insulation_mm = 0.0;
+  std::vector<ProbeRequest> requests;
+  for (const ModelOptions* wire : {&options, static_cast<const ModelOptions*>(&bare)}) {
+    const Outcome<QuadDeck> deck = make_nec_deck(table, *wire);
+    if (!deck) return deck.failure();
+    const double cost = point_cost(deck->total_segments);
+    requests.push_back({deck->structure,
+                        probe_around(table.frequency_mhz, search_fraction, search_points, {}), cost,
+                        "search", wire == &bare ? "bare-search" : "insulated-search"});
+  }
+  const Outcome<std::vector<NecOutput>> outputs = run_probes(engine, std::move(requests));
+  if (!outputs) return outputs.failure();
+  std::optional<double> resonance[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    Curve reactance;
+    for (const FrequencyResult& result : (*outputs)[i].frequencies)
+      if (result.feed_impedance)
+        reactance.push_back({result.frequency_mhz, result.feed_impedance->imag()});
+    resonance[i] = zero_crossing(reactance, table.frequency_mhz);
+  }
+  if (!resonance[0] || !resonance[1]) return 1.0;
+  return *resonance[0] / *resonance[1];
+}
+
+Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest& given,
                                         const OptimizeProgressShown& progress) {
-  const GoalWeights weights = goal_weights(request.goal);
+  const GoalWeights weights = goal_weights(given.goal);
   OptimizeResult result;
-  const EvaluationShape full_shape{request.span_fraction, {}};
+  const EvaluationShape full_shape{given.span_fraction, {}};
   const Outcome<EvaluationFigures> table =
-      evaluate_required(engine, request.table, request.options, full_shape, "the table's design");
+      evaluate_required(engine, given.table, given.options, full_shape, "the table's design");
   if (!table) return table.failure();
+  const Outcome<double> shortening = insulation_factor(engine, given.table, given.options);
+  if (!shortening) return shortening.failure();
+  OptimizeRequest request = given;
+  for (double& loop : request.table.loop_cm) loop *= *shortening;
   result.table_figures = *table;
-  result.table_terms = goal_terms(*table, table->at.gain_dbi, request.z0_ohms, weights);
+  result.table_terms = goal_terms(*table, table->at.gain_dbi, request.line, weights);
   OptimizeProgress shown{1, result.table_terms.total};
   const std::function<void(double)> counted = [&](double value) {
     ++shown.evaluations;
@@ -541,11 +570,11 @@ Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest
   if (request.options.height_m) {
     search_shape.theta_deg = table->at.theta_deg;
     search_options.fast_ground = true;
-    const Outcome<EvaluationFigures> seen = evaluate_required(engine, request.table, search_options,
-                                                              search_shape, "the table's design");
+    const Outcome<EvaluationFigures> seen =
+        evaluate_required(engine, given.table, search_options, search_shape, "the table's design");
     if (!seen) return seen.failure();
     search_gain = seen->at.gain_dbi;
-    counted(goal_terms(*seen, search_gain, request.z0_ohms, weights).total);
+    counted(goal_terms(*seen, search_gain, request.line, weights).total);
   }
   const auto goal =
       [&](const std::vector<std::vector<double>>& points) -> Outcome<std::vector<double>> {
@@ -562,7 +591,7 @@ Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest
     for (std::size_t i = 0; i < points.size(); ++i) {
       const double excess = designs[i].excess_fraction;
       values.push_back(figures[i]
-                           ? goal_terms(*figures[i], search_gain, request.z0_ohms, weights).total +
+                           ? goal_terms(*figures[i], search_gain, request.line, weights).total +
                                  boom_penalty * excess * excess
                            : unmodelled_goal);
       counted(values.back());
@@ -582,7 +611,7 @@ Outcome<OptimizeResult> optimize_design(NecEngine& engine, const OptimizeRequest
   result.grid_evaluations = walk.evaluations;
   result.rounded = walk.design;
   result.rounded_figures = walk.figures;
-  result.rounded_terms = goal_terms(walk.figures, table->at.gain_dbi, request.z0_ohms, weights);
+  result.rounded_terms = goal_terms(walk.figures, table->at.gain_dbi, request.line, weights);
   return result;
 }
 

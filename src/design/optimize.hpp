@@ -18,6 +18,7 @@
 #include "design/curves.hpp"
 #include "design/cut_grid.hpp"
 #include "design/evaluation.hpp"
+#include "design/match.hpp"
 #include "design/quad_model.hpp"
 #include "nec/engine.hpp"
 #include "nec/outcome.hpp"
@@ -89,7 +90,7 @@ struct EvaluationFigures {
 // How much each term weighs; goal_weights gives each --goal's.
 struct GoalWeights {
   double resonance = 0.0;      // (X / R at F, over 0.1)^2
-  double matched_swr = 0.0;    // (SWR at F with the advised match - 1, over 0.2)^2
+  double matched_swr = 0.0;    // (SWR at F through the advised match as cut - 1, over 0.2)^2
   double span_swr = 0.0;       // mean of (SWR at the span's edges with that match - 1, over 0.5)^2
   double front_to_back = 0.0;  // (the cap - F/B at F) / 10 dB, nothing above the cap
   double gain_loss = 0.0;      // (dB below the table's gain less 0.3 dB, over 0.1)^2
@@ -113,18 +114,18 @@ struct GoalTerms {
   double total = 0.0;
 };
 
-GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, double z0_ohms,
+// The match is the one advised for the feed at F on the feed line, made of sold lines, and the
+// span's SWR is through it: the search may move the feed to where a sold match serves it best.
+// Its lines are of their exact lengths, so that the goal does not step with each centimetre.
+GoalTerms goal_terms(const EvaluationFigures& figures, double table_gain_dbi, const FeedLine& line,
                      const GoalWeights& weights);
-
-// The SWR on z0 of a load fed through the match: directly, or through the quarter-wave line.
-double matched_swr(std::complex<double> load_ohms, const MatchAdvice& match, double z0_ohms);
 
 // ---- The quad's variables ----
 
 struct OptimizeRequest {
   QuadDimensions table;  // the start, and the reference the bounds are taken from
   ModelOptions options;  // segments_per_side fixed, so that every candidate is meshed alike
-  double z0_ohms = 50.0;
+  FeedLine line = default_feed_line();
   double span_fraction = 0.005;  // the SWR is weighed at F (1 -+ this)
   OptimizeGoal goal = OptimizeGoal::balanced;
   std::optional<double> max_boom_cm;  // the table's boom when empty
@@ -174,6 +175,13 @@ Outcome<std::optional<EvaluationFigures>> evaluate_design(NecEngine& engine,
 Outcome<std::vector<std::optional<EvaluationFigures>>> evaluate_designs(
     NecEngine& engine, const std::vector<QuadDimensions>& quads, const ModelOptions& options,
     const EvaluationShape& shape);
+
+// Of insulated wire, the table's feed resonance with the insulation over that without it, from
+// one search of each over +-10 %: what the insulation shortens the loops by. 1 for bare wire,
+// or where either search finds no resonance. The search starts from the table's loops times
+// this, so that it looks for the same design cut from the insulated wire.
+Outcome<double> insulation_factor(NecEngine& engine, const QuadDimensions& table,
+                                  const ModelOptions& options);
 
 struct OptimizeProgress {
   int evaluations = 0;

@@ -114,6 +114,9 @@ std::vector<std::string> comments(const QuadDimensions& quad, const std::vector<
                    std::to_string(feed.segment) + ", " +
                    (diamond ? "the driver's bottom corner" : "middle of the driver's bottom")));
   lines.push_back(("Wire diameter " + short_decimal(options.wire_diameter_mm, 3) + " mm"));
+  for (std::string& line :
+       wire_comments(options.wire, options.wire_diameter_mm, quad.frequency_mhz))
+    lines.push_back(std::move(line));
   if (options.height_m) {
     lines.push_back(("Boom " + short_decimal(*options.height_m, 3) + " m over " +
                      std::string(ground_name(options.ground)) + " ground" +
@@ -176,6 +179,7 @@ Outcome<Antenna> loops_antenna(const std::vector<QuadLoop>& loops, double freque
   Antenna antenna;
   antenna.radius_m = diameter_m / 2.0;
   antenna.ground = ground_of(options);
+  antenna.loads = wire_loads(options.wire, options.wire_diameter_mm, frequency_mhz);
   for (std::size_t i = 0; i < loops.size(); ++i) {
     const QuadLoop& loop = loops[i];
     const double side_m = loop.length_m / sides_per_loop;

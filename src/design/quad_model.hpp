@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "design/antenna.hpp"
+#include "design/wire.hpp"
 #include "nec/cards.hpp"
 #include "nec/outcome.hpp"
 
@@ -41,6 +42,7 @@ inline constexpr double min_wire_diameter_mm = 1000.0 * coordinate_resolution_m;
 struct ModelOptions {
   LoopShape shape = LoopShape::square;
   double wire_diameter_mm = 2.0;
+  WireKind wire;                         // its metal and insulation: bare copper by default
   std::optional<int> segments_per_side;  // automatic when empty
   std::optional<double> height_m;        // free space when empty: the boom's height over ground
   GroundKind ground = GroundKind::average;

@@ -107,6 +107,46 @@ Outcome<ModelOptions> read_sheet_deck(const SheetJson& model, const std::string&
   return deck;
 }
 
+Outcome<SheetWire> read_sheet_wire(const SheetJson& wire, const SheetJson& line,
+                                   const std::string& prefix, const FieldFailure& wrong) {
+  SheetWire result;
+  const std::string at = prefix + "wire.";
+  if (!wire.is_object())
+    return wrong(prefix + "wire", "the wire's conductor, diameter and insulation");
+  const std::optional<std::string> metal = string_field(wire, "conductor");
+  const std::optional<Conductor> conductor = metal ? conductor_named(*metal) : std::nullopt;
+  if (!conductor) return wrong(at + "conductor", "copper, aluminium, copper-clad-steel or perfect");
+  result.wire.conductor = *conductor;
+  const auto diameter = number_field(wire, "diameter_mm");
+  if (!diameter || !wire_diameter_mm_range.contains(*diameter))
+    return wrong(at + "diameter_mm", "a diameter from 0.01 to 100 mm");
+  result.diameter_mm = *diameter;
+  if (wire.contains("insulation_mm")) {
+    const auto mm = number_field(wire, "insulation_mm");
+    if (!mm || !insulation_mm_range.contains(*mm))
+      return wrong(at + "insulation_mm", "a thickness from 0 to 10 mm");
+    result.wire.insulation_mm = *mm;
+  }
+  if (wire.contains("permittivity")) {
+    const auto permittivity = number_field(wire, "permittivity");
+    if (!permittivity || !permittivity_range.contains(*permittivity))
+      return wrong(at + "permittivity", "a permittivity from 1 to 100");
+    result.wire.dielectric = *dielectric_named(short_decimal(*permittivity, 6));
+  }
+  if (const std::optional<std::string> name = string_field(wire, "dielectric"))
+    result.wire.dielectric.name = *name;
+  if (line.is_null()) return result;
+  const auto z0 = number_field(line, "z0_ohms");
+  const auto vf = number_field(line, "velocity_factor");
+  const std::optional<FeedLine> feed =
+      z0 && vf ? feed_line_named(short_decimal(*z0, 6) + ":" + short_decimal(*vf, 6))
+               : std::nullopt;
+  if (!feed)
+    return wrong(prefix + "line", "z0_ohms from 1 to 1000 and velocity_factor from 0.1 to 1");
+  result.line = *feed;
+  return result;
+}
+
 std::string number_text(double value, int digits) {
   char text[32];
   std::snprintf(text, sizeof text, "%.*g", digits, value);

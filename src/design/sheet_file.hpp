@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "design/feed_lines.hpp"
 #include "design/quad_model.hpp"
+#include "design/wire.hpp"
 #include "nec/outcome.hpp"
 
 namespace quadcalc {
@@ -44,6 +46,21 @@ using FieldFailure = std::function<Failure(const std::string& field, const std::
 // field's failure ("model.").
 Outcome<ModelOptions> read_sheet_deck(const SheetJson& model, const std::string& prefix,
                                       const FieldFailure& wrong);
+
+// The wire a design was made for and the line it was matched to, which a sheet the optimizer
+// or multiband wrote records, so that a check of the sheet models what was designed.
+struct SheetWire {
+  WireKind wire;
+  double diameter_mm = 2.0;
+  FeedLine line = default_feed_line();
+};
+
+// The sheet's "wire" and "line": {"conductor": "copper", "diameter_mm": 2, "insulation_mm": 0,
+// "dielectric": "PVC", "permittivity": 3.5} and {"z0_ohms": 50, "velocity_factor": 0.66}, each
+// in the options' range; a null line is the default's. prefix names the object as
+// read_sheet_deck's does.
+Outcome<SheetWire> read_sheet_wire(const SheetJson& wire, const SheetJson& line,
+                                   const std::string& prefix, const FieldFailure& wrong);
 
 // A number as a message shows what a file said: so many digits at most, whatever its size.
 std::string number_text(double value, int digits = 6);

@@ -62,9 +62,17 @@ struct Ground {
   double conductivity_s_m = 0.0;
 };
 
-// A lumped load on segments of one wire (LD): a series or a parallel R, L and C, or a fixed
-// impedance R + jX at every frequency.
-enum class LoadKind { series_rlc = 0, parallel_rlc = 1, impedance = 4 };
+// A load on segments of one wire (LD): a series or a parallel R, L and C, the same per metre of
+// every segment (R in ohms/m, L in H/m), a fixed impedance R + jX at every frequency, or the
+// wire's conductivity (S/m, in the resistance's field). Tag 0 and segments 0 to 0 load every
+// segment of the structure; loads on one segment add.
+enum class LoadKind {
+  series_rlc = 0,
+  parallel_rlc = 1,
+  series_per_metre = 2,
+  impedance = 4,
+  wire_conductivity = 5
+};
 struct Load {
   LoadKind kind = LoadKind::series_rlc;
   SegmentPlace first;

@@ -83,6 +83,9 @@ void NecOutputReader::read_line(std::string_view line) {
     } else if (output_.frequencies.empty()) {
     } else if (label == "ANTENNA INPUT PARAMETERS") {
       section_ = Section::input_parameters;
+    } else if (label == "POWER BUDGET") {
+      section_ = Section::power_budget;
+      input_power_.reset();
     } else if (label == "RADIATION PATTERNS") {
       output_.frequencies.back().patterns.emplace_back();
       section_ = Section::pattern;
@@ -113,6 +116,9 @@ void NecOutputReader::read_line(std::string_view line) {
       section_ = Section::other;
       break;
     }
+    case Section::power_budget:
+      read_power_budget(line);
+      break;
     case Section::pattern: {
       // THETA, PHI, then the vertical, horizontal and total gains.
       std::optional<double> theta, phi, total;
@@ -129,6 +135,23 @@ void NecOutputReader::read_line(std::string_view line) {
       }
       break;
     }
+  }
+}
+
+// "INPUT POWER   =  2.7798E-04 Watts", then "RADIATED POWER=  2.6816E-04 Watts": the number
+// after the sign.
+void NecOutputReader::read_power_budget(std::string_view line) {
+  const auto text = trimmed(line);
+  const auto sign = text.find('=');
+  if (sign == std::string_view::npos) return;
+  const auto fields = fields_of(text.substr(sign + 1));
+  const auto watts = fields.empty() ? std::nullopt : number_of(fields[0]);
+  if (!watts) return;
+  if (text.starts_with("INPUT POWER")) {
+    input_power_ = *watts;
+  } else if (text.starts_with("RADIATED POWER") && input_power_ && *input_power_ > 0.0) {
+    output_.frequencies.back().efficiency = *watts / *input_power_;
+    section_ = Section::other;
   }
 }
 

@@ -1,8 +1,10 @@
-// Reading nec2c's output file: the feed impedance and the radiation pattern at each frequency.
+// Reading nec2c's output file: the feed impedance, the power budget and the radiation pattern
+// at each frequency.
 //
-// The file is read by its section labels ("FREQUENCY", "ANTENNA INPUT PARAMETERS", "RADIATION
-// PATTERNS") and by the order of the fields on a line, never by fixed columns: a pattern row
-// leaves its polarisation sense out where the field is null, which shifts every later column.
+// The file is read by its section labels ("FREQUENCY", "ANTENNA INPUT PARAMETERS", "POWER
+// BUDGET", "RADIATION PATTERNS") and by the order of the fields on a line, never by fixed columns:
+// a pattern row leaves its polarisation sense out where the field is null, which shifts every later
+// column.
 #pragma once
 
 #include <complex>
@@ -29,6 +31,10 @@ struct FrequencyResult {
   double frequency_mhz = 0.0;                          // as printed: five significant digits
   std::optional<std::complex<double>> feed_impedance;  // ohms, at the first source
   std::vector<std::vector<PatternPoint>> patterns;
+  // The power budget's radiated over input power: the share the wire's loads do not take. It is
+  // read from the two powers, to five digits, not from the percentage nec2c rounds to two
+  // decimals.
+  std::optional<double> efficiency;
 };
 
 struct NecOutput {
@@ -46,8 +52,10 @@ class NecOutputReader {
   NecOutput& output() { return output_; }
 
  private:
-  enum class Section { other, frequency, input_parameters, pattern };
+  enum class Section { other, frequency, input_parameters, power_budget, pattern };
+  void read_power_budget(std::string_view line);
   NecOutput output_;
+  std::optional<double> input_power_;
   Section section_ = Section::other;
   bool pattern_rows_started_ = false;
 };

@@ -27,8 +27,11 @@ CheckFigures figures_to_say() {
   figures.cut_resolution_cm = 0.1;
   figures.table_driver_cm = 2113;
   figures.advised_driver_cm = 2140.3;
-  figures.advised_feed = {60, 0.4};
-  figures.match = match_advice(figures.advised_feed, 50.0);
+  figures.efficiency = 0.9612;
+  figures.wire.insulation_mm = 0.8;
+  figures.insulation_shift = -0.027;
+  figures.advised_feed = {112, 0.4};
+  figures.match = design_match(figures.advised_feed, 14.2, figures.line);
   figures.table_reflector_cm = 2254;
   figures.advised_reflector_cm = 2238.7;
   figures.with_advice = AdvisedFigures{{58, -3}, 11.3, 24.5};
@@ -54,11 +57,21 @@ TEST(CheckForms, EveryFormSaysTheSame) {
         "  Reflector loop          22387 mm (the table's 2254 cm),\n"
         "                          the best front to back at 14.200 MHz\n",
         "  With both               58.0 - j3.0 ohms, SWR 1.17 on 50 ohms,\n",
-        "  Match on 50 ohms        feed it directly, SWR 1.20 (within 1.5:1)\n",
+        "  Radiation efficiency    96.1 % (the wire's loss, in the gain)\n",
+        "  Insulation              with 0.8 mm PVC the table's loops resonate\n"
+        "                          2.7 % below its bare-wire figure\n",
+        "  Match on 50 ohms        quarter-wave, SWR 1.01 with it (fed directly 2.24):\n"
+        "                          3.48 m of 75-ohm coax, solid (VF 0.66)\n"
+        "                          a 1:1 current balun at the feed\n",
         "Warnings\n  Driver and Director 1 are all 69 cm, too coarse\n"}},
       {ReportFormat::json,
        {"\"loops_alone_in_free_space\": true", "\"beyond_search\": \"above\"",
-        "\"driver_loop\": 2140.3", "\"reflector_loop\": 2238.7", "\"quarter_wave_m\": 5.28",
+        "\"driver_loop\": 2140.3", "\"reflector_loop\": 2238.7", "\"efficiency_percent\": 96.12",
+        "\"insulation_shift_percent\": -2.70",
+        "\"match\": {\"kind\":\"quarter-wave\",\"swr\":1.007,",
+        "\"sections\":[{\"z0_ohms\":75.0,\"velocity_factor\":0.66,\"line\":\"75-ohm coax, solid "
+        "(VF 0.66)\","
+        "\"length_m\":3.48}]",
         "\"with_both\": {\"feed_r_ohms\": 58.00, \"feed_x_ohms\": -3.00, \"swr_z0\": 1.172",
         "\"warnings\": [\"Driver and Director 1 are all 69 cm, too coarse\"]",
         "\"high_open\": true"}},
@@ -66,7 +79,10 @@ TEST(CheckForms, EveryFormSaysTheSame) {
        {"\nswr_2_band_high,14.4840,MHz\nswr_2_band_high_open,yes,\n", "\nswr_2_band_low_open,no,\n",
         "\nfeed_resonance,,MHz\n", "\ndriver_alone_beyond_search,above,\n",
         "\ndriver_loop_advised,2140.3,cm\n", "\nreflector_loop_advised,2238.7,cm\n",
-        "\nquarter_wave_length,5.28,m x VF\n", "\nwith_both_front_to_back,24.50,dB\n",
+        "\nefficiency,96.12,%\n", "\ninsulation_shift,-2.70,%\n", "\nmatch,quarter-wave,\n",
+        "\nmatch_section_1_line,\"75-ohm coax, solid (VF 0.66)\",\n",
+        "\nmatch_section_1_z0,75,ohm\n", "\nmatch_section_1_length,3.480,m\n",
+        "\nmatch_balun,1:1 current,\n", "\nwith_both_front_to_back,24.50,dB\n",
         "\nwarning,\"Driver and Director 1 are all 69 cm, too coarse\",\n"}},
   };
   for (const Said& said : cases) {

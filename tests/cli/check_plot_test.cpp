@@ -23,7 +23,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 CheckFigures v_shaped_sweep() {
   CheckFigures figures;
   figures.frequency_mhz = 14.2;
-  figures.z0_ohms = 50.0;
+  figures.line = default_feed_line();
   for (int i = 0; i <= 40; ++i) {
     const double f = 14.0 + 0.01 * i;
     const double ratio = 1.0 + 10.0 * std::abs(f - 14.2);

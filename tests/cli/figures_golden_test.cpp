@@ -34,6 +34,9 @@ struct Design {
 ModelOptions options_of(LoopShape shape, std::optional<double> height_m = std::nullopt,
                         GroundKind ground = GroundKind::average, bool fast = false) {
   ModelOptions options;
+  // The perfect bare wire: the decks and figures recorded before the wire had a metal, which it
+  // must still give bit for bit.
+  options.wire.conductor = Conductor::perfect;
   options.shape = shape;
   options.height_m = height_m;
   options.ground = ground;
@@ -82,12 +85,13 @@ std::string design_text(const Design& design) {
 // The check of 14.2 MHz, 5 elements from the recorded outputs, in every form.
 std::string recorded_check_text() {
   const DesignOutcome outcome = calculate_design("14.2", "5");
-  const auto model = check_model(quad_dimensions(*outcome.input, outcome.table), {});
+  const auto model =
+      check_model(quad_dimensions(*outcome.input, outcome.table), options_of(LoopShape::square));
   RecordedEngine recorded(recorded_output);
   const auto outputs = run_check_stages(recorded, *model);
   EXPECT_TRUE(outputs) << outputs.failure().message;
   if (!outputs) return {};
-  CheckFigures figures = check_figures(*model, *outputs, 50.0);
+  CheckFigures figures = check_figures(*model, *outputs, default_feed_line());
   figures.nec2c_version = "nec2c 1.3";
   std::string text;
   for (const ReportFormat format : {ReportFormat::text, ReportFormat::json, ReportFormat::csv})

@@ -23,14 +23,21 @@ QuadDimensions five_elements() {
   return {14.2, {2254, 2113, 2085, 2080, 2075}, {423, 528, 528, 528}};
 }
 
-Model model_of(const ModelOptions& options = {}) {
+// The perfect bare wire, which the recorded outputs were run with.
+ModelOptions perfect_wire() {
+  ModelOptions options;
+  options.wire.conductor = Conductor::perfect;
+  return options;
+}
+
+Model model_of(const ModelOptions& options = perfect_wire()) {
   const auto model = check_model(five_elements(), options);
   EXPECT_TRUE(model) << model.failure().message;
   return model ? *model : Model{};
 }
 
 ModelOptions over_ground(double height_m) {
-  ModelOptions options;
+  ModelOptions options = perfect_wire();
   options.height_m = height_m;
   return options;
 }
@@ -102,7 +109,7 @@ NecRun finished_run(StageRun stage, std::complex<double> feed,
   NecRun run;
   run.job.name = job_name(stage);
   run.job.tag = stage;
-  run.output.frequencies.push_back({14.2, feed, std::move(patterns)});
+  run.output.frequencies.push_back({14.2, feed, std::move(patterns), {}});
   return run;
 }
 
@@ -210,7 +217,8 @@ TEST(CheckStages, ATrialTheSearchCannotModelFailsTheCheckAsTheModels) {
   RecordedEngine engine([](const NecJob& job) {
     NecOutput output;
     const double factor = job.name == "driver-1" ? 1.02 : 1.0;
-    output.frequencies.push_back({14.2, std::complex<double>(90, -20 + 100 * (factor - 1)), {}});
+    output.frequencies.push_back(
+        {14.2, std::complex<double>(90, -20 + 100 * (factor - 1)), {}, {}});
     return output;
   });
   const auto outcome = run_check_stages(engine, model);
@@ -226,7 +234,7 @@ TEST(CheckFiguresFromRecordedOutputs, TheReportsNumbersOf14_2MHzFiveElements) {
   const auto outputs = run_check_stages(recorded, model);
   ASSERT_TRUE(outputs) << outputs.failure().message;
   ASSERT_EQ(outputs->driver_trials.size(), 3u) << "the table's, 2 % longer, and one step";
-  const CheckFigures figures = check_figures(model, *outputs, 50.0);
+  const CheckFigures figures = check_figures(model, *outputs, default_feed_line());
 
   // The numbers `quadcalc check 14.2 5 --format json` prints from the same runs.
   EXPECT_EQ(figures.model, "square loops, wire 2.0 mm, free space, 11 segments a side, 220 in all");
@@ -281,9 +289,12 @@ TEST(CheckFiguresFromRecordedOutputs, TheReportsNumbersOf14_2MHzFiveElements) {
   EXPECT_EQ(figures.advised_driver_cm.value_or(0), 2140.0);
   EXPECT_EQ(fixed(figures.advised_feed.real(), 2), "89.94");
   EXPECT_EQ(fixed(figures.advised_feed.imag(), 2), "0.07");
-  EXPECT_FALSE(figures.match.direct);
-  EXPECT_EQ(fixed(figures.match.direct_swr, 3), "1.799");
-  EXPECT_EQ(fixed(figures.match.quarter_wave_ohms, 1), "67.1");
+  // SWR 1.799 fed directly; a 75-ohm quarter-wave leaves 1.25, the series section none: with
+  // 93-ohm coax, whose sections are electrically shorter than 75-ohm coax's.
+  EXPECT_EQ(fixed(swr(figures.advised_feed, 50.0), 3), "1.799");
+  EXPECT_EQ(figures.match.kind, MatchKind::series_section);
+  EXPECT_LT(figures.match.swr, 1.05);
+  EXPECT_EQ(figures.match.sections.back().line.z0_ohms, 93.0);
 }
 
 TEST(CheckFiguresFromRecordedOutputs, TheLineImpedanceChangesOnlyTheSwrAndTheMatch) {
@@ -291,12 +302,13 @@ TEST(CheckFiguresFromRecordedOutputs, TheLineImpedanceChangesOnlyTheSwrAndTheMat
   RecordedEngine recorded(recorded_output);
   const auto outputs = run_check_stages(recorded, model);
   ASSERT_TRUE(outputs);
-  const CheckFigures on_50 = check_figures(model, *outputs, 50.0);
-  const CheckFigures on_75 = check_figures(model, *outputs, 75.0);
+  const CheckFigures on_50 = check_figures(model, *outputs, default_feed_line());
+  const CheckFigures on_75 = check_figures(model, *outputs, *feed_line_named("75"));
   EXPECT_EQ(on_75.feed, on_50.feed);
   EXPECT_EQ(on_75.best_front_to_back.y, on_50.best_front_to_back.y);
   EXPECT_EQ(fixed(on_75.lowest_swr.y, 2), "1.40") << "as `check 14.2 5 --z0 75` says";
-  EXPECT_LT(on_75.match.direct_swr, on_50.match.direct_swr);
+  EXPECT_EQ(on_75.match.feeder.z0_ohms, 75.0);
+  EXPECT_LT(swr(on_75.advised_feed, 75.0), swr(on_50.advised_feed, 50.0));
 }
 
 // Over ground the elevation cut is the picture, and the azimuth comes from its own run.
@@ -308,19 +320,19 @@ TEST(CheckFiguresFromRecordedOutputs, OverGroundTheTakeOffAngleAndTheAzimuthRun)
   };
   std::vector<PatternPoint> elevation;
   for (int theta = -90; theta <= 90; ++theta) elevation.push_back(elevation_row(theta));
-  outputs.pattern.frequencies.push_back({14.2, std::complex<double>(60, 5), {elevation}});
+  outputs.pattern.frequencies.push_back({14.2, std::complex<double>(60, 5), {elevation}, {}});
   std::vector<PatternPoint> azimuth;
   for (int phi = 0; phi <= 360; phi += 2)
     azimuth.push_back({70.0, static_cast<double>(phi), 12.0 - std::min(phi, 360 - phi) * 0.05});
-  outputs.azimuth = NecOutput{{{14.2, std::complex<double>(60, 5), {azimuth}}}};
+  outputs.azimuth = NecOutput{{{14.2, std::complex<double>(60, 5), {azimuth}, {}}}};
   // Sweep and search at three frequencies: the same patterns, the reactance through zero.
   for (NecOutput* sweep : {&outputs.sweep, &outputs.search})
     for (const double mhz : {14.0, 14.2, 14.4})
       sweep->frequencies.push_back(
-          {mhz, std::complex<double>(60, (mhz - 14.3) * 100), {elevation}});
+          {mhz, std::complex<double>(60, (mhz - 14.3) * 100), {elevation}, {}});
   outputs.loops.resize(5, outputs.search);
 
-  const CheckFigures figures = check_figures(model, outputs, 50.0);
+  const CheckFigures figures = check_figures(model, outputs, default_feed_line());
   EXPECT_EQ(fixed(figures.takeoff_deg.value_or(-1), 1), "20.0");
   EXPECT_EQ(figures.gain_dbi, 12.0);
   EXPECT_NEAR(figures.front_to_back_db, (12.0 - (140 * -0.2 + 12.0)), 1e-9)
@@ -331,7 +343,8 @@ TEST(CheckFiguresFromRecordedOutputs, OverGroundTheTakeOffAngleAndTheAzimuthRun)
   EXPECT_EQ(figures.main_cut.front().x, 0.0) << "from the forward horizon";
   EXPECT_EQ(fixed(figures.feed_resonance_mhz.value_or(0), 1), "14.3");
   EXPECT_FALSE(figures.advised_driver_cm) << "no trials, no advice";
-  EXPECT_EQ(figures.match.direct_swr, swr({60, 5}, 50.0));
+  EXPECT_EQ(figures.match.swr, design_match({60, 5}, 14.2, default_feed_line()).swr)
+      << "the table's feed, matched";
 }
 
 // Over ground, an elevation cut with its top between the cut's degrees and a second lobe
@@ -347,16 +360,16 @@ TEST(CheckFiguresFromRecordedOutputs, TheTakeOffAngleToATenthAndASecondLobe) {
   for (int theta = -90; theta <= 90; ++theta)
     elevation.push_back({static_cast<double>(theta), 0.0, gain_at(theta)});
   CheckOutputs outputs;
-  outputs.pattern.frequencies.push_back({14.2, std::complex<double>(60, 5), {elevation}});
+  outputs.pattern.frequencies.push_back({14.2, std::complex<double>(60, 5), {elevation}, {}});
   for (NecOutput* sweep : {&outputs.sweep, &outputs.search})
     for (const double mhz : {14.0, 14.2, 14.4})
-      sweep->frequencies.push_back({mhz, std::complex<double>(60, 1), {elevation}});
+      sweep->frequencies.push_back({mhz, std::complex<double>(60, 1), {elevation}, {}});
   NecOutput too_short;
   for (const double mhz : {12.78, 14.2, 15.62})
-    too_short.frequencies.push_back({mhz, std::complex<double>(5, -300 + mhz), {}});
+    too_short.frequencies.push_back({mhz, std::complex<double>(5, -300 + mhz), {}, {}});
   outputs.loops.resize(5, too_short);
 
-  const CheckFigures figures = check_figures(model, outputs, 50.0);
+  const CheckFigures figures = check_figures(model, outputs, default_feed_line());
   EXPECT_EQ(fixed(figures.takeoff_deg.value_or(-1), 1), "20.4") << "not the cut's 20";
   ASSERT_TRUE(figures.second_lobe);
   EXPECT_EQ(fixed(figures.second_lobe->x, 1), "50.0");
@@ -380,13 +393,14 @@ TEST(CheckFiguresFromRecordedOutputs, AWarningWhereWholeCentimetresMakeLoopsEqua
     azimuth.push_back({90.0, static_cast<double>(phi), 12.0 - std::min(phi, 360 - phi) * 0.05});
   for (int theta = -180; theta <= 180; ++theta)
     vertical.push_back({static_cast<double>(theta), 0.0, 12.0 - std::abs(theta) * 0.05});
-  outputs.pattern.frequencies.push_back({432, std::complex<double>(50, 0), {azimuth, vertical}});
+  outputs.pattern.frequencies.push_back(
+      {432, std::complex<double>(50, 0), {azimuth, vertical}, {}});
   const std::vector<PatternPoint> front_back = {{90, 0, 12}, {90, 180, -8}};
   for (NecOutput* sweep : {&outputs.sweep, &outputs.search})
     for (const double mhz : {430.0, 432.0, 434.0})
-      sweep->frequencies.push_back({mhz, std::complex<double>(50, mhz - 432), {front_back}});
+      sweep->frequencies.push_back({mhz, std::complex<double>(50, mhz - 432), {front_back}, {}});
   outputs.loops.resize(6, outputs.search);
-  const CheckFigures figures = check_figures(model, outputs, 50.0);
+  const CheckFigures figures = check_figures(model, outputs, default_feed_line());
   EXPECT_EQ(figures.warnings,
             (std::vector<std::string>{
                 "Driver to Director 2 are all 69 cm: whole centimetres are too coarse to tell them "
@@ -420,14 +434,14 @@ TEST(CheckStagesOnSyntheticOutputs, TheFrontToBackIsRefinedAroundEveryPeak) {
         patterns = {{{90, 0, 10}, {90, 180, 10 - front_to_back(mhz)}}};
       }
       output.frequencies.push_back(
-          {mhz, std::complex<double>(50, (mhz - 14.3) * 100), std::move(patterns)});
+          {mhz, std::complex<double>(50, (mhz - 14.3) * 100), std::move(patterns), {}});
       if (job.name.rfind("peak-", 0) == 0) ++frequencies_run;
     }
     return output;
   });
   const auto outputs = run_check_stages(engine, model);
   ASSERT_TRUE(outputs) << outputs.failure().message;
-  const CheckFigures figures = check_figures(model, *outputs, 50.0);
+  const CheckFigures figures = check_figures(model, *outputs, default_feed_line());
   EXPECT_NEAR(figures.best_front_to_back.x, 14.7, 0.0005 * 14.7);
   EXPECT_NEAR(figures.best_front_to_back.y, 35.0, 0.5);
   // Three rounds of six for the narrow peak from the search's steps, fewer for the wide one

@@ -1,10 +1,10 @@
 // The multiband build sheet read back: a sheet as the report writes it, and each kind of file
 // that is not one, told by the file and the field.
+#include "design/multiband_sheet.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "design/multiband_sheet.hpp"
 
 namespace quadcalc {
 namespace {
@@ -32,7 +32,7 @@ TEST(MultibandSheet, ReadsTheSheetTheReportWrites) {
   EXPECT_EQ(sheet->options.shape, LoopShape::diamond);
   EXPECT_EQ(sheet->options.wire_diameter_mm, 1.5);
   EXPECT_EQ(sheet->idle, IdleFeed::open);
-  EXPECT_EQ(sheet->z0_ohms, 75.0);
+  EXPECT_EQ(sheet->line.z0_ohms, 75.0);
   EXPECT_EQ(sheet->segment_m, 0.25);
   EXPECT_EQ(sheet->options.height_m, 15.0);
   EXPECT_EQ(sheet->options.ground, GroundKind::poor);
@@ -47,6 +47,22 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // A value of arrays nested so deep.
 std::string nested(std::size_t depth) {
   return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// The wire and the line the design was made for, which nec --design and check --design model.
+TEST(MultibandSheet, ReadsTheWireAndTheLine) {
+  const Outcome<MultibandSheet> sheet = parse_multiband_sheet(
+      replaced(good_sheet, "\"idle\": \"open\"",
+               R"("wire": {"conductor": "aluminium", "diameter_mm": 3, "insulation_mm": 0.5,
+                                     "dielectric": "PE", "permittivity": 2.3},
+                            "line": {"z0_ohms": 75, "velocity_factor": 0.82}, "idle": "open")"),
+      "a.json");
+  ASSERT_TRUE(sheet) << sheet.failure().message;
+  EXPECT_EQ(sheet->options.wire.conductor, Conductor::aluminium);
+  EXPECT_EQ(sheet->options.wire_diameter_mm, 3.0);
+  EXPECT_EQ(sheet->options.wire.insulation_mm, 0.5);
+  EXPECT_EQ(sheet->options.wire.dielectric.relative_permittivity, 2.3);
+  EXPECT_EQ(sheet->line.velocity_factor, 0.82);
 }
 
 TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
@@ -116,6 +132,13 @@ TEST(MultibandSheet, NamesTheFileAndTheFieldOfWhatIsNotOne) {
       {replaced(good_sheet, "\"segment_mm\": 250", "\"segment_mm\": 1e-9"),
        "a.json: segments of 0.00 mm would cut the 14.2 MHz reflector's sides into more than 999 "
        "each"},
+      {replaced(good_sheet, "\"idle\": \"open\"",
+                R"("wire": {"conductor": "gold", "diameter_mm": 2}, "idle": "open")"),
+       "a.json: field \"model.wire.conductor\": copper, aluminium, copper-clad-steel or perfect"},
+      {replaced(good_sheet, "\"idle\": \"open\"",
+                R"("wire": {"conductor": "copper", "diameter_mm": 2, "insulation_mm": "0.5"},
+                    "idle": "open")"),
+       "a.json: field \"model.wire.insulation_mm\": a thickness from 0 to 10 mm"},
       // Lengths that read as numbers but cannot be a nested quad.
       {replaced(good_sheet, "\"loop\": 14950", "\"loop\": 22150"),
        "a.json: the 14.2 MHz reflector's lower right side (wire 1) comes within 1.25 mm"},

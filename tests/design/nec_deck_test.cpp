@@ -199,7 +199,7 @@ TEST(NecDeckTest, GroundCardsAndThePatternCut) {
   const std::vector<double> azimuth = {0, 1, 73, 1000, 90, 0, 0, 5};
   const std::vector<double> elevation = {0, 19, 2, 1000, 0, 0, 5, 180};
   const GroundCase cases[] = {
-      {{}, {0}, "", azimuth},
+      {ModelOptions{}, {0}, "", azimuth},
       {over(GroundKind::average, false), {1}, "GN 2 0 0 0 13 0.005", elevation},
       {over(GroundKind::average, true), {1}, "GN 0 0 0 0 13 0.005", elevation},
       {over(GroundKind::poor, false), {1}, "GN 2 0 0 0 5 0.001", elevation},

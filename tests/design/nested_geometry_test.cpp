@@ -223,16 +223,20 @@ TEST(NestedStructure, IdleDriversAreTerminatedAsAsked) {
     return std::to_string(model->antenna.feeds[b].tag) + " " +
            std::to_string(model->antenna.feeds[b].segment);
   };
+  // The copper wire's conductivity on every segment, then the idle drivers' terminations.
+  const std::string copper = "LD 5 0 0 0 5.8e+07 0 0";
   const struct {
     IdleFeed idle;
     std::vector<std::string> loads;
   } cases[] = {
-      {IdleFeed::short_circuit, {}},
+      {IdleFeed::short_circuit, {copper}},
       {IdleFeed::open,
-       {"LD 4 " + feed(0) + " " + std::to_string(model->antenna.feeds[0].segment) + " 1e+07 0 0",
+       {copper,
+        "LD 4 " + feed(0) + " " + std::to_string(model->antenna.feeds[0].segment) + " 1e+07 0 0",
         "LD 4 " + feed(2) + " " + std::to_string(model->antenna.feeds[2].segment) + " 1e+07 0 0"}},
       {IdleFeed::line,
-       {"LD 4 " + feed(0) + " " + std::to_string(model->antenna.feeds[0].segment) + " 75 0 0",
+       {copper,
+        "LD 4 " + feed(0) + " " + std::to_string(model->antenna.feeds[0].segment) + " 75 0 0",
         "LD 4 " + feed(2) + " " + std::to_string(model->antenna.feeds[2].segment) + " 75 0 0"}},
   };
   for (const auto& c : cases) {

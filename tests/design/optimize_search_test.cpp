@@ -23,7 +23,7 @@ OptimizeRequest request_of(const ModelOptions& options) {
 
 double goal_of(const OptimizeRequest& request, const OptimizeResult& result,
                const EvaluationFigures& figures) {
-  return goal_terms(figures, result.table_figures.at.gain_dbi, request.z0_ohms,
+  return goal_terms(figures, result.table_figures.at.gain_dbi, request.line,
                     goal_weights(request.goal))
       .total;
 }

@@ -7,6 +7,7 @@
 
 #include "design/build_sheet.hpp"
 #include "nec/session.hpp"
+#include "support/recorded_engine.hpp"
 
 namespace quadcalc {
 namespace {
@@ -16,7 +17,8 @@ PointFigures point(std::complex<double> feed, double gain, double front_to_back)
 }
 
 // The goal's terms on figures made up to sit at a known distance from each target; the table's
-// gain is 11 dBi, the line 50 ohms.
+// gain is 11 dBi, the line 50-ohm coax. 112.5 ohms is what a 75-ohm quarter-wave matches
+// exactly.
 TEST(OptimizeGoal, TermsOfSyntheticFigures) {
   struct Case {
     const char* what;
@@ -28,47 +30,62 @@ TEST(OptimizeGoal, TermsOfSyntheticFigures) {
     return EvaluationFigures{point(feed, gain, fb), point(feed, gain, fb), point(feed, gain, fb)};
   };
   const Case cases[] = {
-      // Resonant, matched by a quarter-wave line, F/B at the cap: only the gain's reward is
+      // Resonant, matched by a 75-ohm quarter-wave, F/B at the cap: only the gain's reward is
       // left, 2 dB short of the table's plus 2, at 0.3 a dB.
-      {"on target", OptimizeGoal::balanced, flat({100, 0}, 11.0, 30.0), {0, 0, 0, 0, 0, 0.6, 0}},
-      // X / R = 0.1 is one unit of detuning; through the match that is SWR 1.105.
+      {"on target", OptimizeGoal::balanced, flat({112.5, 0}, 11.0, 30.0), {0, 0, 0, 0, 0, 0.6, 0}},
+      // X / R = 0.1 is one unit of detuning; the quarter-wave would leave SWR 1.105, so the
+      // series section serves it, and matches it.
       {"detuned",
        OptimizeGoal::balanced,
-       flat({100, 10}, 11.0, 30.0),
-       {1.0, 0.27628, 0.04420, 0, 0, 0.6, 0}},
+       flat({112.5, 11.25}, 11.0, 30.0),
+       {1.0, 0, 0, 0, 0, 0.6, 0}},
       // F/B 10 dB short of the cap weighs one; beyond the cap it weighs nothing.
-      {"F/B short", OptimizeGoal::balanced, flat({100, 0}, 11.0, 20.0), {0, 0, 0, 1.0, 0, 0.6, 0}},
+      {"F/B short",
+       OptimizeGoal::balanced,
+       flat({112.5, 0}, 11.0, 20.0),
+       {0, 0, 0, 1.0, 0, 0.6, 0}},
       {"F/B beyond the cap",
        OptimizeGoal::balanced,
-       flat({100, 0}, 11.0, 45.0),
+       flat({112.5, 0}, 11.0, 45.0),
        {0, 0, 0, 0, 0, 0.6, 0}},
       {"F/B short, goal fb",
        OptimizeGoal::front_to_back,
-       flat({100, 0}, 11.0, 20.0),
+       flat({112.5, 0}, 11.0, 20.0),
        {0, 0, 0, 3.0, 0, 0.2, 0}},
       // 0.5 dB under the table's gain is 0.3 dB under the floor (0.2 dB below it).
-      {"gain lost", OptimizeGoal::balanced, flat({100, 0}, 10.5, 30.0), {0, 0, 0, 0, 9.0, 0.75, 0}},
+      {"gain lost",
+       OptimizeGoal::balanced,
+       flat({112.5, 0}, 10.5, 30.0),
+       {0, 0, 0, 0, 9.0, 0.75, 0}},
       {"gain lost, goal gain",
        OptimizeGoal::gain,
-       flat({100, 0}, 10.5, 30.0),
+       flat({112.5, 0}, 10.5, 30.0),
        {0, 0, 0, 0, 9.0, 3.75, 0}},
-      // 60 ohms is fed directly (SWR 1.2 is within 1.5): that SWR is the matched one.
+      // 50.5 ohms is fed directly (SWR 1.01, within 0.02 of an exact match): that SWR is the
+      // matched one. 54 ohms (1.08) would go through the series section, exactly.
       {"fed directly",
        OptimizeGoal::balanced,
-       flat({60, 0}, 11.0, 30.0),
-       {0, 1.0, 0.16, 0, 0, 0.6, 0}},
-      // The span's edges at 100 +- j50 through the 70.7-ohm line read SWR 1.64 each.
+       flat({50.5, 0}, 11.0, 30.0),
+       {0, 0.0025, 0.0004, 0, 0, 0.6, 0}},
+      {"beyond the direct feed's tie",
+       OptimizeGoal::balanced,
+       flat({54, 0}, 11.0, 30.0),
+       {0, 0, 0, 0, 0, 0.6, 0}},
+      // The span's edges at 112.5 -+ j56.25 through the 75-ohm quarter-wave read 40 +- j20
+      // ohms, SWR 1.64 each.
       {"narrow",
        OptimizeGoal::balanced,
-       {point({100, -50}, 11.0, 30.0), point({100, 0}, 11.0, 30.0), point({100, 50}, 11.0, 30.0)},
+       {point({112.5, -56.25}, 11.0, 30.0), point({112.5, 0}, 11.0, 30.0),
+        point({112.5, 56.25}, 11.0, 30.0)},
        {0, 0, 1.64039, 0, 0, 0.6, 0}},
       {"narrow, goal swr",
        OptimizeGoal::swr,
-       {point({100, -50}, 11.0, 30.0), point({100, 0}, 11.0, 30.0), point({100, 50}, 11.0, 30.0)},
+       {point({112.5, -56.25}, 11.0, 30.0), point({112.5, 0}, 11.0, 30.0),
+        point({112.5, 56.25}, 11.0, 30.0)},
        {0, 0, 5 * 1.64039, 0, 0, 0.2, 0}},
   };
   for (const Case& c : cases) {
-    const GoalTerms got = goal_terms(c.figures, 11.0, 50.0, goal_weights(c.goal));
+    const GoalTerms got = goal_terms(c.figures, 11.0, default_feed_line(), goal_weights(c.goal));
     EXPECT_NEAR(got.resonance, c.expected.resonance, 1e-3) << c.what;
     EXPECT_NEAR(got.matched_swr, c.expected.matched_swr, 1e-3) << c.what;
     EXPECT_NEAR(got.front_to_back, c.expected.front_to_back, 1e-9) << c.what;
@@ -85,8 +102,8 @@ TEST(OptimizeGoal, TermsOfSyntheticFigures) {
 
 TEST(OptimizeGoal, ADeadShortStaysANumber) {
   const EvaluationFigures shorted{point({0, 0}, 0, 0), point({0, 0}, 0, 0), point({0, 0}, 0, 0)};
-  EXPECT_TRUE(
-      std::isfinite(goal_terms(shorted, 11.0, 50.0, goal_weights(OptimizeGoal::balanced)).total));
+  EXPECT_TRUE(std::isfinite(
+      goal_terms(shorted, 11.0, default_feed_line(), goal_weights(OptimizeGoal::balanced)).total));
 }
 
 OptimizeRequest five_elements() {
@@ -207,6 +224,31 @@ TEST(OptimizeSearch, AFailingGoalEndsEverySearch) {
   EXPECT_EQ(calls, 3);
 }
 
+// An engine whose feed is resonant at 14.5 MHz on bare wire and 3 % lower where the deck loads
+// every segment with an inductance per metre: the insulation's factor is read from the two.
+TEST(OptimizeInsulation, TheFactorIsTheResonancesRatio) {
+  RecordedEngine engine([](const NecJob& job) {
+    const bool insulated = job.structure.find("\nLD 2 0 0 0 ") != std::string::npos;
+    const double resonant_mhz = 14.5 * (insulated ? 0.97 : 1.0);
+    NecOutput output;
+    for (int i = 0; i < job.frequency_count; ++i) {
+      const double mhz = sample_at(job.first_mhz, job.step_mhz, i);
+      output.frequencies.push_back(
+          {mhz, std::complex<double>(60, 80 * (mhz - resonant_mhz)), {}, {}});
+    }
+    return output;
+  });
+  const QuadDimensions table{14.2, {2254, 2113}, {423}};
+  ModelOptions options;
+  EXPECT_EQ(*insulation_factor(engine, table, options), 1.0);
+  EXPECT_TRUE(engine.jobs_run.empty()) << "bare wire needs no run";
+  options.wire.insulation_mm = 0.8;
+  const Outcome<double> factor = insulation_factor(engine, table, options);
+  ASSERT_TRUE(factor) << factor.failure().message;
+  EXPECT_NEAR(*factor, 0.97, 1e-9);
+  EXPECT_EQ(engine.jobs_run.size(), 2u);
+}
+
 TEST(BuildSheet, ReadsTheTablesJson) {
   const std::string sheet = R"({
   "frequency_mhz": 14.2, "element_count": 3, "units": "mm",
@@ -281,6 +323,25 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
        "q.json: deck.ground: a ground needs \"height_m\""},
       {R"({"frequency_mhz": 14.2, "units": "cm", "deck": "free space", )" + good_elements + "}",
        "q.json: deck: an object"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": "gold", "diameter_mm": 2}, )" +
+           good_elements + "}",
+       "q.json: wire.conductor: copper, aluminium, copper-clad-steel or perfect"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": "copper"}, )" +
+           good_elements + "}",
+       "q.json: wire.diameter_mm: a diameter from 0.01 to 100 mm"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": "copper", "diameter_mm": 2, "insulation_mm": 11}, )" +
+           good_elements + "}",
+       "q.json: wire.insulation_mm: a thickness from 0 to 10 mm"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": "copper", "diameter_mm": 2}, "line": {"z0_ohms": 60}, )" +
+           good_elements + "}",
+       "q.json: line: z0_ohms from 1 to 1000 and velocity_factor from 0.1 to 1"},
+      // The wire's fields are typed and in the options' ranges as the deck's are.
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": ["copper"], "diameter_mm": 2}, )" +
+           good_elements + "}",
+       "q.json: wire.conductor: copper, aluminium, copper-clad-steel or perfect"},
+      {R"({"frequency_mhz": 14.2, "units": "cm", "wire": {"conductor": "copper", "diameter_mm": 2, "permittivity": 1e308}, )" +
+           good_elements + "}",
+       "q.json: wire.permittivity: a permittivity from 1 to 100"},
       // Millimetres said, centimetres meant.
       {R"({"frequency_mhz": 14.2, "units": "mm", )" + good_elements + "}",
        "q.json: elements[0].loop: 2254 mm is 0.1068 wavelengths at 14.2 MHz; a quad's loop is "
@@ -292,6 +353,31 @@ TEST(BuildSheet, NamesTheFileAndTheFieldOfABadOne) {
     EXPECT_EQ(read.failure().message, c.message) << c.text;
     EXPECT_EQ(read.failure().status, status_failure);
   }
+}
+
+// The wire and the line the optimizer's sheet records come back as they were written, so that
+// check --design models what was designed; a sheet of the table has neither.
+TEST(BuildSheet, TheWireAndTheLineComeBack) {
+  const WireKind pvc{Conductor::copper_clad_steel, 0.8, {"PVC", 3.5}};
+  const FeedLine foam = *feed_line_named("75:0.82");
+  nlohmann::ordered_json sheet = {
+      {"frequency_mhz", 14.2},
+      {"units", "cm"},
+      {"elements", {{{"loop", 2254}, {"spacing", 423}}, {{"loop", 2113}, {"spacing", nullptr}}}}};
+  EXPECT_FALSE(parse_build_sheet(sheet.dump(), "q.json")->wire);
+  sheet["wire"] = wire_json(pvc, 1.5);
+  sheet["line"] = line_json(foam);
+  const auto read = parse_build_sheet(sheet.dump(), "q.json");
+  ASSERT_TRUE(read) << read.failure().message;
+  ASSERT_TRUE(read->wire);
+  EXPECT_EQ(read->wire->wire.conductor, Conductor::copper_clad_steel);
+  EXPECT_EQ(read->wire->wire.insulation_mm, 0.8);
+  EXPECT_EQ(read->wire->wire.dielectric.name, "PVC");
+  EXPECT_EQ(read->wire->wire.dielectric.relative_permittivity, 3.5);
+  EXPECT_EQ(read->wire->diameter_mm, 1.5);
+  EXPECT_EQ(read->wire->line.z0_ohms, 75.0);
+  EXPECT_EQ(read->wire->line.velocity_factor, 0.82);
+  EXPECT_EQ(read->wire->line.kind, LineKind::coax);
 }
 
 TEST(BuildSheet, TheTableOfADesignSumsItsBoom) {

@@ -5,17 +5,6 @@
 # lengthens it. Also the report's forms, the kept files and the picture.
 source "$(dirname "$0")/cli_common.bash"
 
-# figure FILE EXPRESSION: a figure of a JSON report, by a Python expression on d.
-figure() {
-  python3 -c "import json, sys; d = json.load(open(sys.argv[1])); print($2)" "$1"
-}
-
-# within NAME VALUE LOW HIGH
-within() {
-  python3 -c "import sys; v = float(sys.argv[1]); sys.exit(0 if $3 <= v <= $4 else 1)" "$2" ||
-    fail "$1 is $2, not within $3 to $4"
-}
-
 for elements in 2 3 4 5; do
   "$binary" check 14.2 $elements --format json >"$work/$elements.json" 2>"$work/$elements.err" ||
     { fail "check 14.2 $elements: exit status $?"; cat "$work/$elements.err"; continue; }
@@ -46,7 +35,8 @@ within "sweep points" "$(figure "$json" "len(d['sweep']['points'])")" 41 41
 # The text report, and the CSV's figures after the build sheet.
 "$binary" check 14.2 5 --units mm >"$work/text" || fail "text report: exit status $?"
 grep -q '^Reflector *22540 ' "$work/text" || fail "the text report's build sheet is not in mm"
-grep -q 'Feed impedance *87\.[0-9] - j37\.[0-9] ohms' "$work/text" || fail "no feed impedance"
+# 87.1 - j37.8 ohms for a perfect wire; copper's loss adds about 2.6 ohms.
+grep -q 'Feed impedance *89\.[0-9] - j36\.[0-9] ohms' "$work/text" || fail "no feed impedance"
 grep -q "^  Driver loop *21[0-9][0-9]0 mm (the table's 21130 mm)" "$work/text" || fail "no advice in mm"
 "$binary" check 14.2 5 --format csv --z0 75 >"$work/csv" || fail "csv report: exit status $?"
 grep -q '^figure,value,unit$' "$work/csv" || fail "the CSV has no figures"

@@ -17,6 +17,17 @@ fail() {
   failures=$((failures + 1))
 }
 
+# figure FILE EXPRESSION: a figure of a JSON report, by a Python expression on d.
+figure() {
+  python3 -c "import json, sys; d = json.load(open(sys.argv[1])); print($2)" "$1"
+}
+
+# within NAME VALUE LOW HIGH
+within() {
+  python3 -c "import sys; v = float(sys.argv[1]); sys.exit(0 if $3 <= v <= $4 else 1)" "$2" ||
+    fail "$1 is $2, not within $3 to $4"
+}
+
 # finish MESSAGE: the message when nothing failed; the exit status says whether anything did.
 finish() {
   [[ $failures -eq 0 ]] && echo "$1"

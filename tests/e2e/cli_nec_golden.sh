@@ -34,7 +34,10 @@ check_deck() {
   [[ "$points" -eq 41 ]] || fail "$file: $points of 41 frequencies report an input impedance"
 }
 
-check_deck quad_14.2_5.nec 14.2 5
-check_deck quad_14.2_5_diamond_15m_good.nec 14.2 5 --shape diamond --height 15 --ground good
+# The perfect bare wire writes the decks written before the wire had a metal, card for card.
+check_deck quad_14.2_5.nec 14.2 5 --conductor perfect --insulation none
+check_deck quad_14.2_5_diamond_15m_good.nec 14.2 5 --shape diamond --height 15 --ground good \
+  --conductor perfect
+check_deck quad_14.2_5_copper_pvc.nec 14.2 5 --insulation 0.8 --dielectric pvc
 
 finish "golden decks written and read by nec2c"

@@ -23,7 +23,7 @@ expect 2 0 "quadcalc: unknown argument --bogus" --bogus
 expect 2 0 "quadcalc: FREQ 14.2x is not a number" table 14.2x 5
 expect 1 0 "quadcalc: 0.97 MHz: overflow" table 0.97 5
 expect 0 8 "" table 144.3 5
-expect 0 37 "" nec 14.2 5
+expect 0 39 "" nec 14.2 5
 
 expect 0 "$("$binary" check --help | wc -l)" "" check 14.2 --help
 

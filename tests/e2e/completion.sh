@@ -58,8 +58,9 @@ contains() {
   done
 }
 
-deck="--shape --wire-diameter --segments --height --ground --fast-ground"
-report="--format --units --z0 --svg --timeout --nec2c"
+deck="--shape --wire-diameter --conductor --insulation --dielectric --segments --height"
+deck+=" --ground --fast-ground"
+report="--format --units --line --z0 --svg --timeout --nec2c"
 cases=(
   # line | what Tab offers
   "quadcalc |table nec check optimize multiband"
@@ -85,7 +86,12 @@ cases=(
   "quadcalc nec 14.2 5 --ground p|poor perfect"
   "quadcalc nec 14.2 5 --segments |"
   "quadcalc nec 14.2 5 --wire-diameter |"
-  "quadcalc nec 14.2 5 --fast-ground |--shape --wire-diameter --segments --height --ground --design --band --help"
+  "quadcalc nec 14.2 5 --conductor |copper aluminium copper-clad-steel perfect"
+  "quadcalc nec 14.2 5 --conductor copper-|copper-clad-steel"
+  "quadcalc nec 14.2 5 --dielectric |pvc pe ptfe"
+  "quadcalc check 14.2 5 --line |"
+  "quadcalc nec 14.2 5 --fast-ground |--shape --wire-diameter --conductor --insulation --dielectric --segments --height --ground --design --band --help"
+  "quadcalc nec 14.2 5 --conductor perfect |--shape --wire-diameter --insulation --dielectric --segments --height --ground --fast-ground --design --band --help"
   "quadcalc check 14.2 5 |$deck $report --span --keep --design --band --help"
   "quadcalc check 14.2 5 --format |text csv json"
   "quadcalc check 14.2 5 --z0 |"

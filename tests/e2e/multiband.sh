@@ -42,7 +42,7 @@ else
       "$work/three.json")
     grep -qx "EX 0 $feed 0 1 0" "$work/deck.nec" || fail "nec --design: no source at $feed"
     grep -q '^FR 0 41 0 0 20.776 ' "$work/deck.nec" || fail "nec --design: not 21.2 MHz's sweep"
-    grep -q '^LD' "$work/deck.nec" && fail "nec --design: loads on shorted idle drivers"
+    grep -q '^LD 4' "$work/deck.nec" && fail "nec --design: loads on shorted idle drivers"
   else
     fail "nec --design: exit status $?"
     cat "$work/deck.err"

@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!model) std::abort();  // the reader has modelled it already
   for (std::size_t band = 0; band < multiband->quad.bands.size(); ++band) {
     const auto deck = quadcalc::nested_deck(multiband->quad, *model, multiband->options, band,
-                                            multiband->idle, multiband->z0_ohms);
+                                            multiband->idle, multiband->line.z0_ohms);
     if (deck) check_deck(*deck);
   }
   return 0;

@@ -70,6 +70,10 @@ TEST(NecCards, GroundSourceLoadFrequencyAndPatternCards) {
   EXPECT_EQ(load_card({LoadKind::series_rlc, {9, 6}, 6, 0, 1.5e-6, 2.2e-12}),
             "LD 0 9 6 6 0 1.5e-06 2.2e-12");
   EXPECT_EQ(load_card({LoadKind::impedance, {9, 1}, 1, 50, -25, 0}), "LD 4 9 1 1 50 -25 0");
+  EXPECT_EQ(load_card({LoadKind::wire_conductivity, {0, 0}, 0, 5.8e7, 0, 0}),
+            "LD 5 0 0 0 5.8e+07 0 0");
+  EXPECT_EQ(load_card({LoadKind::series_per_metre, {0, 0}, 0, 0, 8.397e-8, 0}),
+            "LD 2 0 0 0 0 8.397e-08 0");
   EXPECT_EQ(frequency_card(41, 13.916, 0.0142), "FR 0 41 0 0 13.916 0.0142");
   EXPECT_EQ(pattern_card({1, 181, 61.5, 0, 0, 2}), "RP 0 1 181 1000 61.5 0 0 2");
   EXPECT_EQ(pattern_card({181, 1, -90, 0, 1, 0}), "RP 0 181 1 1000 -90 0 1 0");

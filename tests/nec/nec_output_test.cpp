@@ -53,6 +53,22 @@ TEST(NecOutput, FreeSpaceSweep) {
   EXPECT_DOUBLE_EQ(azimuth[72].phi_deg, 360.0);
 }
 
+// The power budget's efficiency: every frequency's, from its two powers. A perfect wire
+// radiates all; the 5-element quad of 2 mm copper 4.5757 of 4.7691 mW (nec2c rounds it to
+// 95.95 %).
+TEST(NecOutput, EfficiencyFromThePowerBudget) {
+  const NecOutput free = parse_nec_output(fixture("free.out"));
+  ASSERT_EQ(free.frequencies.size(), 3u);
+  for (const auto& frequency : free.frequencies) {
+    ASSERT_TRUE(frequency.efficiency);
+    EXPECT_DOUBLE_EQ(*frequency.efficiency, 1.0);
+  }
+  const NecOutput copper = parse_nec_output(fixture("copper.out"));
+  ASSERT_EQ(copper.frequencies.size(), 1u);
+  ASSERT_TRUE(copper.frequencies[0].efficiency);
+  EXPECT_DOUBLE_EQ(*copper.frequencies[0].efficiency, 4.5757e-3 / 4.7691e-3);
+}
+
 TEST(NecOutput, OverGroundElevationCut) {
   const NecOutput output = parse_nec_output(fixture("ground.out"));
   ASSERT_EQ(output.frequencies.size(), 1u);

@@ -81,7 +81,7 @@ struct ToyQuad {
           pattern.push_back(
               {theta, phi, gain_dbi - (phi > 0 ? front_to_back : 0.0) - (90 - theta)});
       output.frequencies.push_back(
-          {mhz, std::complex<double>(60.0, reactance(fed, mhz)), {pattern}});
+          {mhz, std::complex<double>(60.0, reactance(fed, mhz)), {pattern}, {}});
     }
     return output;
   }
