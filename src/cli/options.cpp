@@ -393,6 +393,13 @@ Checked check_ground_has_height(const CommandOptions& options) {
   return Done{};
 }
 
+// --z0 is the line's impedance alone: beside --line it would say the feed line twice.
+Checked check_one_feed_line(const CommandOptions& options) {
+  if (option_given(options.words, "--line") && option_given(options.words, "--z0"))
+    return usage("--line and --z0 both name the feed line: give one");
+  return Done{};
+}
+
 Checked check_band_has_design(const CommandOptions& options) {
   if (!options.design_file.band_mhz || options.design_file.design_file) return Done{};
   return usage(std::string(band_needs_design));
@@ -405,6 +412,7 @@ struct OptionRule {
 
 constexpr OptionRule option_rules[] = {
     {&deck_options, check_ground_has_height},
+    {&check_options, check_one_feed_line},
     {&design_file_options, check_band_has_design},
 };
 
