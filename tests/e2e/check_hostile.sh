@@ -283,7 +283,11 @@ if [[ -z $missing_terminal ]]; then
   shown() { pane | grep -q "$1"; }
   below_fg() { pane | sed -n '/^\$ fg$/,$p' | grep -q "$1"; }
   stand_in slower "sleep 3; exec $real_nec2c \"\$@\""
-  for run in "check 14.2 5:quadcalc: nec2c" "optimize 14.2 5:quadcalc: optimize: "; do
+  runs=("check 14.2 5:quadcalc: nec2c")
+  # Emulated, qemu-user now and then loses the Ctrl+C that follows fg on its way to the
+  # optimizer's searching threads (seen on arm64): that case is the native run's.
+  [[ -z ${QUADCALC_EMULATED:-} ]] && runs+=("optimize 14.2 5:quadcalc: optimize: ")
+  for run in "${runs[@]}"; do
     tmux -L "$socket" -f /dev/null new-session -d -x 200 -y 20 "bash --norc --noprofile -i"
     tmux -L "$socket" set -g status off
     tmux -L "$socket" send-keys "PS1='\$ '; export TMPDIR='$TMPDIR'; clear" Enter
