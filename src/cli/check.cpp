@@ -17,19 +17,18 @@ namespace quadcalc {
 namespace {
 
 // The quad as the check models it; a failure names the design it is about.
-Outcome<Model> model_of(const DesignInput& input, const TableOutcome& table,
-                        const CommandOptions& options, const std::string& name) {
-  ModelOptions deck_options = options.deck;
-  deck_options.sweep_fraction = options.span_percent.value_or(check_span_percent) / 100.0;
-  Outcome<Model> model = check_model(quad_dimensions(input, table), deck_options);
+Outcome<Model> model_of(const QuadDimensions& quad, ModelOptions model_options,
+                        std::optional<double> span_percent, const std::string& name) {
+  model_options.sweep_fraction = span_percent.value_or(check_span_percent) / 100.0;
+  Outcome<Model> model = check_model(quad, model_options);
   if (!model) return Failure{status_failure, name + ": " + model.failure().message};
   return model;
 }
 
 // The nec2c runs of the check and the figures read from them. name says which design a
 // model error is about.
-Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& options,
-                                    const std::string& name) {
+Outcome<CheckFigures> run_nec_check(const Model& model, const RunOptions& options,
+                                    const FeedLine& line, const std::string& name) {
   CheckFigures figures;
   const Checked ran =
       in_session(session_settings(options), "checking the quad",
@@ -39,7 +38,7 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
                      return kept;
                    const Outcome<CheckOutputs> outputs = run_check_stages(session, model);
                    if (!outputs) return Checked(named_failure(outputs.failure(), name + ": "));
-                   figures = check_figures(model, *outputs, options.line);
+                   figures = check_figures(model, *outputs, line);
                    figures.nec2c_version = version;
                    return Checked(Done{});
                  });
@@ -49,60 +48,56 @@ Outcome<CheckFigures> run_nec_check(const Model& model, const CommandOptions& op
 
 }  // namespace
 
-Outcome<ModelledDesign> modelled_design(const CommandOptions& options) {
-  if (options.band_mhz)
-    return Failure{status_usage, "--band is for a multiband build sheet given by --design FILE"};
-  DesignOutcome design = design_of(options);
-  if (!design.error.empty()) return failure_of(design);
-  // A sheet's own model, with the command line's options in its place where given, as the
-  // check takes it.
-  ModelOptions deck = options.deck;
-  std::vector<std::string> notes;
-  if (design.sheet_deck) {
-    const Outcome<ModelOptions> over = deck_over_sheet(*design.sheet_deck, options, notes);
-    if (!over) return over.failure();
-    deck = *over;
-  }
-  const FeedLine line =
-      design.sheet_line ? line_over_sheet(*design.sheet_line, options, notes) : options.line;
-  const std::string name = design_label(options, *design.input);
-  const QuadDimensions quad = quad_dimensions(*design.input, design.table);
-  Outcome<Model> model = check_model(quad, deck);
-  if (!model) return Failure{status_failure, name + ": " + model.failure().message};
-  return ModelledDesign{std::move(design), name, quad, std::move(*model), line, std::move(notes)};
-}
-
-Outcome<std::string> run_check(const CommandOptions& given) {
-  const DesignOutcome design = design_of(given);
+Outcome<ModelledDesign> modelled_design(const CommandWords& words, const DeckOptions& deck,
+                                        const RunOptions& run, const DesignFileOptions& sheet_file,
+                                        std::optional<double> span_percent) {
+  if (sheet_file.band_mhz) return Failure{status_usage, std::string(band_needs_design)};
+  ModelledDesign modelled{design_of(words, sheet_file), {}, {}, {}, {}, {}};
+  const DesignOutcome& design = modelled.design;
   if (!design.error.empty()) return failure_of(design);
   // A sheet's own model, with the command line's options in its place where given.
-  CommandOptions options = given;
-  std::vector<std::string> notes;
+  ModelOptions model_options = deck.model;
   if (design.sheet_deck) {
-    const Outcome<ModelOptions> deck = deck_over_sheet(*design.sheet_deck, given, notes);
-    if (!deck) return deck.failure();
-    options.deck = *deck;
+    const Outcome<ModelOptions> taken =
+        deck_over_sheet(*design.sheet_deck, words, deck, span_percent, modelled.notes);
+    if (!taken) return taken.failure();
+    model_options = *taken;
   }
-  if (design.sheet_line) options.line = line_over_sheet(*design.sheet_line, given, notes);
-  const std::string name = design_label(options, *design.input);
-  const Outcome<Model> model = model_of(*design.input, design.table, options, name);
+  modelled.line = run.line;
+  if (design.sheet_line)
+    modelled.line = line_over_sheet(*design.sheet_line, words, run, modelled.notes);
+  modelled.name = design_label(sheet_file, *design.input);
+  modelled.quad = quad_dimensions(*design.input, design.table);
+  Outcome<Model> model = model_of(modelled.quad, model_options, span_percent, modelled.name);
   if (!model) return model.failure();
-  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
+  modelled.model = std::move(*model);
+  return modelled;
+}
 
-  Outcome<CheckFigures> figures = run_nec_check(*model, options, name);
+Outcome<std::string> run_check(const CommandWords& words, const DeckOptions& deck,
+                               const CheckOptions& check, const RunOptions& run,
+                               const OutputOptions& output, const DesignFileOptions& sheet_file) {
+  const Outcome<ModelledDesign> modelled =
+      modelled_design(words, deck, run, sheet_file, check.span_percent);
+  if (!modelled) return modelled.failure();
+  const DesignOutcome& design = modelled->design;
+  if (Checked outputs = check_output_paths(run, check.svg_file); !outputs) return outputs.failure();
+
+  Outcome<CheckFigures> figures =
+      run_nec_check(modelled->model, run, modelled->line, modelled->name);
   if (!figures) return figures.failure();
-  if (options.svg_file) {
-    if (Checked svg = write_output_file(*options.svg_file, check_svg(*figures)); !svg)
+  if (check.svg_file) {
+    if (Checked svg = write_output_file(*check.svg_file, check_svg(*figures)); !svg)
       return svg.failure();
   }
   int plot_width = 0;
-  if (options.format == ReportFormat::text && isatty(STDOUT_FILENO) == 1) {
+  if (output.format == ReportFormat::text && isatty(STDOUT_FILENO) == 1) {
     winsize size{};
     const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
     plot_width = text_plot_width(sized ? std::optional<int>(size.ws_col) : std::nullopt);
   }
-  return format_check(*figures, notes, *design.input, design.table, options.format, options.unit,
-                      plot_width);
+  return format_check(*figures, modelled->notes, *design.input, design.table, output.format,
+                      output.unit, plot_width);
 }
 
 }  // namespace quadcalc

@@ -22,8 +22,8 @@ namespace quadcalc {
 namespace {
 
 // One subcommand, as tmux has its commands: its name, what it takes, and what runs it. The
-// function is given the options read by the subcommand's groups and its operands, as many as
-// it names; a last name "..." takes any more after the others ("F1", "F2", "...").
+// function hands the subcommand the records of its groups and its operands, as many as it
+// names; a last name "..." takes any more after the others ("F1", "F2", "...").
 struct Command {
   std::string_view name;
   std::span<const std::string_view> operands;
@@ -34,68 +34,81 @@ struct Command {
   std::span<const OwnHelp> own_help = {};
 };
 
-Outcome<std::string> run_table(const CommandOptions& options) {
-  const DesignOutcome design = calculate_design(options.operands[0], options.operands[1]);
+Outcome<std::string> run_table(const CommandWords& words, const OutputOptions& output) {
+  const DesignOutcome design = calculate_design(words.operands[0], words.operands[1]);
   if (!design.error.empty()) return failure_of(design);
-  return format_table(*design.input, design.table, options.format, options.unit);
+  return format_table(*design.input, design.table, output.format, output.unit);
 }
 
 // A build sheet with "bands" is a multiband antenna's, which multiband's reader takes; --band
 // names one of its bands and means nothing for any other design. A sheet that cannot be read
 // says why here, whichever reader it was meant for.
-Outcome<bool> names_bands(const CommandOptions& options) {
-  if (!options.design_file || !options.design_text) return false;
-  const Outcome<SheetJson> sheet = parse_sheet_json(*options.design_text, *options.design_file);
+Outcome<bool> names_bands(const DesignFileOptions& sheet_file) {
+  if (!sheet_file.design_file || !sheet_file.design_text) return false;
+  const Outcome<SheetJson> sheet =
+      parse_sheet_json(*sheet_file.design_text, *sheet_file.design_file);
   if (!sheet) return sheet.failure();
   return is_multiband_sheet(*sheet);
 }
 
-Checked check_no_band(const CommandOptions& options) {
-  if (!options.band_mhz) return Done{};
-  return Failure{status_usage, "--band is for a multiband build sheet given by --design FILE"};
+Checked check_no_band(const DesignFileOptions& sheet_file) {
+  if (!sheet_file.band_mhz) return Done{};
+  return Failure{status_usage, std::string(band_needs_design)};
 }
 
-Outcome<std::string> run_nec(const CommandOptions& options) {
-  const Outcome<bool> bands = names_bands(options);
+Outcome<std::string> run_nec(const CommandWords& words, const DeckOptions& deck,
+                             const DesignFileOptions& sheet_file) {
+  const Outcome<bool> bands = names_bands(sheet_file);
   if (!bands) return bands.failure();
-  if (*bands) return run_nec_design(options);
-  if (Checked band = check_no_band(options); !band) return band.failure();
-  const DesignOutcome design = design_of(options);
+  if (*bands) return run_nec_design(words, deck, sheet_file);
+  if (Checked band = check_no_band(sheet_file); !band) return band.failure();
+  const DesignOutcome design = design_of(words, sheet_file);
   if (!design.error.empty()) return failure_of(design);
-  ModelOptions deck_options = options.deck;
+  ModelOptions model_options = deck.model;
   std::vector<std::string> notes;
   if (design.sheet_deck) {
-    const Outcome<ModelOptions> taken = deck_over_sheet(*design.sheet_deck, options, notes);
+    const Outcome<ModelOptions> taken =
+        deck_over_sheet(*design.sheet_deck, words, deck, std::nullopt, notes);
     if (!taken) return taken.failure();
-    deck_options = *taken;
+    model_options = *taken;
   }
-  const Outcome<QuadDeck> deck =
-      make_nec_deck(quad_dimensions(*design.input, design.table), deck_options);
-  if (!deck) {
+  const Outcome<QuadDeck> made =
+      make_nec_deck(quad_dimensions(*design.input, design.table), model_options);
+  if (!made) {
     return Failure{status_failure,
-                   design_label(options, *design.input) + ": " + deck.failure().message};
+                   design_label(sheet_file, *design.input) + ": " + made.failure().message};
   }
-  return deck_with_notes(deck->text, notes);
+  return deck_with_notes(made->text, notes);
 }
 
-Outcome<std::string> run_check_or_band(const CommandOptions& options) {
-  const Outcome<bool> bands = names_bands(options);
+Outcome<std::string> run_check_or_band(const CommandWords& words, const DeckOptions& deck,
+                                       const CheckOptions& check, const RunOptions& run,
+                                       const OutputOptions& output,
+                                       const DesignFileOptions& sheet_file) {
+  const Outcome<bool> bands = names_bands(sheet_file);
   if (!bands) return bands.failure();
-  if (*bands) return run_check_design(options);
-  if (Checked band = check_no_band(options); !band) return band.failure();
-  return run_check(options);
+  if (*bands) return run_check_design(words, deck, check, run, output, sheet_file);
+  if (Checked band = check_no_band(sheet_file); !band) return band.failure();
+  return run_check(words, deck, check, run, output, sheet_file);
 }
 
-Outcome<std::string> run_tolerance_or_bands(const CommandOptions& options) {
-  const Outcome<bool> bands = names_bands(options);
+Outcome<std::string> run_tolerance_or_bands(const CommandWords& words, const DeckOptions& deck,
+                                            const RunOptions& run, const OutputOptions& output,
+                                            const DesignFileOptions& sheet_file) {
+  const Outcome<bool> bands = names_bands(sheet_file);
   if (!bands) return bands.failure();
-  return *bands ? run_band_tolerance(options) : run_tolerance(options);
+  return *bands ? run_band_tolerance(run, output, sheet_file)
+                : run_tolerance(words, deck, run, output, sheet_file);
 }
 
-Outcome<std::string> run_tune_or_band(const CommandOptions& options) {
-  const Outcome<bool> bands = names_bands(options);
+Outcome<std::string> run_tune_or_band(const CommandWords& words, const TuneOptions& tune,
+                                      const DeckOptions& deck, const RunOptions& run,
+                                      const OutputOptions& output,
+                                      const DesignFileOptions& sheet_file) {
+  const Outcome<bool> bands = names_bands(sheet_file);
   if (!bands) return bands.failure();
-  return *bands ? run_band_tune(options) : run_tune(options);
+  return *bands ? run_band_tune(tune, run, output, sheet_file)
+                : run_tune(words, tune, deck, run, output, sheet_file);
 }
 
 constexpr std::string_view design_operands[] = {"FREQ", "ELEMENTS"};
@@ -130,24 +143,39 @@ constexpr OwnHelp multiband_help[] = {
 
 constexpr Command commands[] = {
     {"table", design_operands, "[output options]",
-     "the same table for scripts, with each loop's side (loop / 4)", table_groups, run_table},
+     "the same table for scripts, with each loop's side (loop / 4)", table_groups,
+     [](const CommandOptions& o) { return run_table(o.words, o.output); }},
     {"nec", design_operands, "[deck options] > quad.nec",
-     "the quad as a NEC-2 input deck: reflector at X = 0, boom along +X", nec_groups, run_nec,
-     nec_help},
+     "the quad as a NEC-2 input deck: reflector at X = 0, boom along +X", nec_groups,
+     [](const CommandOptions& o) { return run_nec(o.words, o.deck, o.design_file); }, nec_help},
     {"check", design_operands, "[deck, check and output options]",
      "the deck run through nec2c: impedance, SWR, gain, front-to-back", check_groups,
-     run_check_or_band, check_help},
+     [](const CommandOptions& o) {
+       return run_check_or_band(o.words, o.deck, o.check, o.run, o.output, o.design_file);
+     },
+     check_help},
     {"optimize", design_operands, "[deck, optimize, check, output options]",
      "the loops and spacings searched in nec2c for the design frequency", optimize_groups,
-     run_optimize, optimize_help},
+     [](const CommandOptions& o) {
+       return run_optimize(o.words, o.deck, o.optimize, o.check, o.run, o.output);
+     },
+     optimize_help},
     {"multiband", band_operands, "[multiband, deck, check, output options]",
      "two to five bands' loops on one set of spreaders, tuned in nec2c", multiband_groups,
-     run_multiband, multiband_help},
+     [](const CommandOptions& o) {
+       return run_multiband(o.words, o.multiband, o.deck, o.check, o.run, o.output);
+     },
+     multiband_help},
     {"tolerance", design_operands, "[deck, run and output options]",
      "how precisely each cut must be made, and a quad cut with errors", tolerance_groups,
-     run_tolerance_or_bands},
+     [](const CommandOptions& o) {
+       return run_tolerance_or_bands(o.words, o.deck, o.run, o.output, o.design_file);
+     }},
     {"tune", design_operands, "--s1p FILE|--dip F|--resonance F [options]",
-     "the built quad's model fitted to a measurement: what to cut", tune_groups, run_tune_or_band},
+     "the built quad's model fitted to a measurement: what to cut", tune_groups,
+     [](const CommandOptions& o) {
+       return run_tune_or_band(o.words, o.tune, o.deck, o.run, o.output, o.design_file);
+     }},
 };
 
 constexpr std::string_view version_text = "quadcalc " QUADCALC_VERSION "\n";
@@ -339,24 +367,6 @@ std::string argument_hint(const std::vector<std::string_view>& arguments) {
   return hint;
 }
 
-// The rules between options, each for every subcommand that takes its group, declared once.
-struct OptionRule {
-  const OptionGroup* group;
-  Checked (*check)(const CommandOptions& options);
-};
-constexpr OptionRule option_rules[] = {
-    {&deck_options, check_ground_has_height},
-    {&run_options, check_one_feed_line},
-};
-
-Checked check_option_rules(const Command& command, const CommandOptions& options) {
-  for (const OptionRule& rule : option_rules)
-    for (const OptionGroup* group : command.groups)
-      if (group == rule.group)
-        if (Checked kept = rule.check(options); !kept) return kept;
-  return Done{};
-}
-
 // A usage error is one line that names the problem and one that says where to read more.
 CommandOutcome failed(const Failure& failure) {
   std::string text = "quadcalc: " + failure.message + "\n";
@@ -367,26 +377,29 @@ CommandOutcome failed(const Failure& failure) {
 CommandOutcome run_subcommand(const Command& command, const std::vector<std::string_view>& words) {
   Outcome<CommandOptions> options = read_options(words, command.groups);
   if (!options) return failed(options.failure());
-  if (options->help) return {0, command_usage(command), {}};
-  const std::size_t count = options->operands.size();
+  if (options->words.help) return {0, command_usage(command), {}};
+  const std::size_t count = options->words.operands.size();
+  DesignFileOptions& sheet_file = options->design_file;
   // A build sheet stands for the design's operands.
-  if (options->design_file && count != 0) {
+  if (sheet_file.design_file && count != 0) {
     return failed({status_usage, std::string(command.name) + " takes " + operands_needed(command) +
                                      " or --design FILE, not both"});
   }
-  if (!options->design_file && count < operands_required(command))
+  if (!sheet_file.design_file && count < operands_required(command))
     return failed({status_usage, std::string(command.name) + " needs " + operands_needed(command)});
-  if (!options->design_file && !takes_more(command) && count > operands_required(command))
-    return failed({status_usage, "unexpected argument " +
-                                     std::string(options->operands[operands_required(command)])});
-  if (Checked rules = check_option_rules(command, *options); !rules) return failed(rules.failure());
+  if (!sheet_file.design_file && !takes_more(command) && count > operands_required(command))
+    return failed(
+        {status_usage, "unexpected argument " +
+                           std::string(options->words.operands[operands_required(command)])});
+  if (Checked rules = check_option_rules(command.groups, *options); !rules)
+    return failed(rules.failure());
   // Memory that runs out outside a session (reading a sheet, writing a report) ends the same
   // way as inside one; a session has ended its children and removed its files before this.
   try {
-    if (options->design_file) {
-      Outcome<std::string> text = read_sheet_text(*options->design_file);
+    if (sheet_file.design_file) {
+      Outcome<std::string> text = read_sheet_text(*sheet_file.design_file);
       if (!text) return failed(text.failure());
-      options->design_text = std::move(*text);
+      sheet_file.design_text = std::move(*text);
     }
     const Outcome<std::string> output = command.run(*options);
     if (!output) return failed(output.failure());

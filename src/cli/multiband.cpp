@@ -192,7 +192,15 @@ std::string text_figures(const BandFigures& nested, const BandFigures& alone,
   return out;
 }
 
-std::string text_report(const MultibandDesign& design, const CommandOptions& options,
+// What the reports say of the command line's choices.
+struct ReportChoices {
+  const ModelOptions& deck;
+  IdleFeed idle;
+  FeedLine line;
+  LengthUnit unit;
+};
+
+std::string text_report(const MultibandDesign& design, const ReportChoices& options,
                         const std::string& version) {
   const NestedQuad& quad = design.tuned;
   std::string out = "Multiband quad: ";
@@ -289,7 +297,7 @@ Json json_model(const ModelOptions& options, IdleFeed idle, const FeedLine& line
   return model;
 }
 
-std::string json_report(const MultibandDesign& design, const CommandOptions& options,
+std::string json_report(const MultibandDesign& design, const ReportChoices& options,
                         const std::string& version) {
   const NestedQuad& quad = design.tuned;
   Json report = {{"kind", "multiband"},
@@ -323,7 +331,7 @@ std::string efficiency_cell(const BandFigures& f) {
   return f.efficiency ? fixed(*f.efficiency * 100.0, 2) : "";
 }
 
-std::string csv_report(const MultibandDesign& design, const CommandOptions& options) {
+std::string csv_report(const MultibandDesign& design, const ReportChoices& options) {
   const NestedQuad& quad = design.tuned;
   const std::string unit = unit_name(options.unit);
   std::string out = "band_mhz,element,loop_" + unit + ",side_" + unit + ",hub_to_corner_" + unit +
@@ -364,10 +372,12 @@ std::string csv_report(const MultibandDesign& design, const CommandOptions& opti
 }
 
 // Each band's starting loops: the table's own pass for its frequency and the element count.
-Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
+Outcome<MultibandSetup> setup_of(const CommandWords& words, const MultibandOptions& options,
+                                 const DeckOptions& deck, const CheckOptions& check,
+                                 const FeedLine& line, LengthUnit unit) {
   MultibandSetup setup;
   const std::string elements = std::to_string(options.elements);
-  for (const std::string_view word : options.operands) {
+  for (const std::string_view word : words.operands) {
     const DesignOutcome design = calculate_design(word, elements);
     if (!design.error.empty())
       return Failure{design.usage_error ? status_usage : status_failure, design.error};
@@ -377,7 +387,7 @@ Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
       setup.start.spacing_cm.assign(dimensions.spacing_cm.size(), 0.0);
     for (std::size_t i = 0; i < dimensions.spacing_cm.size(); ++i)
       setup.start.spacing_cm[i] +=
-          dimensions.spacing_cm[i] / static_cast<double>(options.operands.size());
+          dimensions.spacing_cm[i] / static_cast<double>(words.operands.size());
   }
   std::sort(
       setup.start.bands.begin(), setup.start.bands.end(),
@@ -385,11 +395,11 @@ Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
   for (std::size_t b = 1; b < setup.start.bands.size(); ++b)
     if (setup.start.bands[b].frequency_mhz == setup.start.bands[b - 1].frequency_mhz)
       return Failure{status_usage, band_name(setup.start.bands[b]) + " is given twice"};
-  setup.options = options.deck;
-  setup.options.sweep_fraction = options.span_percent.value_or(check_span_percent) / 100.0;
+  setup.options = deck.model;
+  setup.options.sweep_fraction = check.span_percent.value_or(check_span_percent) / 100.0;
   setup.idle = options.idle;
-  setup.line = options.line;
-  setup.loop_step_cm = options.unit == LengthUnit::mm ? 0.1 : 1.0;
+  setup.line = line;
+  setup.loop_step_cm = unit == LengthUnit::mm ? 0.1 : 1.0;
   if (options.spacing_m) {
     setup.keep_spacing = true;
     for (double& spacing : setup.start.spacing_cm) spacing = *options.spacing_m * 100.0;
@@ -411,17 +421,20 @@ Outcome<MultibandSetup> setup_of(const CommandOptions& options) {
 
 }  // namespace
 
-Outcome<std::string> run_multiband(const CommandOptions& options) {
-  if (options.operands.size() < min_bands || options.operands.size() > max_bands)
+Outcome<std::string> run_multiband(const CommandWords& words, const MultibandOptions& multiband,
+                                   const DeckOptions& deck, const CheckOptions& check,
+                                   const RunOptions& run, const OutputOptions& output) {
+  if (words.operands.size() < min_bands || words.operands.size() > max_bands)
     return Failure{status_usage, "multiband needs 2 to 5 frequencies"};
-  const Outcome<MultibandSetup> setup = setup_of(options);
+  const Outcome<MultibandSetup> setup =
+      setup_of(words, multiband, deck, check, run.line, output.unit);
   if (!setup) return setup.failure();
   // The model is checked before nec2c is looked for.
   if (const Outcome<NestedModel> model = nested_model(setup->start, setup->options); !model)
     return model.failure();
-  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(run, check.svg_file); !outputs) return outputs.failure();
 
-  NecSettings settings = session_settings(options);
+  NecSettings settings = session_settings(run);
   SearchProgressLine progress(settings.show_progress);
   settings.show_progress = false;  // the tuning's own line says more
   const int bound = multiband_evaluation_bound(*setup);
@@ -443,29 +456,33 @@ Outcome<std::string> run_multiband(const CommandOptions& options) {
   progress.erase();
   if (!ran) return ran.failure();
 
-  if (options.svg_file) {
+  if (check.svg_file) {
     std::vector<MultibandPlotBand> plotted;
     for (std::size_t b = 0; b < design->tuned.bands.size(); ++b)
       plotted.push_back({design->nested[b], design->alone[b]});
     if (Checked written =
-            write_output_file(*options.svg_file, multiband_svg(plotted, options.line.z0_ohms));
+            write_output_file(*check.svg_file, multiband_svg(plotted, run.line.z0_ohms));
         !written)
       return written.failure();
   }
-  switch (options.format) {
+  const ReportChoices choices{deck.model, multiband.idle, run.line, output.unit};
+  switch (output.format) {
     case ReportFormat::json:
-      return json_report(*design, options, version);
+      return json_report(*design, choices, version);
     case ReportFormat::csv:
-      return csv_report(*design, options);
+      return csv_report(*design, choices);
     case ReportFormat::text:
       break;
   }
-  return text_report(*design, options, version);
+  return text_report(*design, choices, version);
 }
 
-Outcome<MultibandSheet> sheet_of(const CommandOptions& options) {
-  return parse_multiband_sheet(options.design_text.value_or(""), *options.design_file);
+// The sheet of --design, whose text the command line has read.
+Outcome<MultibandSheet> sheet_of(const DesignFileOptions& sheet_file) {
+  return parse_multiband_sheet(sheet_file.design_text.value_or(""), *sheet_file.design_file);
 }
+
+namespace {
 
 std::string lines_of(const std::vector<std::string>& lines) {
   std::string text;
@@ -476,16 +493,22 @@ std::string lines_of(const std::vector<std::string>& lines) {
 // The sheet records the model it was designed for; an option given on the command line stands
 // in its place, and each one that does is a line of the report.
 Outcome<std::vector<std::string>> take_command_line(MultibandSheet& sheet,
-                                                    const CommandOptions& options) {
+                                                    const CommandWords& words,
+                                                    const DeckOptions& deck_given,
+                                                    const RunOptions& run,
+                                                    std::optional<double> span_percent) {
   std::vector<std::string> notes;
   // The sheet's segment length stands for its segmentation until --segments replaces it.
-  if (option_given(options, "--segments")) sheet.segment_m.reset();
-  Outcome<ModelOptions> deck = deck_over_sheet(sheet.options, options, notes);
+  if (option_given(words, "--segments")) sheet.segment_m.reset();
+  Outcome<ModelOptions> deck =
+      deck_over_sheet(sheet.options, words, deck_given, span_percent, notes);
   if (!deck) return deck.failure();
   sheet.options = *deck;
-  sheet.line = line_over_sheet(sheet.line, options, notes);
+  sheet.line = line_over_sheet(sheet.line, words, run, notes);
   return notes;
 }
+
+}  // namespace
 
 Outcome<std::size_t> band_of(const MultibandSheet& sheet, const std::optional<double>& mhz,
                              const std::string& file) {
@@ -513,33 +536,38 @@ std::string nested_description(const MultibandSheet& sheet, const NestedModel& m
          " in all";
 }
 
-Outcome<std::string> run_nec_design(const CommandOptions& options) {
-  Outcome<MultibandSheet> sheet = sheet_of(options);
+Outcome<std::string> run_nec_design(const CommandWords& words, const DeckOptions& deck,
+                                    const DesignFileOptions& sheet_file) {
+  Outcome<MultibandSheet> sheet = sheet_of(sheet_file);
   if (!sheet) return sheet.failure();
-  const auto notes = take_command_line(*sheet, options);
+  const auto notes = take_command_line(*sheet, words, deck, RunOptions{}, std::nullopt);
   if (!notes) return notes.failure();
-  const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
+  const Outcome<std::size_t> band = band_of(*sheet, sheet_file.band_mhz, *sheet_file.design_file);
   if (!band) return band.failure();
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
-  if (!model) return Failure{status_failure, *options.design_file + ": " + model.failure().message};
-  const Outcome<std::string> deck =
+  if (!model)
+    return Failure{status_failure, *sheet_file.design_file + ": " + model.failure().message};
+  const Outcome<std::string> made =
       nested_deck(sheet->quad, *model, sheet->options, *band, sheet->idle, sheet->line.z0_ohms);
-  if (!deck) return deck;
-  return deck_with_notes(*deck, *notes);
+  if (!made) return made;
+  return deck_with_notes(*made, *notes);
 }
 
-Outcome<std::string> run_check_design(const CommandOptions& options) {
-  if (!options.band_mhz) return Failure{status_usage, "check --design needs --band F"};
-  Outcome<MultibandSheet> sheet = sheet_of(options);
+Outcome<std::string> run_check_design(const CommandWords& words, const DeckOptions& deck,
+                                      const CheckOptions& check, const RunOptions& run,
+                                      const OutputOptions& output,
+                                      const DesignFileOptions& sheet_file) {
+  if (!sheet_file.band_mhz) return Failure{status_usage, "check --design needs --band F"};
+  Outcome<MultibandSheet> sheet = sheet_of(sheet_file);
   if (!sheet) return sheet.failure();
-  const auto notes = take_command_line(*sheet, options);
+  const auto notes = take_command_line(*sheet, words, deck, run, check.span_percent);
   if (!notes) return notes.failure();
-  const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, *options.design_file);
+  const Outcome<std::size_t> band = band_of(*sheet, sheet_file.band_mhz, *sheet_file.design_file);
   if (!band) return band.failure();
-  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(run, check.svg_file); !outputs) return outputs.failure();
   std::optional<BandCheck> checked;
   std::string version;
-  const Checked ran = in_session(session_settings(options), "modelling the multiband quad",
+  const Checked ran = in_session(session_settings(run), "modelling the multiband quad",
                                  [&](NecSession& session, const std::string& engine) -> Checked {
                                    version = engine;
                                    Outcome<BandCheck> outcome = check_band(
@@ -550,24 +578,24 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
                                    return Done{};
                                  });
   if (!ran) return ran.failure();
-  if (options.svg_file) {
+  if (check.svg_file) {
     if (Checked written = write_output_file(
-            *options.svg_file,
+            *check.svg_file,
             multiband_svg({{checked->nested, checked->alone}}, sheet->line.z0_ohms));
         !written)
       return written.failure();
   }
   std::string report;
   const NestedBand& checked_band = sheet->quad.bands[*band];
-  if (options.format == ReportFormat::json) {
-    Json out = json_sheet(sheet->quad, *band, options.unit);
+  if (output.format == ReportFormat::json) {
+    Json out = json_sheet(sheet->quad, *band, output.unit);
     out["model"] = json_model(sheet->options, sheet->idle, sheet->line, checked->model.segment_m);
     out["engine"] = version;
     out["from_command_line"] = *notes;
     out["nested"] = json_figures(checked->nested);
     out["alone"] = json_figures(checked->alone);
     report = json_document(out);
-  } else if (options.format == ReportFormat::csv) {
+  } else if (output.format == ReportFormat::csv) {
     report = "model,feed_r_ohms,feed_x_ohms,swr,gain_dbi,front_to_back_db\n";
     for (const auto& [name, f] :
          {std::pair{"nested", checked->nested}, std::pair{"alone", checked->alone}})
@@ -577,10 +605,10 @@ Outcome<std::string> run_check_design(const CommandOptions& options) {
                 std::string(match_kind_name(f.match.kind)) + "," + swr_text(f.match.swr) + "\n";
   } else {
     report = "Check of " + band_name(checked_band) + " in the multiband quad of " +
-             *options.design_file + "\nModel: " + model_text(sheet->options, checked->model) +
+             *sheet_file.design_file + "\nModel: " + model_text(sheet->options, checked->model) +
              "\n" + lines_of(*notes) +
              "Idle drivers: " + idle_text(sheet->idle, sheet->line.z0_ohms) +
-             "\nEngine: " + version + "\n\n" + text_sheet(sheet->quad, *band, options.unit) + "\n" +
+             "\nEngine: " + version + "\n\n" + text_sheet(sheet->quad, *band, output.unit) + "\n" +
              text_figures(checked->nested, checked->alone, sheet->line);
   }
   return report;

@@ -105,7 +105,10 @@ struct Report {
   CheckFigures table;
   CheckFigures optimized;
   OptimizeResult result;
-  const CommandOptions* options;
+  LengthUnit unit;
+  OptimizeGoal goal;
+  const ModelOptions* deck;  // as the command line gives it
+  FeedLine line;
   double span_percent = optimize_span_percent;
   SearchMethod method;
   std::size_t variables = 0;
@@ -117,18 +120,18 @@ std::string search_text(const Report& r) {
   return std::to_string(r.variables) + " lengths by " + search_method_name(r.method) + ": " +
          std::to_string(r.result.search_evaluations) + " evaluations, then " +
          std::to_string(r.result.grid_evaluations) + " on the " +
-         (r.options->unit == LengthUnit::mm ? "1 mm" : "1 cm") + " grid, in " +
-         fixed(r.seconds, 1) + " s (" + fixed(r.seconds * 1000.0 / evaluations, 0) +
+         (r.unit == LengthUnit::mm ? "1 mm" : "1 cm") + " grid, in " + fixed(r.seconds, 1) +
+         " s (" + fixed(r.seconds * 1000.0 / evaluations, 0) +
          " ms an evaluation, the checks included)";
 }
 
 std::string text_report(const Report& r) {
   const Compared table = compared(r.table), optimized = compared(r.optimized);
   std::string out = "Optimized " + std::to_string(r.table.elements) + "-element quad for " +
-                    r.input->frequency_text + " MHz, goal " + optimize_goal_name(r.options->goal) +
+                    r.input->frequency_text + " MHz, goal " + optimize_goal_name(r.goal) +
                     "\nModel: " + r.table.model + "\nEngine: " + r.table.nec2c_version +
                     "\n\nBuild sheet\n";
-  out += format_table(*r.input, r.optimized_sheet, ReportFormat::text, r.options->unit);
+  out += format_table(*r.input, r.optimized_sheet, ReportFormat::text, r.unit);
   const auto row = [&](const std::string& label, const std::string& a, const std::string& b) {
     std::string line = "  " + label;
     line.resize(std::max<std::size_t>(line.size() + 1, 26), ' ');
@@ -136,13 +139,13 @@ std::string text_report(const Report& r) {
     line.resize(std::max<std::size_t>(line.size() + 1, 54), ' ');
     out += line + b + "\n";
   };
-  const std::string z0 = fixed(r.options->line.z0_ohms, 0);
+  const std::string z0 = fixed(r.line.z0_ohms, 0);
   out += "\n";
   row("", "Table", "Optimized");
   out += "At " + fixed(r.table.frequency_mhz, 3) + " MHz\n";
   row("Feed impedance", impedance_text(r.table.feed), impedance_text(r.optimized.feed));
-  row("SWR on " + z0 + " ohms", swr_text(swr(r.table.feed, r.options->line.z0_ohms)),
-      swr_text(swr(r.optimized.feed, r.options->line.z0_ohms)));
+  row("SWR on " + z0 + " ohms", swr_text(swr(r.table.feed, r.line.z0_ohms)),
+      swr_text(swr(r.optimized.feed, r.line.z0_ohms)));
   row("Match", match_short(table.match), match_short(optimized.match));
   row("SWR with the match", swr_text(table.match.swr), swr_text(optimized.match.swr));
   row("Forward gain", fixed(r.table.gain_dbi, 2) + " dBi", fixed(r.optimized.gain_dbi, 2) + " dBi");
@@ -171,17 +174,17 @@ std::string text_report(const Report& r) {
 }
 
 std::string json_report(const Report& r) {
-  Json json = table_json(*r.input, r.optimized_sheet, r.options->unit);
-  json["goal"] = optimize_goal_name(r.options->goal);
+  Json json = table_json(*r.input, r.optimized_sheet, r.unit);
+  json["goal"] = optimize_goal_name(r.goal);
   json["model"] = r.table.model;
-  json["deck"] = deck_json(r.options->deck);
+  json["deck"] = deck_json(*r.deck);
   json["nec2c"] = r.table.nec2c_version;
-  json["z0_ohms"] = r.options->line.z0_ohms;
+  json["z0_ohms"] = r.line.z0_ohms;
   // What check --design reads back, so that it models the wire and the line designed for.
-  json["wire"] = wire_json(r.options->deck.wire, r.options->deck.wire_diameter_mm);
-  json["line"] = line_json(r.options->line);
+  json["wire"] = wire_json(r.deck->wire, r.deck->wire_diameter_mm);
+  json["line"] = line_json(r.line);
   json["span_percent"] = r.span_percent;
-  const Json table_sheet = table_json(*r.input, r.table_sheet, r.options->unit);
+  const Json table_sheet = table_json(*r.input, r.table_sheet, r.unit);
   json["table"] = Json{{"elements", table_sheet["elements"]},
                        {"boom", table_sheet["boom"]},
                        {"figures", figures_json(compared(r.table))}};
@@ -199,7 +202,7 @@ std::string json_report(const Report& r) {
 // The build sheet as the table's CSV, then the figures side by side; nothing that depends on
 // the machine's speed, so that the same inputs give the same bytes.
 std::string csv_report(const Report& r) {
-  std::string out = format_table(*r.input, r.optimized_sheet, ReportFormat::csv, r.options->unit);
+  std::string out = format_table(*r.input, r.optimized_sheet, ReportFormat::csv, r.unit);
   const Json a = figures_json(compared(r.table)), b = figures_json(compared(r.optimized));
   out += "\nfigure,table,optimized\n";
   for (const auto& [key, value] : a.items()) {
@@ -231,23 +234,24 @@ Curve matched_swr_curve(const CheckFigures& figures) {
 namespace {
 
 // The search asked for by the options, on the table's design, or why it cannot be.
-Outcome<OptimizeRequest> optimize_request(const CommandOptions& options,
+Outcome<OptimizeRequest> optimize_request(const DeckOptions& deck, const OptimizeOptions& options,
+                                          const FeedLine& line, LengthUnit unit,
                                           const DesignOutcome& design, double span_percent,
                                           const std::string& named) {
   OptimizeRequest request;
   request.table = quad_dimensions(*design.input, design.table);
   if (request.table.loop_cm.size() < 2)
     return Failure{status_failure, named + "a quad to optimize has two elements or more"};
-  request.options = options.deck;
+  request.options = deck.model;
   const Outcome<QuadDeck> table_deck = make_nec_deck(request.table, request.options);
   if (!table_deck) return Failure{status_failure, named + table_deck.failure().message};
   // Every candidate is meshed as the table's driver is, so that only the lengths change.
   request.options.segments_per_side = table_deck->segments_per_side;
-  request.line = options.line;
+  request.line = line;
   request.span_fraction = span_percent / 100.0;
   request.goal = options.goal;
   request.keep_spacing = options.keep_spacing;
-  request.resolution_cm = options.unit == LengthUnit::mm ? 0.1 : 1.0;
+  request.resolution_cm = unit == LengthUnit::mm ? 0.1 : 1.0;
   if (options.max_boom_m) {
     request.max_boom_cm = *options.max_boom_m * 100.0;
     const double least = least_spacing_wavelengths * wavelength_m(request.table.frequency_mhz) *
@@ -284,8 +288,8 @@ Outcome<CheckFigures> checked_figures(NecSession& session, const QuadDimensions&
 
 // The search and the two checks in one session.
 Checked search_and_check(NecSession& session, const std::string& version, Report& report,
-                         const CommandOptions& options, const OptimizeRequest& request,
-                         const std::string& named, SearchProgressLine& shown) {
+                         const OptimizeRequest& request, const std::string& named,
+                         SearchProgressLine& shown) {
   const auto started = Clock::now();
   const int bound = optimize_evaluation_bound(request);
   Outcome<OptimizeResult> result =
@@ -296,10 +300,10 @@ Checked search_and_check(NecSession& session, const std::string& version, Report
   report.result = std::move(*result);
   shown.show({"optimize: checking both designs", 0, 0, 0.0, 0.0});
   Outcome<CheckFigures> table =
-      checked_figures(session, request.table, request.options, options.line, named);
+      checked_figures(session, request.table, request.options, request.line, named);
   if (!table) return table.failure();
   Outcome<CheckFigures> optimized =
-      checked_figures(session, report.result.rounded, request.options, options.line, named);
+      checked_figures(session, report.result.rounded, request.options, request.line, named);
   if (!optimized) return optimized.failure();
   report.table = std::move(*table);
   report.optimized = std::move(*optimized);
@@ -310,14 +314,14 @@ Checked search_and_check(NecSession& session, const std::string& version, Report
 
 // The session of the search, its progress line erased on every way out. A signal that ends
 // the session ends the program with the same signal once nec2c and the files are gone.
-Checked run_search(Report& report, const CommandOptions& options, const OptimizeRequest& request,
+Checked run_search(Report& report, const RunOptions& options, const OptimizeRequest& request,
                    const std::string& named) {
   NecSettings settings = session_settings(options);
   SearchProgressLine shown(settings.show_progress);
   settings.show_progress = false;  // the search's own line says more
   const Checked searched = in_session(
       settings, "optimizing the quad", [&](NecSession& session, const std::string& version) {
-        return search_and_check(session, version, report, options, request, named, shown);
+        return search_and_check(session, version, report, request, named, shown);
       });
   shown.erase();
   return searched;
@@ -325,18 +329,21 @@ Checked run_search(Report& report, const CommandOptions& options, const Optimize
 
 }  // namespace
 
-Outcome<std::string> run_optimize(const CommandOptions& options) {
-  const double span_percent = options.span_percent.value_or(optimize_span_percent);
+Outcome<std::string> run_optimize(const CommandWords& words, const DeckOptions& deck,
+                                  const OptimizeOptions& optimize, const CheckOptions& check,
+                                  const RunOptions& run, const OutputOptions& output) {
+  const double span_percent = check.span_percent.value_or(optimize_span_percent);
   if (span_percent > most_optimize_span_percent) {
     return Failure{status_usage, "--span " + shortest(span_percent) +
                                      ": optimize weighs the SWR over at most 5 %"};
   }
-  const DesignOutcome design = calculate_design(options.operands[0], options.operands[1]);
+  const DesignOutcome design = calculate_design(words.operands[0], words.operands[1]);
   if (!design.error.empty()) return failure_of(design);
   const std::string named = design_name(*design.input) + ": ";
-  const Outcome<OptimizeRequest> request = optimize_request(options, design, span_percent, named);
+  const Outcome<OptimizeRequest> request =
+      optimize_request(deck, optimize, run.line, output.unit, design, span_percent, named);
   if (!request) return request.failure();
-  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(run, check.svg_file); !outputs) return outputs.failure();
 
   Report report{&*design.input,
                 design.table,
@@ -344,24 +351,27 @@ Outcome<std::string> run_optimize(const CommandOptions& options) {
                 {},
                 {},
                 {},
-                &options,
+                output.unit,
+                optimize.goal,
+                &deck.model,
+                run.line,
                 span_percent,
                 request->limits.method,
                 design_variables(*request).size(),
                 0.0};
-  if (Checked searched = run_search(report, options, *request, named); !searched)
+  if (Checked searched = run_search(report, run, *request, named); !searched)
     return searched.failure();
   report.optimized_sheet = sheet_table(report.result.rounded, request->resolution_cm);
 
-  if (options.svg_file) {
+  if (check.svg_file) {
     if (Checked svg =
-            write_output_file(*options.svg_file, optimize_svg(report.table, report.optimized));
+            write_output_file(*check.svg_file, optimize_svg(report.table, report.optimized));
         !svg)
       return svg.failure();
   }
-  return options.format == ReportFormat::json  ? json_report(report)
-         : options.format == ReportFormat::csv ? csv_report(report)
-                                               : text_report(report);
+  return output.format == ReportFormat::json  ? json_report(report)
+         : output.format == ReportFormat::csv ? csv_report(report)
+                                              : text_report(report);
 }
 
 }  // namespace quadcalc

@@ -17,7 +17,9 @@ namespace quadcalc {
 // report for stdout; progress goes to stderr in a terminal. The failures' statuses are the
 // check's; a signal ends the program with the same signal once nec2c and the temporary files
 // are gone.
-Outcome<std::string> run_optimize(const CommandOptions& options);
+Outcome<std::string> run_optimize(const CommandWords& words, const DeckOptions& deck,
+                                  const OptimizeOptions& optimize, const CheckOptions& check,
+                                  const RunOptions& run, const OutputOptions& output);
 
 // Both designs on one picture: their SWR curves with their own match, and their main cuts.
 std::string optimize_svg(const CheckFigures& table, const CheckFigures& optimized);

@@ -38,28 +38,28 @@ std::optional<double> number_in(std::string_view text, Range range) {
 Checked read_format(std::string_view value, CommandOptions& options) {
   const std::optional<ReportFormat> named = report_format_named(value);
   if (!named) return invalid("--format", value, "text, csv or json");
-  options.format = *named;
+  options.output.format = *named;
   return Done{};
 }
 
 Checked read_units(std::string_view value, CommandOptions& options) {
   const std::optional<LengthUnit> named = length_unit_named(value);
   if (!named) return invalid("--units", value, "cm, mm, in or ft");
-  options.unit = *named;
+  options.output.unit = *named;
   return Done{};
 }
 
 Checked read_shape(std::string_view value, CommandOptions& options) {
   const std::optional<LoopShape> shape = loop_shape_named(value);
   if (!shape) return invalid("--shape", value, "the shape is square or diamond");
-  options.deck.shape = *shape;
+  options.deck.model.shape = *shape;
   return Done{};
 }
 
 Checked read_wire_diameter(std::string_view value, CommandOptions& options) {
   const std::optional<double> mm = number_in(value, wire_diameter_mm_range);
   if (!mm) return invalid("--wire-diameter", value, "a diameter from 0.01 to 100 mm");
-  options.deck.wire_diameter_mm = *mm;
+  options.deck.model.wire_diameter_mm = *mm;
   return Done{};
 }
 
@@ -67,20 +67,20 @@ Checked read_conductor(std::string_view value, CommandOptions& options) {
   const std::optional<Conductor> conductor = conductor_named(value);
   if (!conductor)
     return invalid("--conductor", value, "copper, aluminium, copper-clad-steel or perfect");
-  options.deck.wire.conductor = *conductor;
+  options.deck.model.wire.conductor = *conductor;
   return Done{};
 }
 
 Checked read_insulation(std::string_view value, CommandOptions& options) {
   if (value == "none") {
-    options.deck.wire.insulation_mm = 0.0;
+    options.deck.model.wire.insulation_mm = 0.0;
     return Done{};
   }
   // Bare wire is said by name, so that a thickness is always a coat.
   const std::optional<double> mm = number_in(value, insulation_mm_range);
   if (!mm || *mm == 0.0)
     return invalid("--insulation", value, "a thickness above 0, at most 10 mm, or none");
-  options.deck.wire.insulation_mm = *mm;
+  options.deck.model.wire.insulation_mm = *mm;
   return Done{};
 }
 
@@ -88,7 +88,7 @@ Checked read_dielectric(std::string_view value, CommandOptions& options) {
   const std::optional<Dielectric> dielectric = dielectric_named(value);
   if (!dielectric)
     return invalid("--dielectric", value, "pvc, pe, ptfe or a permittivity from 1 to 100");
-  options.deck.wire.dielectric = *dielectric;
+  options.deck.model.wire.dielectric = *dielectric;
   return Done{};
 }
 
@@ -99,35 +99,35 @@ Checked read_segments(std::string_view value, CommandOptions& options) {
   if (value.empty() || failure != std::errc() || stop != end || !segments_per_side_valid(count)) {
     return invalid("--segments", value, "segments per side are an odd number from 1 to 999");
   }
-  options.deck.segments_per_side = count;
+  options.deck.model.segments_per_side = count;
   return Done{};
 }
 
 Checked read_height(std::string_view value, CommandOptions& options) {
   const std::optional<double> metres = number_in(value, height_m_range);
   if (!metres) return invalid("--height", value, "a height above 0, at most 1000 m");
-  options.deck.height_m = metres;
+  options.deck.model.height_m = metres;
   return Done{};
 }
 
 Checked read_ground(std::string_view value, CommandOptions& options) {
   const std::optional<GroundKind> ground = ground_named(value);
   if (!ground) return invalid("--ground", value, "the ground is average, poor, good or perfect");
-  options.deck.ground = *ground;
-  options.ground_chosen = true;
+  options.deck.model.ground = *ground;
+  options.deck.ground_chosen = true;
   return Done{};
 }
 
 Checked read_fast_ground(std::string_view, CommandOptions& options) {
-  options.deck.fast_ground = true;
-  options.ground_chosen = true;
+  options.deck.model.fast_ground = true;
+  options.deck.ground_chosen = true;
   return Done{};
 }
 
 Checked read_z0(std::string_view value, CommandOptions& options) {
   const std::optional<double> ohms = number_in(value, z0_ohms_range);
   if (!ohms) return invalid("--z0", value, "a line impedance from 1 to 1000 ohms");
-  options.line = line_of_impedance(*ohms);
+  options.run.line = line_of_impedance(*ohms);
   return Done{};
 }
 
@@ -136,43 +136,43 @@ Checked read_line(std::string_view value, CommandOptions& options) {
   if (!line)
     return invalid("--line", value,
                    "OHMS from 1 to 1000, and :VF from 0.1 to 1 for a line that is not sold");
-  options.line = *line;
+  options.run.line = *line;
   return Done{};
 }
 
 Checked read_span(std::string_view value, CommandOptions& options) {
   const std::optional<double> percent = number_in(value, span_percent_range);
   if (!percent) return invalid("--span", value, "a percentage from 0.01 to 50");
-  options.span_percent = *percent;
+  options.check.span_percent = *percent;
   return Done{};
 }
 
 Checked read_timeout(std::string_view value, CommandOptions& options) {
   const std::optional<double> seconds = number_in(value, timeout_s_range);
   if (!seconds) return invalid("--timeout", value, "a number of seconds above 0, at most 604800");
-  options.timeout_s = seconds;
+  options.run.timeout_s = seconds;
   return Done{};
 }
 
 Checked read_svg(std::string_view value, CommandOptions& options) {
-  options.svg_file = std::string(value);
+  options.check.svg_file = std::string(value);
   return Done{};
 }
 
 Checked read_keep(std::string_view value, CommandOptions& options) {
-  options.keep_directory = std::string(value);
+  options.run.keep_directory = std::string(value);
   return Done{};
 }
 
 Checked read_design(std::string_view value, CommandOptions& options) {
-  options.design_file = std::string(value);
+  options.design_file.design_file = std::string(value);
   return Done{};
 }
 
 Checked read_band(std::string_view value, CommandOptions& options) {
   const std::optional<double> mhz = number_in(value, band_mhz_range);
   if (!mhz) return invalid("--band", value, "a band's frequency in MHz");
-  options.band_mhz = mhz;
+  options.design_file.band_mhz = mhz;
   return Done{};
 }
 
@@ -183,56 +183,56 @@ Checked read_elements(std::string_view value, CommandOptions& options) {
   if (value.empty() || failure != std::errc() || stop != end || count < min_multiband_elements ||
       count > max_multiband_elements)
     return invalid("--elements", value, "2 to 4");
-  options.elements = count;
+  options.multiband.elements = count;
   return Done{};
 }
 
 Checked read_spacing(std::string_view value, CommandOptions& options) {
   const std::optional<double> metres = number_in(value, spacing_m_range);
   if (!metres) return invalid("--spacing", value, "a spacing above 0, at most 1000 m");
-  options.spacing_m = metres;
+  options.multiband.spacing_m = metres;
   return Done{};
 }
 
 Checked read_idle(std::string_view value, CommandOptions& options) {
   const std::optional<IdleFeed> idle = idle_named(value);
   if (!idle) return invalid("--idle", value, "short, open or z0");
-  options.idle = *idle;
+  options.multiband.idle = *idle;
   return Done{};
 }
 
 Checked read_goal(std::string_view value, CommandOptions& options) {
   const std::optional<OptimizeGoal> goal = optimize_goal_named(value);
   if (!goal) return invalid("--goal", value, "gain, fb, swr or balanced");
-  options.goal = *goal;
+  options.optimize.goal = *goal;
   return Done{};
 }
 
 Checked read_max_boom(std::string_view value, CommandOptions& options) {
   const std::optional<double> metres = number_in(value, boom_m_range);
   if (!metres) return invalid("--max-boom", value, "a boom length above 0, at most 1000 m");
-  options.max_boom_m = metres;
+  options.optimize.max_boom_m = metres;
   return Done{};
 }
 
 Checked read_keep_spacing(std::string_view, CommandOptions& options) {
-  options.keep_spacing = true;
+  options.optimize.keep_spacing = true;
   return Done{};
 }
 
 // One measurement, whichever option gives it.
 Checked read_measured(std::string_view name, std::string_view value, CommandOptions& options,
                       MeasuredKind kind) {
-  if (options.measured)
+  if (options.tune.measured)
     return usage(std::string(name) + ": one of --dip, --resonance and --s1p, not two");
-  options.measured = kind;
+  options.tune.measured = kind;
   if (kind == MeasuredKind::sweep) {
-    options.s1p_file = std::string(value);
+    options.tune.s1p_file = std::string(value);
     return Done{};
   }
   const std::optional<double> mhz = number_in(value, band_mhz_range);
   if (!mhz) return invalid(name, value, "a frequency in MHz");
-  options.measured_mhz = *mhz;
+  options.tune.measured_mhz = *mhz;
   return Done{};
 }
 
@@ -251,12 +251,12 @@ Checked read_s1p(std::string_view value, CommandOptions& options) {
 Checked read_line_length(std::string_view value, CommandOptions& options) {
   const std::optional<double> metres = number_in(value, line_length_m_range);
   if (!metres) return invalid("--line-length", value, "a length from 0 to 10000 m");
-  options.line_length_m = *metres;
+  options.tune.line_length_m = *metres;
   return Done{};
 }
 
 Checked read_nec2c(std::string_view value, CommandOptions& options) {
-  options.nec2c_program = std::string(value);
+  options.run.nec2c_program = std::string(value);
   return Done{};
 }
 
@@ -385,11 +385,11 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
     const std::string_view word = words[static_cast<std::size_t>(at - 1)];
     // -h, as the whole command line takes it; no other short option is one.
     if (word == "-h") {
-      options.help = true;
+      options.words.help = true;
       return options;
     }
     if (code == 1) {
-      options.operands.push_back(word);
+      options.words.operands.push_back(word);
       continue;
     }
     const int found = code == ':' ? optopt : code;
@@ -404,14 +404,14 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
       return usage("unknown option " + std::string(word));
     if (code == ':') return usage(std::string(name) + " needs a value");
     if (index == entries.size()) {
-      options.help = true;
+      options.words.help = true;
       return options;
     }
     const OptionEntry& entry = *entries[index];
     // The last of two would win unseen, and a script that says both means one of them.
-    if (option_given(options, entry.name))
+    if (option_given(options.words, entry.name))
       return usage(std::string(entry.name) + " is given twice");
-    options.given.push_back(entry.name);
+    options.words.given.push_back(entry.name);
     std::string_view value;
     if (!entry.value_name.empty()) {
       value =
@@ -422,25 +422,54 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
   }
   // After "--" every word is an operand.
   for (auto i = static_cast<std::size_t>(optind); i < copy.size(); ++i)
-    options.operands.push_back(words[i - 1]);
+    options.words.operands.push_back(words[i - 1]);
   return options;
 }
 
-bool option_given(const CommandOptions& options, std::string_view name) {
-  return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+bool option_given(const CommandWords& words, std::string_view name) {
+  return std::find(words.given.begin(), words.given.end(), name) != words.given.end();
+}
+
+namespace {
+
+Checked check_ground_has_height(const CommandOptions& options) {
+  // A build sheet designed over ground gives the height itself; deck_over_sheet checks it then.
+  if (options.design_file.design_file) return Done{};
+  if (options.deck.ground_chosen && !options.deck.model.height_m)
+    return usage("a ground needs --height");
+  return Done{};
 }
 
 // --z0 is the line's impedance alone: beside --line it would say the feed line twice.
 Checked check_one_feed_line(const CommandOptions& options) {
-  if (option_given(options, "--line") && option_given(options, "--z0"))
+  if (option_given(options.words, "--line") && option_given(options.words, "--z0"))
     return usage("--line and --z0 both name the feed line: give one");
   return Done{};
 }
 
-Checked check_ground_has_height(const CommandOptions& options) {
-  // A build sheet designed over ground gives the height itself; deck_over_sheet checks it then.
-  if (options.design_file) return Done{};
-  if (options.ground_chosen && !options.deck.height_m) return usage("a ground needs --height");
+Checked check_band_has_design(const CommandOptions& options) {
+  if (!options.design_file.band_mhz || options.design_file.design_file) return Done{};
+  return usage(std::string(band_needs_design));
+}
+
+struct OptionRule {
+  const OptionGroup* group;
+  Checked (*check)(const CommandOptions& options);
+};
+
+constexpr OptionRule option_rules[] = {
+    {&deck_options, check_ground_has_height},
+    {&run_options, check_one_feed_line},
+    {&design_file_options, check_band_has_design},
+};
+
+}  // namespace
+
+Checked check_option_rules(std::span<const OptionGroup* const> groups,
+                           const CommandOptions& options) {
+  for (const OptionRule& rule : option_rules)
+    if (std::find(groups.begin(), groups.end(), rule.group) != groups.end())
+      if (Checked kept = rule.check(options); !kept) return kept;
   return Done{};
 }
 

@@ -18,43 +18,76 @@
 
 namespace quadcalc {
 
-// Everything a subcommand's words can say; each subcommand reads the fields its options set.
-struct CommandOptions {
-  std::vector<std::string_view> operands;  // the words that are not options, in order
+// The words of a subcommand that are no option's value, and the options they gave.
+struct CommandWords {
+  std::vector<std::string_view> operands;  // in order
   std::vector<std::string_view> given;     // the options' names as given, each once
   bool help = false;                       // --help: print the subcommand's usage, do nothing else
+};
 
+// Each group's options read into a record of their own, which the subcommands of the group are
+// given.
+struct OutputOptions {
   ReportFormat format = ReportFormat::text;
   LengthUnit unit = LengthUnit::cm;
+};
 
-  ModelOptions deck;
+struct DeckOptions {
+  ModelOptions model;
   bool ground_chosen = false;  // --ground or --fast-ground, which mean nothing in free space
+};
 
-  std::optional<std::string> design_file;  // a build sheet in place of FREQ ELEMENTS
-  std::optional<std::string> design_text;  // its text, read once before the subcommand runs
-  std::optional<double> band_mhz;          // the band of a multiband sheet
-
-  FeedLine line = default_feed_line();  // the feed line the builder has
-  std::optional<double> span_percent;   // each subcommand has its own default
+struct CheckOptions {
+  std::optional<double> span_percent;  // each subcommand has its own default
   std::optional<std::string> svg_file;
+};
+
+struct RunOptions {
+  FeedLine line = default_feed_line();  // the feed line the builder has
   std::optional<std::string> keep_directory;
   std::optional<double> timeout_s;
   std::optional<std::string> nec2c_program;  // the session's own choice when empty
+};
 
+struct DesignFileOptions {
+  std::optional<std::string> design_file;  // a build sheet in place of FREQ ELEMENTS
+  std::optional<std::string> design_text;  // its text, read once before the subcommand runs
+  std::optional<double> band_mhz;          // the band of a multiband sheet
+};
+
+struct OptimizeOptions {
   OptimizeGoal goal = OptimizeGoal::balanced;
   std::optional<double> max_boom_m;  // the table's boom when empty
   bool keep_spacing = false;
+};
 
-  // tune's measurement: a frequency read off the analyser or a sweep's file, and how much of
-  // the feed line it was measured through.
+// tune's measurement: a frequency read off the analyser or a sweep's file, and how much of the
+// feed line it was measured through.
+struct TuneOptions {
   std::optional<MeasuredKind> measured;
   double measured_mhz = 0.0;
   std::optional<std::string> s1p_file;
   std::optional<double> line_length_m;
+};
 
-  int elements = 2;                 // multiband's elements on the boom
-  std::optional<double> spacing_m;  // multiband's fixed spacing; searched when empty
+struct MultibandOptions {
+  int elements = 2;                 // on the boom
+  std::optional<double> spacing_m;  // fixed; searched when empty
   IdleFeed idle = IdleFeed::short_circuit;
+};
+
+// What a subcommand's words said, each group's record apart; a subcommand reads only the
+// records of its groups.
+struct CommandOptions {
+  CommandWords words;
+  OutputOptions output;
+  DeckOptions deck;
+  CheckOptions check;
+  RunOptions run;
+  TuneOptions tune;
+  DesignFileOptions design_file;
+  OptimizeOptions optimize;
+  MultibandOptions multiband;
 };
 
 // One option: "--z0" with the value "OHMS", read into CommandOptions by read. A flag has no
@@ -88,12 +121,16 @@ Outcome<CommandOptions> read_options(const std::vector<std::string_view>& words,
                                      std::span<const OptionGroup* const> groups);
 
 // Whether the words gave the option of this name ("--height").
-bool option_given(const CommandOptions& options, std::string_view name);
+bool option_given(const CommandWords& words, std::string_view name);
 
-// The rule that nec, check and any later subcommand of the model share; a design from a build
-// sheet is left to deck_over_sheet, as the sheet may give the height.
-Checked check_ground_has_height(const CommandOptions& options);
-Checked check_one_feed_line(const CommandOptions& options);
+// --band without a multiband sheet, which the rules say of a --band without --design and the
+// subcommands of a sheet that holds one band.
+constexpr std::string_view band_needs_design =
+    "--band is for a multiband build sheet given by --design FILE";
+
+// The rules between options, each declared once for the subcommands that take its group.
+Checked check_option_rules(std::span<const OptionGroup* const> groups,
+                           const CommandOptions& options);
 
 // A subcommand's own help for an option whose group's help would be wrong for it, such as
 // --span's default and limit.

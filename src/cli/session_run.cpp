@@ -23,21 +23,21 @@ Failure with_option(Failure failure, const NecSettings& settings) {
 
 }  // namespace
 
-Checked check_output_paths(const CommandOptions& options) {
-  if (options.keep_directory) {
-    const std::string& directory = *options.keep_directory;
+Checked check_output_paths(const RunOptions& run, const std::optional<std::string>& svg_file) {
+  if (run.keep_directory) {
+    const std::string& directory = *run.keep_directory;
     if (Checked made = make_directories(directory); !made)
       return Failure{status_failure, "--keep " + directory + ": " + made.failure().message};
     if (Checked writable = check_can_write_in(directory); !writable)
       return Failure{status_failure, "--keep " + directory + ": " + writable.failure().message};
   }
-  if (options.svg_file) {
-    if (Checked svg = check_output_file(*options.svg_file); !svg) return svg;
+  if (svg_file) {
+    if (Checked svg = check_output_file(*svg_file); !svg) return svg;
   }
   return check_standard_output();
 }
 
-NecSettings session_settings(const CommandOptions& options) {
+NecSettings session_settings(const RunOptions& options) {
   NecSettings settings;
   if (options.nec2c_program) settings.program = *options.nec2c_program;
   if (options.timeout_s) settings.timeout_s = *options.timeout_s;

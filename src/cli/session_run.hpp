@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/options.hpp"
@@ -15,10 +16,11 @@ namespace quadcalc {
 // Every place a session of the options writes to (--keep, --svg, standard output), made and
 // checked before nec2c runs: a path that cannot be written would otherwise cost the whole
 // run and lose its report.
-Checked check_output_paths(const CommandOptions& options);
+Checked check_output_paths(const RunOptions& run,
+                           const std::optional<std::string>& svg_file = std::nullopt);
 
 // The nec2c session the options ask for, on every core, with progress in a terminal.
-NecSettings session_settings(const CommandOptions& options);
+NecSettings session_settings(const RunOptions& options);
 
 // Opens the session, runs the work with nec2c's version and closes the session; doing says
 // what the work was where memory or threads ran out ("checking the quad").

@@ -184,20 +184,21 @@ std::string format_tolerance(const ReportHeading& heading, const std::vector<Ban
 
 // Each band of a multiband sheet (or the one --band names) in the whole antenna, the other
 // drivers idle as the sheet says.
-Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
-  const std::string& file = *options.design_file;
-  const Outcome<MultibandSheet> sheet = sheet_of(options);
+Outcome<std::string> run_band_tolerance(const RunOptions& run, const OutputOptions& output,
+                                        const DesignFileOptions& sheet_file) {
+  const std::string& file = *sheet_file.design_file;
+  const Outcome<MultibandSheet> sheet = sheet_of(sheet_file);
   if (!sheet) return sheet.failure();
   std::vector<std::size_t> wanted;
   for (std::size_t b = 0; b < sheet->quad.bands.size(); ++b) wanted.push_back(b);
-  if (options.band_mhz) {
-    const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, file);
+  if (sheet_file.band_mhz) {
+    const Outcome<std::size_t> band = band_of(*sheet, sheet_file.band_mhz, file);
     if (!band) return band.failure();
     wanted = {*band};
   }
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
   if (!model) return Failure{status_failure, file + ": " + model.failure().message};
-  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(run); !outputs) return outputs.failure();
   ReportHeading heading{"Cut tolerance of the multiband quad of " + file,
                         nested_description(*sheet, *model),
                         {},
@@ -205,7 +206,7 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
                         {}};
   std::vector<BandTolerance> bands;
   const Checked ran = in_session(
-      session_settings(options), "modelling the cut tolerance",
+      session_settings(run), "modelling the cut tolerance",
       [&](NecSession& session, const std::string& engine) {
         heading.engine = engine;
         for (const std::size_t b : wanted) {
@@ -220,11 +221,14 @@ Outcome<std::string> run_band_tolerance(const CommandOptions& options) {
         return Checked(Done{});
       });
   if (!ran) return ran.failure();
-  return format_tolerance(heading, bands, sheet->line.z0_ohms, options.format, options.unit);
+  return format_tolerance(heading, bands, sheet->line.z0_ohms, output.format, output.unit);
 }
 
-Outcome<std::string> run_tolerance(const CommandOptions& options) {
-  const Outcome<ModelledDesign> modelled = modelled_design(options);
+Outcome<std::string> run_tolerance(const CommandWords& words, const DeckOptions& deck,
+                                   const RunOptions& run, const OutputOptions& output,
+                                   const DesignFileOptions& sheet_file) {
+  const Outcome<ModelledDesign> modelled =
+      modelled_design(words, deck, run, sheet_file, std::nullopt);
   if (!modelled) return modelled.failure();
   // Named one by one, not bound: clang before 16 cannot capture a binding in a lambda.
   const DesignOutcome& design = modelled->design;
@@ -234,7 +238,7 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
   const FeedLine& line = modelled->line;
   std::string described = model_description(model.options, model.deck);
   for (const std::string& note : modelled->notes) described += "; " + note;
-  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(run); !outputs) return outputs.failure();
   ReportHeading heading{"Cut tolerance of the " + std::to_string(quad.loop_cm.size()) +
                             "-element quad for " + design.input->frequency_text + " MHz",
                         described,
@@ -242,7 +246,7 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
                         design.input,
                         design.table};
   std::vector<BandTolerance> bands;
-  const Checked ran = in_session(session_settings(options), "modelling the cut tolerance",
+  const Checked ran = in_session(session_settings(run), "modelling the cut tolerance",
                                  [&](NecSession& session, const std::string& engine) {
                                    heading.engine = engine;
                                    const auto report =
@@ -254,7 +258,7 @@ Outcome<std::string> run_tolerance(const CommandOptions& options) {
                                    return Checked(Done{});
                                  });
   if (!ran) return ran.failure();
-  return format_tolerance(heading, bands, line.z0_ohms, options.format, options.unit);
+  return format_tolerance(heading, bands, line.z0_ohms, output.format, output.unit);
 }
 
 }  // namespace quadcalc

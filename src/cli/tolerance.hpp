@@ -20,11 +20,14 @@ struct BandTolerance {
 
 // Runs `quadcalc tolerance FREQ ELEMENTS` (or --design FILE) with its options and gives the
 // report for stdout. The failures' statuses are the check's.
-Outcome<std::string> run_tolerance(const CommandOptions& options);
+Outcome<std::string> run_tolerance(const CommandWords& words, const DeckOptions& deck,
+                                   const RunOptions& run, const OutputOptions& output,
+                                   const DesignFileOptions& sheet_file);
 
 // The same of a multiband sheet (--design FILE): each band, or the one --band names, in the
 // whole antenna with the other drivers idle.
-Outcome<std::string> run_band_tolerance(const CommandOptions& options);
+Outcome<std::string> run_band_tolerance(const RunOptions& run, const OutputOptions& output,
+                                        const DesignFileOptions& sheet_file);
 
 // The report in the chosen form, ending in a newline; lengths in the unit, each cut's step in
 // centimetres or millimetres as it was taken.

@@ -206,16 +206,16 @@ Json report_json(const ReportHeading& heading, const Measurement& m, const TuneD
 }
 
 // The measurement the options name, read and checked against the design frequency.
-Outcome<Measurement> measurement_of(const CommandOptions& options, double design_mhz) {
+Outcome<Measurement> measurement_of(const TuneOptions& options, const FeedLine& feed,
+                                    double design_mhz) {
   if (!options.measured)
     return Failure{status_usage, "tune needs a measurement: --dip, --resonance or --s1p"};
   const std::optional<LineRun> line =
-      options.line_length_m
-          ? std::optional<LineRun>(
-                LineRun{options.line.z0_ohms, options.line.velocity_factor, *options.line_length_m})
-          : std::nullopt;
+      options.line_length_m ? std::optional<LineRun>(LineRun{feed.z0_ohms, feed.velocity_factor,
+                                                             *options.line_length_m})
+                            : std::nullopt;
   if (*options.measured != MeasuredKind::sweep)
-    return single_measurement(*options.measured, options.measured_mhz, options.line.z0_ohms, line,
+    return single_measurement(*options.measured, options.measured_mhz, feed.z0_ohms, line,
                               design_mhz);
   const Outcome<Touchstone> file = read_touchstone(*options.s1p_file);
   if (!file) return file.failure();
@@ -223,12 +223,12 @@ Outcome<Measurement> measurement_of(const CommandOptions& options, double design
 }
 
 // Runs the fit and the corrections in a session and gives the report.
-Outcome<std::string> tune_in_session(const CommandOptions& options, ReportHeading heading,
-                                     const Measurement& measurement, const TuneDesign& design,
-                                     const std::string& name,
+Outcome<std::string> tune_in_session(const RunOptions& run, const OutputOptions& output,
+                                     ReportHeading heading, const Measurement& measurement,
+                                     const TuneDesign& design, const std::string& name,
                                      const std::function<QuadProbe(NecSession&)>& probe_of) {
   std::optional<TuneResult> result;
-  const Checked ran = in_session(session_settings(options), "tuning the quad",
+  const Checked ran = in_session(session_settings(run), "tuning the quad",
                                  [&](NecSession& session, const std::string& engine) {
                                    heading.engine = engine;
                                    auto found = tune_design(design, measurement, probe_of(session));
@@ -238,7 +238,7 @@ Outcome<std::string> tune_in_session(const CommandOptions& options, ReportHeadin
                                    return Checked(Done{});
                                  });
   if (!ran) return ran.failure();
-  return format_tune(heading, measurement, design, *result, options.format, options.unit);
+  return format_tune(heading, measurement, design, *result, output.format, output.unit);
 }
 
 }  // namespace
@@ -266,20 +266,22 @@ std::string format_tune(const ReportHeading& heading, const Measurement& measure
 }
 
 // One band of a multiband sheet, in the whole antenna with the other drivers idle.
-Outcome<std::string> run_band_tune(const CommandOptions& options) {
-  const std::string& file = *options.design_file;
-  if (!options.band_mhz)
+Outcome<std::string> run_band_tune(const TuneOptions& tune, const RunOptions& run,
+                                   const OutputOptions& output,
+                                   const DesignFileOptions& sheet_file) {
+  const std::string& file = *sheet_file.design_file;
+  if (!sheet_file.band_mhz)
     return Failure{status_usage, "tune --design of a multiband sheet needs --band F"};
-  const Outcome<MultibandSheet> sheet = sheet_of(options);
+  const Outcome<MultibandSheet> sheet = sheet_of(sheet_file);
   if (!sheet) return sheet.failure();
-  const Outcome<std::size_t> band = band_of(*sheet, options.band_mhz, file);
+  const Outcome<std::size_t> band = band_of(*sheet, sheet_file.band_mhz, file);
   if (!band) return band.failure();
   const QuadDimensions built = band_dimensions(sheet->quad, *band);
-  const Outcome<Measurement> measurement = measurement_of(options, built.frequency_mhz);
+  const Outcome<Measurement> measurement = measurement_of(tune, run.line, built.frequency_mhz);
   if (!measurement) return measurement.failure();
   const Outcome<NestedModel> model = nested_model(sheet->quad, sheet->options, sheet->segment_m);
   if (!model) return Failure{status_failure, file + ": " + model.failure().message};
-  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(run); !outputs) return outputs.failure();
   const TuneDesign design{built, 1, 0, tolerance_step_cm(built.frequency_mhz), sheet->line.z0_ohms};
   const NestedBandModel antenna{sheet->quad,      *band,       sheet->options,
                                 model->segment_m, sheet->idle, sheet->line.z0_ohms};
@@ -289,19 +291,22 @@ Outcome<std::string> run_band_tune(const CommandOptions& options) {
                               {},
                               {},
                               {}};
-  return tune_in_session(options, heading, *measurement, design, file,
+  return tune_in_session(run, output, heading, *measurement, design, file,
                          [&](NecSession& session) { return nested_probe(session, antenna); });
 }
 
-Outcome<std::string> run_tune(const CommandOptions& options) {
-  const Outcome<ModelledDesign> modelled = modelled_design(options);
+Outcome<std::string> run_tune(const CommandWords& words, const TuneOptions& tune,
+                              const DeckOptions& deck, const RunOptions& run,
+                              const OutputOptions& output, const DesignFileOptions& sheet_file) {
+  const Outcome<ModelledDesign> modelled =
+      modelled_design(words, deck, run, sheet_file, std::nullopt);
   if (!modelled) return modelled.failure();
   const auto& [design, name, quad, model, line, notes] = *modelled;
   std::string described = model_description(model.options, model.deck);
   for (const std::string& note : notes) described += "; " + note;
-  const Outcome<Measurement> measurement = measurement_of(options, quad.frequency_mhz);
+  const Outcome<Measurement> measurement = measurement_of(tune, run.line, quad.frequency_mhz);
   if (!measurement) return measurement.failure();
-  if (Checked outputs = check_output_paths(options); !outputs) return outputs.failure();
+  if (Checked outputs = check_output_paths(run); !outputs) return outputs.failure();
   const TuneDesign tuned{quad, driver_index(quad), 0, tolerance_step_cm(quad.frequency_mhz),
                          line.z0_ohms};
   const ReportHeading heading{"Tuning the " + std::to_string(quad.loop_cm.size()) +
@@ -311,9 +316,10 @@ Outcome<std::string> run_tune(const CommandOptions& options) {
                               {},
                               design.input,
                               design.table};
-  const ModelOptions deck = model.options;
-  return tune_in_session(options, heading, *measurement, tuned, name,
-                         [&](NecSession& session) { return engine_probe(session, deck); });
+  const ModelOptions modelled_options = model.options;
+  return tune_in_session(run, output, heading, *measurement, tuned, name, [&](NecSession& session) {
+    return engine_probe(session, modelled_options);
+  });
 }
 
 }  // namespace quadcalc

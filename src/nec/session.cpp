@@ -1,19 +1,15 @@
 #include "nec/session.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -26,100 +22,13 @@
 
 #include "nec/cards.hpp"
 #include "nec/files.hpp"
+#include "nec/nec2c_process.hpp"
+#include "nec/run_directory.hpp"
+#include "nec/session_signals.hpp"
 
 namespace quadcalc {
 
 namespace {
-
-// What the signal handlers share with the one open session: the handlers only note the
-// signal and wake its wait through the pipe.
-volatile std::sig_atomic_t caught_signal = 0;
-volatile std::sig_atomic_t wake_fd = -1;
-
-void wake() {
-  const char byte = 0;
-  if (wake_fd >= 0) static_cast<void>(!write(wake_fd, &byte, 1));
-}
-
-// A fault that the processor raised (not one sent by kill) cannot be returned from: the
-// instruction would fault again. The process ends at once, and the children with it by their
-// parent-death signal; only the temporary directory stays behind.
-bool is_raised_fault(int number, const siginfo_t* info) {
-  const bool fault = number == SIGSEGV || number == SIGBUS || number == SIGILL ||
-                     number == SIGFPE || number == SIGTRAP || number == SIGSYS;
-  return fault && info != nullptr && info->si_code > 0;
-}
-
-void on_ending_signal(int number, siginfo_t* info, void*) {
-  if (is_raised_fault(number, info)) raise_with_default_action(number);
-  const int saved_errno = errno;
-  if (caught_signal == 0) caught_signal = number;
-  wake();
-  errno = saved_errno;
-}
-
-// The children's process groups, for the stop handler, which cannot look into the session: a
-// group is here from its start to its end. Beyond the table's size a group is not stopped.
-constexpr std::size_t group_capacity = 1024;
-std::array<volatile std::sig_atomic_t, group_capacity> child_groups{};
-
-void note_group(pid_t group) {
-  for (auto& slot : child_groups)
-    if (slot == 0) {
-      slot = group;
-      return;
-    }
-}
-
-void forget_group(pid_t group) {
-  for (auto& slot : child_groups)
-    if (slot == group) slot = 0;
-}
-
-void signal_groups(int number) {
-  for (const auto& slot : child_groups)
-    if (slot != 0) kill(-static_cast<pid_t>(slot), number);
-}
-
-// The time the run has spent stopped, which the timeout does not count: --timeout is for nec2c's
-// work, and a stopped nec2c does none.
-std::atomic<long long> stopped_ns{0};
-static_assert(std::atomic<long long>::is_always_lock_free, "the stop handler adds to it");
-
-long long monotonic_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
-
-// Ctrl+Z stops quadcalc's process group, which the children have left: they are stopped with
-// it, and continued with it.
-void on_stop(int number) {
-  const int saved_errno = errno;
-  erase_progress_line_for_stop();
-  signal_groups(SIGSTOP);
-  const long long stopped_at = monotonic_ns();
-  raise_with_default_action(number);
-  stopped_ns += monotonic_ns() - stopped_at;
-  const struct sigaction again = handler_action(on_stop);
-  sigaction(number, &again, nullptr);
-  signal_groups(SIGCONT);
-  repaint_progress_line();
-  wake();
-  errno = saved_errno;
-}
-
-void on_child(int) {
-  const int saved_errno = errno;
-  wake();
-  errno = saved_errno;
-}
-
-void drain(int fd) {
-  std::array<char, 64> bytes{};
-  while (read(fd, bytes.data(), bytes.size()) > 0) {
-  }
-}
 
 std::string format_number(const char* format, double value) {
   std::array<char, 64> text{};
@@ -139,33 +48,6 @@ constexpr std::size_t output_line_limit = 4096;
 // What of nec2c's stdout and stderr is told, and of its version.
 constexpr std::size_t log_limit = 4096;
 constexpr std::size_t version_limit = 100;
-
-// The program to start, looked up in PATH as a shell would when it is a bare name, or the
-// error number of why it cannot be run. It is found before the start because a failed exec
-// shows only as the child's status 127 where the start cannot report it (under an emulator).
-std::pair<std::string, int> program_path(const std::string& program) {
-  const auto runnable = [](const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return errno;
-    if (!S_ISREG(info.st_mode)) return EACCES;
-    return access(path.c_str(), X_OK) == 0 ? 0 : errno;
-  };
-  if (program.find('/') != std::string::npos) return {program, runnable(program)};
-  const char* search = std::getenv("PATH");
-  const std::string_view path = search != nullptr ? search : "/usr/local/bin:/usr/bin:/bin";
-  int error = ENOENT;
-  for (std::size_t start = 0; start <= path.size();) {
-    const std::size_t end = std::min(path.find(':', start), path.size());
-    const std::string_view folder = path.substr(start, end - start);
-    const std::string candidate =
-        (folder.empty() ? std::string(".") : std::string(folder)) + "/" + program;
-    const int found = runnable(candidate);
-    if (found == 0) return {candidate, 0};
-    if (found != ENOENT && found != ENOTDIR) error = found;
-    start = end + 1;
-  }
-  return {program, error};
-}
 
 std::string megabytes(double bytes) {
   return format_number("%.0f", std::ceil(bytes / (1024.0 * 1024.0))) + " MB";
@@ -224,91 +106,6 @@ void close_output(Part& part) {
   part.output_fd = -1;
 }
 
-// What the child does between fork and exec, with only calls that are safe there: its own
-// process group, which the session ends as a whole; death with the session, even a killed
-// one; its files in the session's directory; and the errno of a failed exec on `report`.
-[[noreturn]] void become_part(pid_t parent, const char* directory, const char* log,
-                              const char* path, char* const* argv, int report) {
-  setpgid(0, 0);
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // The session may have ended before the signal was asked for.
-  if (getppid() != parent) _exit(127);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  int error = 0;
-  if (chdir(directory) != 0) error = errno;
-  const int input = error == 0 ? open("/dev/null", O_RDONLY) : -1;
-  const int output = error == 0 ? open(log, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644) : -1;
-  if (error == 0 && (input < 0 || output < 0)) error = errno;
-  if (error == 0 && (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
-                     dup2(output, STDERR_FILENO) < 0))
-    error = errno;
-  if (error == 0) {
-    execv(path, argv);
-    error = errno;
-  }
-  static_cast<void>(!write(report, &error, sizeof error));
-  _exit(127);
-}
-
-constexpr std::string_view directory_prefix = "quadcalc-";
-
-// A run holds a lock on its directory for as long as it lives, and the kernel lets go of it
-// however the run ends, SIGKILL too. A directory of ours whose lock can be taken is a dead
-// run's: its decks are removed.
-void remove_abandoned_directories(const std::string& base) {
-  DIR* listing = opendir(base.c_str());
-  if (listing == nullptr) return;
-  std::vector<std::string> abandoned;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (!name.starts_with(directory_prefix)) continue;
-    const std::string directory = base + "/" + name;
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
-      abandoned.push_back(directory);
-    close(fd);
-  }
-  closedir(listing);
-  for (const std::string& directory : abandoned) static_cast<void>(remove_tree(directory));
-}
-
-// The run's directory, locked before it takes the name that the clean-up looks for, so that no
-// other run ever finds it unlocked; the lock's descriptor, or -1 with errno set.
-int make_locked_directory(const std::string& base, std::string& directory) {
-  constexpr int attempts = 100;
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    std::string making = base + "/.quadcalc-XXXXXX";
-    if (mkdtemp(making.data()) == nullptr) return -1;
-    const int fd = open(making.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      if (fd >= 0) close(fd);
-      rmdir(making.c_str());
-      errno = error;
-      return -1;
-    }
-    const std::string named =
-        base + "/" + std::string(directory_prefix) + making.substr(making.size() - 6);
-    if (renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0) {
-      directory = named;
-      return fd;
-    }
-    const int error = errno;
-    close(fd);
-    rmdir(making.c_str());
-    if (error != EEXIST) {
-      errno = error;
-      return -1;
-    }
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 }  // namespace
 
 NecSession::NecSession(NecSettings chosen)
@@ -336,19 +133,7 @@ Outcome<std::unique_ptr<NecSession>> NecSession::open(NecSettings settings) {
     // Tried before any run, so that a directory that takes no files costs no nec2c time.
     if (auto writable = check_can_write_in(*kept); !writable) return writable.failure();
   }
-  caught_signal = 0;
-  stopped_ns = 0;
-  wake_fd = session->wake_pipe_[1];
-  struct sigaction action {};
-  action.sa_sigaction = on_ending_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_SIGINFO;
-  // A signal that the user's shell ignores (nohup, a background job) stays ignored.
-  for_each_ending_signal([&](int number) { session->signals_.take_over(number, action, true); });
-  struct sigaction child = handler_action(on_child);
-  child.sa_flags |= SA_NOCLDSTOP;
-  session->signals_.take_over(SIGCHLD, child, false);
-  session->signals_.take_over(SIGTSTP, handler_action(on_stop), true);
+  take_session_signals(session->signals_, session->wake_pipe_[1]);
   return session;
 }
 
@@ -367,9 +152,8 @@ Checked NecSession::end() {
     kept = copy_files(directory_, *settings_.keep_directory);
   // The session's pipe goes first, so that a run at its limit of open files still has the few
   // the removal needs. The lock goes last: another run's clean-up takes an unlocked directory
-  // for a dead run's and would remove it under this one. A signal from here on is only noted
-  // (caught_signal).
-  wake_fd = -1;
+  // for a dead run's and would remove it under this one. A signal from here on is only noted.
+  stop_waking();
   for (int& fd : wake_pipe_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -384,7 +168,7 @@ Checked NecSession::end() {
 Checked NecSession::close() {
   auto ended = end();
   // The handlers are gone: a signal from here on ends the process at once.
-  if (caught_signal != 0) throw NecInterrupted{caught_signal};
+  if (caught_signal() != 0) throw NecInterrupted{caught_signal()};
   return ended;
 }
 
@@ -547,7 +331,7 @@ std::optional<Failure> NecSession::failure_among(const std::vector<Part>& parts,
     if (status == 0) continue;
     // A child that died of Ctrl+C (sent to it alone, or before quadcalc saw its own) was
     // interrupted, not failed.
-    if (caught_signal != 0) throw NecInterrupted{caught_signal};
+    if (caught_signal() != 0) throw NecInterrupted{caught_signal()};
     if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
       throw NecInterrupted{WTERMSIG(status)};
     return describe_failure(parts[i]);
@@ -562,7 +346,7 @@ std::optional<Failure> NecSession::wait_for_children(const std::vector<NecJob>& 
   constexpr auto progress_delay = std::chrono::milliseconds(500);
   constexpr auto progress_interval = std::chrono::milliseconds(100);
   // steady_clock is CLOCK_MONOTONIC, which the stop handler measures by.
-  const auto now = std::chrono::steady_clock::now() - std::chrono::nanoseconds(stopped_ns.load());
+  const auto now = std::chrono::steady_clock::now() - std::chrono::nanoseconds(stopped_ns());
   if (now >= deadline_)
     return Failure{status_timed_out, settings_.program + " did not finish within " +
                                          format_number("%g", settings_.timeout_s) + " s"};
@@ -591,7 +375,7 @@ std::optional<Failure> NecSession::drive_parts(const std::vector<NecJob>& jobs,
   std::size_t queued = 0;  // parts[queued..] have not been seen yet
   std::vector<std::size_t> pending;
   while (true) {
-    if (caught_signal != 0) throw NecInterrupted{caught_signal};
+    if (caught_signal() != 0) throw NecInterrupted{caught_signal()};
     for (; queued < parts.size(); ++queued) pending.push_back(queued);
     if (auto failed = start_pending(pending, parts)) return failed;
     const auto done = reap(parts);

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const quadcalc::Outcome<quadcalc::CommandOptions> read =
       quadcalc::read_options(after_name, groups);
   if (read) {
-    for (const std::string_view operand : read->operands) {
+    for (const std::string_view operand : read->words.operands) {
       bool found = false;
       for (const std::string_view word : after_name) found = found || word.data() == operand.data();
       if (!found) std::abort();
